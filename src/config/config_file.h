@@ -1,0 +1,66 @@
+// The configuration state of the application and its file "Lexara.cfg".
+// The byte layout is described in doc/config-format.md.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/dict_info.h"
+#include "wordbase/env.h"
+
+namespace lexara {
+
+inline constexpr char kConfigFileName[] = "Lexara.cfg";
+
+struct WindowRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const WindowRect&) const = default;
+};
+
+struct AppConfig {
+  std::vector<CDictInfo> m_arrDicts;
+  int32_t m_nCurDict = 0;
+  WindowRect m_rcWindow;
+  int32_t m_nLeftPaneWidth = 0;
+  int32_t m_nLeftPaneMin = 0;
+  int32_t m_bHideHistory = 0;
+  int32_t m_bShowToolBar = 0;
+  int32_t m_bShowStatusBar = 0;
+  int32_t m_bTextView = 0;
+
+  // The current record. Throws std::invalid_argument when m_nCurDict does
+  // not index a record.
+  CDictInfo& CurrentDict();
+  const CDictInfo& CurrentDict() const;
+
+  bool operator==(const AppConfig&) const = default;
+};
+
+// The bytes of the file for a state, and the state read from bytes.
+std::string SerializeConfig(const AppConfig& cfg);
+
+enum class ConfigParse {
+  kComplete,  // every field and record was read
+  kDamaged,   // reading stopped at a read error; fields read before it are set
+};
+ConfigParse ParseConfig(std::string_view data, AppConfig* cfg);
+
+// folder ends with '/' (or is empty for the working folder).
+//
+// WriteConfig: creates or empties folder + "Lexara.cfg" and writes the whole
+// state; false when the file cannot be written.
+bool WriteConfig(Env* env, const std::string& folder, const AppConfig& cfg);
+
+// CreateDefaultConfig: appends "EngRus", "RusEng", "EngArm", "ArmEng", then
+// WriteConfig.
+bool CreateDefaultConfig(Env* env, const std::string& folder, AppConfig* cfg);
+
+// ReadConfig: reads folder + "Lexara.cfg" into cfg. A missing file gives the
+// defaults (and the result of writing them). A damaged file keeps what was
+// read, appends the defaults, rewrites the file and returns true. Afterwards
+// m_nCurDict always indexes a record: a value outside 0..N-1 is clamped and a
+// state with no records gets the four defaults.
+bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg);
+
+}  // namespace lexara

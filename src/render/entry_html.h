@@ -1,0 +1,31 @@
+// The HTML that the display view and the editing view receive for an entry
+// text: the stored markup framed by the output font of the dictionary.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/font_record.h"
+
+namespace lexara {
+
+// Every code unit above U+00FF becomes "&#N;" with its decimal value; the
+// others pass unchanged.
+std::u16string EncodeCharRefs(std::u16string_view text);
+
+// The size value of the font element: font_height / 6, rounded toward zero.
+int HtmlFontSize(int font_height);
+
+// The measured height clamped as the display expects: 40 above 40, 4 below 0.
+int ClampFontHeight(int measured);
+
+// The display HTML: style tags from the font (bold when weight > 500,
+// underline, italic), the font element with size and face, the encoded text.
+std::u16string BuildDisplayHtml(const FontRecord& output_font, int font_height,
+                                std::u16string_view entry_text);
+
+// The editing HTML: the font element around the encoded text, no style tags.
+std::u16string BuildEditingHtml(const FontRecord& output_font, int font_height,
+                                 std::u16string_view entry_text);
+
+}  // namespace lexara

@@ -1,0 +1,93 @@
+// The file layer under the core. Every file access of the word base and the
+// configuration goes through an Env, so that tests can count calls, fail the
+// k-th call of a kind, or run on a scratch folder.
+//
+// Files are opened for one operation and closed (by destroying the File)
+// before the operation returns; nothing is shared between operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "wordbase/status.h"
+
+namespace lexara {
+
+enum class OpenMode {
+  kRead,            // existing file, reading only
+  kReadWrite,       // existing file, reading and writing, never created
+  kWriteExisting,   // existing file, writing only, never created or emptied
+  kCreateTruncate,  // created if missing, emptied if present, writing only
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Reads up to n bytes at the current position; *got is the number read,
+  // 0 at the end of the file.
+  virtual Status Read(void* buf, size_t n, size_t* got) = 0;
+  // Reads up to n bytes at offset without moving the current position.
+  virtual Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  virtual Status Write(const void* buf, size_t n) = 0;
+  virtual Status Seek(uint64_t offset) = 0;
+  virtual Status SeekEnd(uint64_t* offset) = 0;
+  virtual Status Tell(uint64_t* offset) = 0;
+  virtual Status Size(uint64_t* size) = 0;
+  virtual Status SetLength(uint64_t length) = 0;
+  virtual Status Sync() = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The process-wide POSIX implementation; never deleted.
+  static Env* Default();
+
+  virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+  virtual Status Remove(const std::string& path) = 0;
+  // Replaces `to` atomically when it exists.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Last-modification time in whole seconds.
+  virtual Status ModTime(const std::string& path, int64_t* seconds) = 0;
+  virtual Status SetModTime(const std::string& path, int64_t seconds) = 0;
+  // Makes the entries of a folder (creations, renames, removals) durable.
+  virtual Status SyncDir(const std::string& dir) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+};
+
+// Forwards every call to another Env; a test derives from it and overrides
+// only the calls it wants to change.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+  Env* target() const { return target_; }
+
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    return target_->Open(path, mode, file);
+  }
+  Status Remove(const std::string& path) override { return target_->Remove(path); }
+  Status Rename(const std::string& from, const std::string& to) override {
+    return target_->Rename(from, to);
+  }
+  Status ModTime(const std::string& path, int64_t* seconds) override {
+    return target_->ModTime(path, seconds);
+  }
+  Status SetModTime(const std::string& path, int64_t seconds) override {
+    return target_->SetModTime(path, seconds);
+  }
+  Status SyncDir(const std::string& dir) override { return target_->SyncDir(dir); }
+  bool Exists(const std::string& path) override { return target_->Exists(path); }
+
+ private:
+  Env* target_;
+};
+
+// Whole-file helpers used by small files (configuration, tests).
+Status ReadWholeFile(Env* env, const std::string& path, std::string* data);
+Status WriteWholeFile(Env* env, const std::string& path, const std::string& data);
+
+}  // namespace lexara

@@ -1,0 +1,205 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "wordbase/env.h"
+
+namespace lexara {
+namespace {
+
+Status PosixError(const std::string& context, int err) {
+  if (err == ENOENT) return Status::NotFound(context + ": " + std::strerror(err));
+  return Status::IOError(context + ": " + std::strerror(err));
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  Status Read(void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    auto* p = static_cast<char*>(buf);
+    while (*got < n) {
+      ssize_t r = ::read(fd_, p + *got, n - *got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return PosixError(path_, errno);
+      }
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return Status::OK();
+  }
+
+  Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    auto* p = static_cast<char*>(buf);
+    while (*got < n) {
+      ssize_t r = ::pread(fd_, p + *got, n - *got, static_cast<off_t>(offset + *got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return PosixError(path_, errno);
+      }
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return Status::OK();
+  }
+
+  Status Write(const void* buf, size_t n) override {
+    const auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+      ssize_t w = ::write(fd_, p, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return PosixError(path_, errno);
+      }
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+    return Status::OK();
+  }
+
+  Status Seek(uint64_t offset) override {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return PosixError(path_, errno);
+    return Status::OK();
+  }
+
+  Status SeekEnd(uint64_t* offset) override {
+    off_t r = ::lseek(fd_, 0, SEEK_END);
+    if (r < 0) return PosixError(path_, errno);
+    *offset = static_cast<uint64_t>(r);
+    return Status::OK();
+  }
+
+  Status Tell(uint64_t* offset) override {
+    off_t r = ::lseek(fd_, 0, SEEK_CUR);
+    if (r < 0) return PosixError(path_, errno);
+    *offset = static_cast<uint64_t>(r);
+    return Status::OK();
+  }
+
+  Status Size(uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return PosixError(path_, errno);
+    *size = static_cast<uint64_t>(st.st_size);
+    return Status::OK();
+  }
+
+  Status SetLength(uint64_t length) override {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return PosixError(path_, errno);
+    return Status::OK();
+  }
+
+  Status Sync() override {
+    if (::fdatasync(fd_) != 0) return PosixError(path_, errno);
+    return Status::OK();
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+class PosixEnv final : public Env {
+ public:
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead: flags |= O_RDONLY; break;
+      case OpenMode::kReadWrite: flags |= O_RDWR; break;
+      case OpenMode::kWriteExisting: flags |= O_WRONLY; break;
+      case OpenMode::kCreateTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    }
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return PosixError(path, errno);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Status::IOError(path + ": is a folder");
+    }
+    file->reset(new PosixFile(path, fd));
+    return Status::OK();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return PosixError(path, errno);
+    return Status::OK();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return PosixError(from + " -> " + to, errno);
+    return Status::OK();
+  }
+
+  Status ModTime(const std::string& path, int64_t* seconds) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return PosixError(path, errno);
+    *seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    return Status::OK();
+  }
+
+  Status SetModTime(const std::string& path, int64_t seconds) override {
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return PosixError(path, errno);
+    return Status::OK();
+  }
+
+  Status SyncDir(const std::string& dir) override {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return PosixError(dir, errno);
+    int r = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (r != 0 && err != EINVAL) return PosixError(dir, err);
+    return Status::OK();
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static PosixEnv* env = new PosixEnv();
+  return env;
+}
+
+Status ReadWholeFile(Env* env, const std::string& path, std::string* data) {
+  data->clear();
+  std::unique_ptr<File> f;
+  Status s = env->Open(path, OpenMode::kRead, &f);
+  if (!s.ok()) return s;
+  char buf[65536];
+  for (;;) {
+    size_t got = 0;
+    s = f->Read(buf, sizeof buf, &got);
+    if (!s.ok()) return s;
+    if (got == 0) break;
+    data->append(buf, got);
+  }
+  return Status::OK();
+}
+
+Status WriteWholeFile(Env* env, const std::string& path, const std::string& data) {
+  std::unique_ptr<File> f;
+  Status s = env->Open(path, OpenMode::kCreateTruncate, &f);
+  if (!s.ok()) return s;
+  return f->Write(data.data(), data.size());
+}
+
+}  // namespace lexara

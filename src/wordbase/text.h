@@ -1,0 +1,29 @@
+// UTF-16 text helpers of the core: the letter and white-space tests (per
+// UTF-16 code unit, as the word base defines them), trimming, and the
+// conversions to and from UTF-8 for text that leaves or enters the core.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lexara {
+
+bool IsLetter(char16_t c);
+bool IsSpace(char16_t c);
+
+// White space removed at both ends / at the end only.
+std::u16string Trim(std::u16string_view s);
+std::u16string TrimEnd(std::u16string_view s);
+
+// The text with every code unit removed that is not a letter.
+std::u16string KeepLetters(std::u16string_view s);
+
+// UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view s);
+
+// Convenience for literals and tests.
+inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+
+}  // namespace lexara
