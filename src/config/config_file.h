@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/dict_info.h"
@@ -38,12 +39,19 @@ struct AppConfig {
 };
 
 // The bytes of the file for a state, and the state read from bytes.
+// SerializeConfig writes N = m_arrDicts.size() and both reserved strings
+// empty, so ParseConfig of its output into a fresh state and SerializeConfig
+// again gives the same bytes.
 std::string SerializeConfig(const AppConfig& cfg);
 
 enum class ConfigParse {
   kComplete,  // every field and record was read
   kDamaged,   // reading stopped at a read error; fields read before it are set
 };
+// ParseConfig assigns each field as it is read and appends each record to
+// m_arrDicts once the whole record has been read; a field not reached keeps
+// its value and a record cut short is dropped. A negative record count is a
+// read error of the first field. m_nCurDict is taken as it stands.
 ConfigParse ParseConfig(std::string_view data, AppConfig* cfg);
 
 // folder ends with '/' (or is empty for the working folder).
@@ -60,7 +68,8 @@ bool CreateDefaultConfig(Env* env, const std::string& folder, AppConfig* cfg);
 // defaults (and the result of writing them). A damaged file keeps what was
 // read, appends the defaults, rewrites the file and returns true. Afterwards
 // m_nCurDict always indexes a record: a value outside 0..N-1 is clamped and a
-// state with no records gets the four defaults.
+// state with no records gets the four defaults (and is written; the result is
+// still true). A file that cannot be read in full counts as damaged.
 bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg);
 
 }  // namespace lexara

@@ -1,0 +1,2 @@
+# Empty dependencies file for lexara-make-demo.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,105 @@
+#include "config/data_folder.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace lexara {
+namespace {
+
+std::string WithSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+std::string EnvValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string HomeDir() {
+  std::string home = EnvValue("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+      home = pw->pw_dir;
+    }
+  }
+  return home;
+}
+
+// mkdir -p; true when the folder exists afterwards.
+bool MakeFolders(const std::string& dir) {
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    const std::string part = dir.substr(0, i);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string ProgramDir() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < buf.size()) {
+      const std::string path(buf.data(), static_cast<size_t>(n));
+      const size_t slash = path.rfind('/');
+      return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string ResolveDataFolder(const std::string& cli_dir, const std::string& program_dir) {
+  if (!cli_dir.empty()) return WithSlash(cli_dir);
+  const std::string from_env = EnvValue("LEXARA_DATA_DIR");
+  if (!from_env.empty()) return WithSlash(from_env);
+  if (!program_dir.empty() && ::access(program_dir.c_str(), W_OK) == 0) {
+    return WithSlash(program_dir);
+  }
+  std::string base = EnvValue("XDG_DATA_HOME");
+  if (base.empty() || base[0] != '/') base = HomeDir() + "/.local/share";
+  const std::string dir = WithSlash(base) + "lexara";
+  MakeFolders(dir);  // a folder that cannot be made shows when its files are written
+  return WithSlash(dir);
+}
+
+InstanceLock::~InstanceLock() { Release(); }
+
+bool InstanceLock::Acquire(const std::string& folder) {
+  Release();
+  const std::string path = folder + kInstanceLockFileName;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void InstanceLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor of the open file drops the lock
+  fd_ = -1;
+}
+
+}  // namespace lexara

@@ -1,0 +1,43 @@
+// Where the configuration and the word base files live, and the lock that
+// keeps a second running instance away from them.
+#pragma once
+
+#include <string>
+
+namespace lexara {
+
+inline constexpr char kInstanceLockFileName[] = "LEXARA.lock";
+
+// The folder that holds the running program file, with a trailing '/';
+// empty when it cannot be found.
+std::string ProgramDir();
+
+// The data folder, with a trailing '/': cli_dir when it is not empty, else
+// $LEXARA_DATA_DIR when set and not empty, else program_dir when the process
+// may write there, else $XDG_DATA_HOME/lexara (~/.local/share/lexara when
+// XDG_DATA_HOME is unset, empty or relative), created with its parents when
+// missing. Only the last choice is created.
+std::string ResolveDataFolder(const std::string& cli_dir, const std::string& program_dir);
+
+// An advisory lock on folder + "LEXARA.lock", held from a successful
+// Acquire until Release or destruction. The lock belongs to the open file,
+// so it is released when the process ends, however it ends.
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // Creates the lock file when missing and takes the lock without waiting.
+  // False when another holder has it or the file cannot be opened. A lock
+  // already held by this object is released first.
+  bool Acquire(const std::string& folder);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace lexara

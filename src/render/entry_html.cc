@@ -1,0 +1,71 @@
+#include "render/entry_html.h"
+
+namespace lexara {
+namespace {
+
+void AppendDecimal(std::u16string& out, long long value) {
+  for (char c : std::to_string(value)) out.push_back(static_cast<char16_t>(c));
+}
+
+// Pieces 4 to 10: the font element around the encoded entry text.
+void AppendFontElement(std::u16string& out, const FontRecord& font, int font_height,
+                       std::u16string_view entry_text) {
+  out += u"<FONT size=";
+  AppendDecimal(out, HtmlFontSize(font_height));
+  out += u" face=\"";
+  out += font.FaceName();  // as stored, not escaped
+  out += u"\">";
+  out += EncodeCharRefs(entry_text);
+  out += u"</FONT>";
+}
+
+}  // namespace
+
+std::u16string EncodeCharRefs(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c <= 0xFF) {
+      out.push_back(c);
+    } else {
+      // One reference per code unit, so a surrogate pair gives two.
+      out += u"&#";
+      AppendDecimal(out, static_cast<unsigned>(c));
+      out.push_back(u';');
+    }
+  }
+  return out;
+}
+
+int HtmlFontSize(int font_height) { return font_height / 6; }
+
+int ClampFontHeight(int measured) {
+  if (measured > 40) return 40;
+  if (measured < 0) return 4;
+  return measured;
+}
+
+std::u16string BuildDisplayHtml(const FontRecord& output_font, int font_height,
+                                std::u16string_view entry_text) {
+  const bool bold = output_font.weight > 500;
+  const bool underline = output_font.underline != 0;
+  const bool italic = output_font.italic != 0;
+  std::u16string out;
+  if (bold) out += u"<STRONG>";
+  if (underline) out += u"<U>";
+  if (italic) out += u"<EM>";
+  AppendFontElement(out, output_font, font_height, entry_text);
+  if (italic) out += u"</EM>";
+  if (underline) out += u"</U>";
+  if (bold) out += u"</STRONG>";
+  return out;
+}
+
+std::u16string BuildEditingHtml(const FontRecord& output_font, int font_height,
+                                std::u16string_view entry_text) {
+  std::u16string out;
+  AppendFontElement(out, output_font, font_height, entry_text);
+  return out;
+}
+
+}  // namespace lexara

@@ -1,0 +1,411 @@
+#include "wordbase/word_string.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "wordbase/text.h"
+#include "wordbase/word_forms.h"
+
+namespace lexara {
+
+static_assert(std::endian::native == std::endian::little,
+              "word base files are little-endian and read in place");
+
+namespace {
+
+constexpr size_t kCopyBlock = 20480;
+constexpr size_t kLineProbe = 512;
+
+uint64_t DecodeU64(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void AppendU64(std::string* out, uint64_t v) {
+  char b[8];
+  std::memcpy(b, &v, 8);
+  out->append(b, 8);
+}
+
+// Position of the first line feed code unit in bytes [from, n) of p, where
+// code units start at even byte positions; npos when there is none.
+size_t FindLineFeed(const char* p, size_t from, size_t n) {
+  while (from + 1 < n) {
+    const void* hit = std::memchr(p + from, '\n', n - from - 1);
+    if (!hit) return std::string::npos;
+    size_t b = static_cast<size_t>(static_cast<const char*>(hit) - p);
+    if ((b & 1) == 0 && p[b + 1] == 0) return b;
+    from = b + 1;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// LineScanner
+
+bool LineScanner::Fill() {
+  // Keep the unread bytes, then append one block.
+  if (start_ > 0) {
+    buf_.erase(0, start_);
+    start_ = 0;
+  }
+  size_t old = buf_.size();
+  buf_.resize(old + block_);
+  size_t got = 0;
+  status_ = file_->Read(buf_.data() + old, block_, &got);
+  buf_.resize(old + got);
+  if (!status_.ok() || got == 0) eof_ = true;
+  return got > 0;
+}
+
+bool LineScanner::Next(std::u16string* line) {
+  size_t scanned = 0;  // bytes behind start_ already searched, always even
+  for (;;) {
+    const char* p = buf_.data() + start_;
+    const size_t avail = buf_.size() - start_;
+    size_t lf = FindLineFeed(p, scanned, avail);
+    if (lf != std::string::npos) {
+      line->resize(lf / 2);
+      std::memcpy(line->data(), p, lf);
+      pos_ += lf + 2;
+      start_ += lf + 2;
+      return true;
+    }
+    if (eof_) {
+      size_t units = avail / 2;  // a lone trailing byte is not a code unit
+      if (units == 0) return false;
+      line->resize(units);
+      std::memcpy(line->data(), p, units * 2);
+      pos_ += units * 2;
+      start_ = buf_.size();
+      return true;
+    }
+    scanned = avail & ~size_t{1};
+    Fill();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// EntryReader
+
+bool EntryReader::OpenIndex() {
+  if (!index_tried_) {
+    index_tried_ = true;
+    ws_.env_->Open(ws_.WorkingIndexPath(), OpenMode::kRead, &index_);
+  }
+  return index_ != nullptr;
+}
+
+uint64_t EntryReader::Count() {
+  if (!OpenIndex()) return 0;
+  uint64_t size = 0;
+  if (!index_->Size(&size).ok()) return 0;
+  return size / 8;
+}
+
+uint64_t EntryReader::Offset(uint64_t index) {
+  if (!OpenIndex()) return 0;
+  unsigned char b[8];
+  size_t got = 0;
+  if (!index_->ReadAt(index * 8, b, 8, &got).ok() || got != 8) return 0;
+  return DecodeU64(b);
+}
+
+bool EntryReader::OpenEntries() {
+  if (entries_) return true;
+  return ws_.env_->Open(ws_.EntryFilePath(), OpenMode::kRead, &entries_).ok();
+}
+
+bool EntryReader::LineAt(uint64_t offset, std::u16string* line) {
+  line->clear();
+  buf_.clear();
+  size_t scanned = 0;
+  for (size_t want = kLineProbe;; want *= 2) {
+    size_t old = buf_.size();
+    buf_.resize(old + want);
+    size_t got = 0;
+    if (!entries_->ReadAt(offset + old, buf_.data() + old, want, &got).ok()) got = 0;
+    buf_.resize(old + got);
+    size_t lf = FindLineFeed(buf_.data(), scanned, buf_.size());
+    if (lf != std::string::npos) {
+      line->resize(lf / 2);
+      std::memcpy(line->data(), buf_.data(), lf);
+      return true;
+    }
+    if (got < want) {  // end of file
+      size_t units = buf_.size() / 2;
+      line->resize(units);
+      std::memcpy(line->data(), buf_.data(), units * 2);
+      return units > 0;
+    }
+    scanned = buf_.size() & ~size_t{1};
+  }
+}
+
+std::u16string EntryReader::Line(uint64_t index) {
+  std::u16string line;
+  if (!OpenEntries()) return line;
+  LineAt(Offset(index), &line);
+  return line;
+}
+
+// ---------------------------------------------------------------------------
+// CWordString: files
+
+CWordString::CWordString(Env* env, std::string folder, AppConfig* config, ProgressSink* progress,
+                         Prompts* prompts)
+    : env_(env), folder_(std::move(folder)), config_(config), progress_(progress),
+      prompts_(prompts) {}
+
+CWordString::~CWordString() = default;
+
+std::string CWordString::EntryFilePathFor(const std::u16string& name) const {
+  return folder_ + Utf16ToUtf8(name) + ".DIC";
+}
+
+std::string CWordString::EntryFilePath() const { return EntryFilePathFor(m_strName); }
+
+std::string CWordString::IndexFilePath() const {
+  return folder_ + Utf16ToUtf8(m_strName) + ".DAT";
+}
+
+bool CWordString::OpenWordBase() {
+  m_strName = config_->CurrentDict().m_strName;
+  bool outdated = IsIndexOutdated();
+  if (!outdated) {
+    // An offset index shorter than one record cannot have been written by us;
+    // build it again from the entry file when there is one.
+    std::unique_ptr<File> f;
+    uint64_t size = 0;
+    if (env_->Open(IndexFilePath(), OpenMode::kRead, &f).ok() && f->Size(&size).ok() &&
+        size < 8 && env_->Exists(EntryFilePath()))
+      outdated = true;
+  }
+  if (outdated && !BuildOffsetIndex()) return false;
+  return CreateWorkingIndex();
+}
+
+bool CWordString::IsIndexOutdated() {
+  return CompareFileTimes(IndexFilePath(), EntryFilePath()) == -1;
+}
+
+int CWordString::CompareFileTimes(const std::string& first, const std::string& second) {
+  std::unique_ptr<File> a, b;
+  if (!env_->Open(first, OpenMode::kRead, &a).ok()) return -1;
+  if (!env_->Open(second, OpenMode::kRead, &b).ok()) return +1;
+  int64_t ta = 0, tb = 0;
+  env_->ModTime(first, &ta);
+  env_->ModTime(second, &tb);
+  return ta < tb ? -1 : +1;
+}
+
+bool CWordString::BuildOffsetIndex() {
+  ProgressScope progress(progress_);
+  progress->SetStep(1);
+  progress->SetStatusText(u"Create Date Basa");
+
+  std::unique_ptr<File> dic;
+  if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok()) return false;
+  uint64_t length = 0;
+  if (!dic->Size(&length).ok()) return false;
+  const uint64_t u = (length / 8) / 100;
+  progress->SetRange(0, 100);
+  std::array<uint64_t, 100> thresholds;
+  for (uint64_t j = 0; j < 100; ++j) thresholds[j] = j * u * 8;
+
+  std::unique_ptr<File> dat;
+  if (!env_->Open(IndexFilePath(), OpenMode::kCreateTruncate, &dat).ok()) return false;
+
+  LineScanner scanner(dic.get());
+  std::string out;
+  out.reserve(1 << 16);
+  uint64_t p = 0;
+  size_t j = 0;
+  std::u16string line = u"*";
+  for (;;) {
+    if (j < 100 && p > thresholds[j]) {
+      progress->StepIt();
+      ++j;
+    }
+    if (line.empty()) break;
+    p = scanner.position();
+    AppendU64(&out, p);
+    if (out.size() >= (1 << 16)) {
+      if (!dat->Write(out.data(), out.size()).ok()) return false;
+      out.clear();
+    }
+    if (!scanner.Next(&line)) break;
+  }
+  if (!scanner.status().ok()) return false;
+  if (!out.empty() && !dat->Write(out.data(), out.size()).ok()) return false;
+  return true;
+}
+
+bool CWordString::CreateWorkingIndex() {
+  if (!CopyFileData(IndexFilePath(), WorkingIndexPath())) {
+    prompts_->ShowMessage(u"Problem with creating cache file");
+    return false;
+  }
+  std::unique_ptr<File> f;
+  if (!env_->Open(WorkingIndexPath(), OpenMode::kWriteExisting, &f).ok()) return false;
+  uint64_t size = 0;
+  if (!f->Size(&size).ok()) return false;
+  return f->SetLength(size >= 8 ? size - 8 : 0).ok();
+}
+
+bool CWordString::CopyFileData(const std::string& source, const std::string& target) {
+  std::unique_ptr<File> in, out;
+  if (!env_->Open(source, OpenMode::kRead, &in).ok()) return false;
+  if (!env_->Open(target, OpenMode::kCreateTruncate, &out).ok()) return false;
+  std::string buf(kCopyBlock, '\0');
+  for (;;) {
+    size_t got = 0;
+    if (!in->Read(buf.data(), kCopyBlock, &got).ok()) return false;
+    if (got > 0 && !out->Write(buf.data(), got).ok()) return false;
+    if (got < kCopyBlock) break;
+  }
+  return true;
+}
+
+uint64_t CWordString::GetWordCount() {
+  EntryReader reader(*this);
+  return reader.Count();
+}
+
+uint64_t CWordString::GetEntryOffset(uint64_t index) {
+  EntryReader reader(*this);
+  return reader.Offset(index);
+}
+
+std::u16string CWordString::ReadEntryLine(uint64_t index) {
+  EntryReader reader(*this);
+  return reader.Line(index);
+}
+
+uint64_t CWordString::GetEntryFileLength() {
+  std::unique_ptr<File> f;
+  if (!env_->Open(EntryFilePathFor(config_->CurrentDict().m_strName), OpenMode::kRead, &f).ok())
+    return 0;
+  uint64_t size = 0;
+  return f->Size(&size).ok() ? size : 0;
+}
+
+std::u16string CWordString::GetEntryTextAt(uint64_t index) {
+  return GetEntryText(Trim(ReadEntryLine(index)));
+}
+
+std::u16string CWordString::GetHeadwordAt(uint64_t index) {
+  return GetHeadword(Trim(ReadEntryLine(index)));
+}
+
+void CWordString::ReadHeadwords(std::vector<std::u16string>* words, uint64_t first,
+                                uint64_t end) {
+  words->clear();
+  EntryReader reader(*this);
+  if (!reader.OpenEntries()) return;
+  std::u16string line;
+  for (uint64_t i = first; i < end; ++i) {
+    reader.LineAt(reader.Offset(i), &line);
+    words->push_back(GetHeadword(Trim(line)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// CWordString: search
+
+std::u16string CWordString::MapCase(std::u16string_view text) const {
+  const CDictInfo& dict = config_->CurrentDict();
+  const std::u16string& up = dict.m_strUpCase;
+  const std::u16string& lo = dict.m_strLoCase;
+  std::u16string out(text);
+  if (up.empty()) return out;
+  for (char16_t& c : out) {
+    size_t k = up.find(c);
+    // A capital without a small letter at its position stays as it is.
+    if (k != std::u16string::npos && k < lo.size()) c = lo[k];
+  }
+  return out;
+}
+
+std::u16string CWordString::SearchKey(std::u16string_view headword) const {
+  return MapCase(KeepLetters(headword));
+}
+
+uint64_t CWordString::GetListCount() {
+  uint64_t count = GetWordCount();
+  if (list_view_ && count != 0) list_view_->SetScrollRange(count - 1);
+  return count;
+}
+
+uint64_t CWordString::FindWord(std::u16string_view text, std::u16string* entry_text,
+                               bool* exact) {
+  EntryReader reader(*this);
+  return FindWordWith(reader, text, entry_text, exact);
+}
+
+uint64_t CWordString::FindWordWith(EntryReader& reader, std::u16string_view text,
+                                   std::u16string* entry_text, bool* exact) {
+  const std::u16string r = KeepLetters(text);
+  std::u16string a;
+  const uint64_t n = reader.Count();
+  if (list_view_ && n != 0) list_view_->SetScrollRange(n - 1);
+  *exact = false;
+  if (n == 0) return kNoPosition;  // no entry to return and none to read
+  if (n == 1) {
+    *exact = true;
+    return 0;
+  }
+  uint64_t lo = 0, hi = n - 1;
+  uint64_t position = hi;
+  if (!r.empty()) {
+    if (!reader.OpenEntries()) return kNoPosition;
+    std::u16string line;
+    uint64_t mid;
+    bool last;
+    for (;;) {
+      mid = lo + (hi - lo) / 2;
+      reader.LineAt(reader.Offset(mid), &line);
+      a = SearchKey(HeadwordOf(line));
+      last = (lo == hi - 1);
+      if (a < r)
+        lo = mid;
+      else
+        hi = mid;
+      if (a == r || last) break;
+    }
+    position = mid;
+    if (last && hi == n - 1) {
+      reader.LineAt(reader.Offset(hi), &line);
+      a = SearchKey(HeadwordOf(line));
+      position = hi;
+    }
+    if (entry_text) *entry_text = GetEntryText(line);
+  }
+  if (r >= a) position = hi;
+  *exact = (a == r);
+  return position;
+}
+
+bool CWordString::TryWord(std::u16string_view candidate, uint64_t* index) {
+  std::u16string entry;
+  bool exact = false;
+  *index = FindWord(candidate, &entry, &exact);
+  return exact;
+}
+
+bool CWordString::FindBaseForm(std::u16string_view w, uint64_t* index) {
+  EntryReader reader(*this);
+  TryWordFn try_word = [&](std::u16string_view candidate, uint64_t* found) {
+    std::u16string entry;
+    bool exact = false;
+    *found = FindWordWith(reader, candidate, &entry, &exact);
+    return exact;
+  };
+  return ::lexara::FindBaseForm(w, try_word, index);
+}
+
+}  // namespace lexara

@@ -1,0 +1,170 @@
+// The word base object: the current dictionary's name and the two list
+// indexes. It holds no entries; every entry is read from the word base
+// files (doc/wordbase-format.md) when it is needed:
+//   folder + NAME + ".DIC"   entry lines, UTF-16LE
+//   folder + NAME + ".DAT"   offset index: one 8-byte offset per line + end
+//   folder + "TEMP.DAT"      working index of the open dictionary
+//
+// The collaborators are borrowed and must outlive the object: the file
+// layer, the configuration state (for the current record's name and case
+// strings), the progress sink and the prompts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_file.h"
+#include "wordbase/entry_line.h"
+#include "wordbase/env.h"
+#include "wordbase/progress.h"
+#include "wordbase/prompts.h"
+
+namespace lexara {
+
+// All 64 bits set: the search has no position.
+inline constexpr uint64_t kNoPosition = ~uint64_t{0};
+
+inline constexpr char kWorkingIndexName[] = "TEMP.DAT";
+inline constexpr char kScratchIndexName[] = "TEMP1.DAT";
+inline constexpr char kSaveFileName[] = "TEMP.DIC";
+
+// What the word list window shows of the search. The core calls it; the
+// window implements it. Optional: without one, nothing is shown.
+class WordListView {
+ public:
+  virtual ~WordListView() = default;
+  // The scroll range becomes 0 .. max.
+  virtual void SetScrollRange(uint64_t max) = 0;
+};
+
+class EntryReader;
+
+class CWordString {
+ public:
+  // folder is the data folder with a trailing '/'.
+  CWordString(Env* env, std::string folder, AppConfig* config,
+              ProgressSink* progress = NullProgress(), Prompts* prompts = SilentPrompts());
+  ~CWordString();
+
+  uint64_t m_nCurrent = 0;
+  uint64_t m_nTop = 0;
+  std::u16string m_strName = u"*";
+
+  void SetListView(WordListView* view) { list_view_ = view; }
+  void SetProgress(ProgressSink* progress) { progress_ = progress; }
+  void SetPrompts(Prompts* prompts) { prompts_ = prompts; }
+  Env* env() const { return env_; }
+  const std::string& folder() const { return folder_; }
+  AppConfig* config() const { return config_; }
+
+  // Opening (the current dictionary record becomes the open word base).
+  bool OpenWordBase();
+  bool IsIndexOutdated();
+  int CompareFileTimes(const std::string& first, const std::string& second);
+  bool BuildOffsetIndex();
+  bool CreateWorkingIndex();
+  bool CopyFileData(const std::string& source, const std::string& target);
+
+  // Reading the open word base.
+  uint64_t GetWordCount();
+  uint64_t GetEntryOffset(uint64_t index);
+  std::u16string ReadEntryLine(uint64_t index);
+  uint64_t GetEntryFileLength();
+  std::u16string GetEntryTextAt(uint64_t index);
+  std::u16string GetHeadwordAt(uint64_t index);
+  // Headwords of the entries first .. end-1; empty when the entry file cannot
+  // be opened.
+  void ReadHeadwords(std::vector<std::u16string>* words, uint64_t first, uint64_t end);
+
+  // Search.
+  std::u16string MapCase(std::u16string_view text) const;
+  // The entry whose key equals the key of text, or the first entry after it;
+  // kNoPosition when nothing can be searched. entry_text is set only when the
+  // search read a line.
+  uint64_t FindWord(std::u16string_view text, std::u16string* entry_text, bool* exact);
+  uint64_t GetListCount();
+
+  // Word forms: the entry of a base form of w (trimmed and case-mapped).
+  bool FindBaseForm(std::u16string_view w, uint64_t* index);
+  bool TryWord(std::u16string_view candidate, uint64_t* index);
+
+  // File names of the open word base (m_strName) and of the working files.
+  std::string EntryFilePath() const;
+  std::string IndexFilePath() const;
+  std::string WorkingIndexPath() const { return folder_ + kWorkingIndexName; }
+  std::string ScratchIndexPath() const { return folder_ + kScratchIndexName; }
+  std::string SaveFilePath() const { return folder_ + kSaveFileName; }
+  std::string EntryFilePathFor(const std::u16string& name) const;
+
+ private:
+  friend class EntryReader;
+
+  uint64_t FindWordWith(EntryReader& reader, std::u16string_view text,
+                        std::u16string* entry_text, bool* exact);
+  std::u16string SearchKey(std::u16string_view headword) const;
+
+  Env* env_;
+  std::string folder_;
+  AppConfig* config_;
+  ProgressSink* progress_;
+  Prompts* prompts_;
+  WordListView* list_view_ = nullptr;
+};
+
+// Reads the working index and the entry file of an open word base, keeping
+// both files open for the life of one operation.
+class EntryReader {
+ public:
+  explicit EntryReader(CWordString& ws) : ws_(ws) {}
+
+  // Number of entries (working index length / 8); 0 when it cannot be read.
+  uint64_t Count();
+  // Record i of the working index; 0 when it cannot be read.
+  uint64_t Offset(uint64_t index);
+  // Opens the entry file; false when it cannot be opened.
+  bool OpenEntries();
+  // The line at a byte offset of the entry file, without its line feed.
+  // Requires OpenEntries(). False when nothing could be read.
+  bool LineAt(uint64_t offset, std::u16string* line);
+  // LineAt(Offset(index)), opening the entry file when needed; an empty line
+  // when it cannot be opened.
+  std::u16string Line(uint64_t index);
+
+ private:
+  bool OpenIndex();
+
+  CWordString& ws_;
+  std::unique_ptr<File> index_;
+  bool index_tried_ = false;
+  std::unique_ptr<File> entries_;
+  std::string buf_;
+};
+
+// Reads UTF-16LE lines from the start of a file in large blocks, tracking
+// the byte position of the next line.
+class LineScanner {
+ public:
+  explicit LineScanner(File* file, size_t block = 1 << 20) : file_(file), block_(block) {}
+  // The next line without its line feed. False at the end of the file when
+  // nothing was read. A lone trailing byte is not a code unit and is dropped.
+  bool Next(std::u16string* line);
+  // Byte position of the line that Next() returns next.
+  uint64_t position() const { return pos_; }
+  const Status& status() const { return status_; }
+
+ private:
+  bool Fill();
+
+  File* file_;
+  size_t block_;
+  std::string buf_;
+  size_t start_ = 0;
+  uint64_t pos_ = 0;
+  bool eof_ = false;
+  Status status_;
+};
+
+}  // namespace lexara
