@@ -31,6 +31,7 @@ file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/src/wordbase/*.cc")
 set(OLD_GLOB
   "/work/main/src/wordbase/entry_line.cc"
   "/work/main/src/wordbase/env_posix.cc"
+  "/work/main/src/wordbase/lookup.cc"
   "/work/main/src/wordbase/sinks.cc"
   "/work/main/src/wordbase/status.cc"
   "/work/main/src/wordbase/text.cc"
@@ -45,6 +46,7 @@ endif()
 # LEXARA_CORE_TEST_SOURCES at tests/CMakeLists.txt:4 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/core/*.cc")
 set(OLD_GLOB
+  "/work/main/tests/core/config_test.cc"
   "/work/main/tests/core/entry_html_test.cc"
   "/work/main/tests/core/test_util.cc"
   "/work/main/tests/core/word_forms_test.cc"
@@ -58,6 +60,7 @@ endif()
 # LEXARA_CLI_SOURCES at CMakeLists.txt:32 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tools/lexara-cli/*.cc")
 set(OLD_GLOB
+  "/work/main/tools/lexara-cli/commands.cc"
   "/work/main/tools/lexara-cli/main.cc"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")

@@ -84,7 +84,7 @@ bool TryStem(std::u16string_view s, const TryWordFn& try_word, uint64_t* index) 
   if (l == p && InSet(l, u"lrsvz")) return TryEither(s, less_l, try_word, index);
   if (l == p) return Try(less_l, try_word, index);
   if (!IsVowel(p)) {
-    if (false) return false;
+    if (l == u'r') return Try(s, try_word, index);
     if (InSet(l, u"lrsvz") || InSet(l, u"cgsvz")) return Try(Concat(s, u"e"), try_word, index);
     return Try(s, try_word, index);
   }

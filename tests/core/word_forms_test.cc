@@ -137,12 +137,15 @@ const StemCase kStemCases[] = {
     {"voi\xC3\xA7", {"voi\xC3\xA7"}},   // ... and in none of the sets
 };
 
+// Each stem is handed over as a view that starts behind a vowel, so a rule that looks
+// before the start of a short stem gives itself away.
 TEST(WordFormsTest, TryStemCandidates) {
   for (const StemCase& c : kStemCases) {
     SCOPED_TRACE(c.stem);
+    const std::u16string buffer = u"o" + U16(c.stem);
     FakeWords words;
     uint64_t index = 0;
-    EXPECT_FALSE(TryStem(U16(c.stem), words.Fn(), &index));
+    EXPECT_FALSE(TryStem(std::u16string_view(buffer).substr(1), words.Fn(), &index));
     EXPECT_EQ(words.calls, c.calls);
   }
 }

@@ -1,1 +1,159 @@
-int main() { return 0; }
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "cli.h"
+#include "config/data_folder.h"
+#include "wordbase/text.h"
+
+namespace lexara::cli {
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(Session&, const Args&);
+  bool needs_dictionary;
+  // Options that take a value.
+  std::vector<std::string> value_options;
+  const char* usage;
+  const char* help;
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"lookup", RunLookup, true, {}, "lookup [WORD...]",
+       "Looks each WORD up as the input pane does (trim, case strings, search, then the\n"
+       "English base forms) and prints one JSON object per line:\n"
+       "  {\"query\": WORD, \"match\": \"exact\"|\"base\"|\"none\"|\"empty\", \"index\": I,\n"
+       "   \"headword\": H, \"entry\": E}\n"
+       "With no WORD, reads one word per line from standard input.\n"},
+      {"list", RunList, true, {"--from", "--count"}, "list [--from I] [--count K]",
+       "Prints the headwords of entries I .. I+K-1 (default 0 and 20) as\n"
+       "'index<TAB>headword', one per line.\n"},
+      {"count", RunCount, true, {}, "count", "Prints the number of entries.\n"},
+      {"reindex", RunReindex, true, {}, "reindex",
+       "Rebuilds the offset index file and the working index, whatever their file times.\n"},
+      {"render", RunRender, true, {"--font-height"}, "render WORD [--font-height H]",
+       "Prints the display HTML that the entry pane shows for the lookup of WORD\n"
+       "(the empty entry for a miss), with the measured font height H (default 3).\n"},
+      {"config", RunConfig, false, {}, "config", "Prints \"Lexara.cfg\" as JSON.\n"},
+  };
+  return commands;
+}
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out,
+               "Usage: lexara-cli [--data-dir DIR] [--dict NAME] COMMAND [ARGS...]\n"
+               "\n"
+               "Works on the current dictionary of \"Lexara.cfg\" in the data folder, or on the\n"
+               "dictionary NAME. The data folder is DIR, else $LEXARA_DATA_DIR, else the\n"
+               "program's folder when it is writable, else $XDG_DATA_HOME/lexara.\n"
+               "\n"
+               "Commands:\n");
+  for (const auto& c : Commands()) std::fprintf(out, "  %s\n", c.usage);
+  std::fprintf(out, "\n'lexara-cli COMMAND --help' describes a command.\n");
+}
+
+void PrintCommandHelp(const Command& c) {
+  std::printf("Usage: lexara-cli [--data-dir DIR] [--dict NAME] %s\n\n%s", c.usage, c.help);
+}
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "lexara-cli: %s\n", why.c_str());
+  PrintUsage(stderr);
+  return kExitError;
+}
+
+int Main(int argc, char** argv) {
+  std::string data_dir, dict_name;
+  bool has_dict = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage(stdout);
+      return kExitOk;
+    } else if (arg == "--data-dir" || arg == "--dict") {
+      if (i + 1 >= argc) return Usage(arg + " needs a value");
+      (arg == "--data-dir" ? data_dir : dict_name) = argv[++i];
+      if (arg == "--dict") has_dict = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      return Usage("unknown option " + arg);
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) return Usage("no command given");
+  const std::string name = argv[i++];
+  const Command* command = nullptr;
+  for (const auto& c : Commands())
+    if (name == c.name) command = &c;
+  if (!command) return Usage("unknown command " + name);
+
+  Args args;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintCommandHelp(*command);
+      return kExitOk;
+    }
+    bool takes_value = false;
+    for (const auto& o : command->value_options) takes_value |= (arg == o);
+    if (takes_value) {
+      if (i + 1 >= argc) return Usage(arg + " needs a value");
+      args.options.emplace_back(arg, argv[++i]);
+    } else if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+      return Usage("unknown option " + arg + " for " + name);
+    } else {
+      args.positional.push_back(arg);
+    }
+  }
+
+  Session s;
+  if (!data_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir, ec);
+  }
+  s.folder = ResolveDataFolder(data_dir, ProgramDir());
+  InstanceLock lock;
+  if (!lock.Acquire(s.folder)) {
+    std::fprintf(stderr, "Lexara already running!!!\n");
+    return kExitRefused;
+  }
+  if (!ReadConfig(Env::Default(), s.folder, &s.config)) {
+    std::fprintf(stderr, "lexara-cli: cannot read or create %s%s\n", s.folder.c_str(),
+                 kConfigFileName);
+    return kExitError;
+  }
+  if (has_dict) {
+    const std::u16string wanted = Utf8ToUtf16(dict_name);
+    int found = -1;
+    for (size_t k = 0; k < s.config.m_arrDicts.size(); ++k)
+      if (s.config.m_arrDicts[k].m_strName == wanted) found = static_cast<int>(k);
+    if (found < 0) {
+      std::fprintf(stderr, "no dictionary %s\n", dict_name.c_str());
+      return kExitError;
+    }
+    s.config.m_nCurDict = found;
+  }
+  s.ws = std::make_unique<CWordString>(Env::Default(), s.folder, &s.config, &s.progress,
+                                       &s.prompts);
+  if (command->needs_dictionary && !s.OpenDictionary()) return kExitError;
+  return command->run(s, args);
+}
+
+}  // namespace
+}  // namespace lexara::cli
+
+int main(int argc, char** argv) {
+  try {
+    return lexara::cli::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lexara-cli: %s\n", e.what());
+    return lexara::cli::kExitError;
+  }
+}

@@ -1,4 +1,6 @@
 file(REMOVE_RECURSE
+  "CMakeFiles/lexara-cli.dir/tools/lexara-cli/commands.cc.o"
+  "CMakeFiles/lexara-cli.dir/tools/lexara-cli/commands.cc.o.d"
   "CMakeFiles/lexara-cli.dir/tools/lexara-cli/main.cc.o"
   "CMakeFiles/lexara-cli.dir/tools/lexara-cli/main.cc.o.d"
   "lexara-cli"

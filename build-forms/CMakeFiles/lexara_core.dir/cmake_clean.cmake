@@ -15,6 +15,8 @@ file(REMOVE_RECURSE
   "CMakeFiles/lexara_core.dir/src/wordbase/entry_line.cc.o.d"
   "CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.o"
   "CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.o.d"
+  "CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o"
+  "CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o.d"
   "CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o"
   "CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o.d"
   "CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o"

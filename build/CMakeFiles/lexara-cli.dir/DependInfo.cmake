@@ -8,6 +8,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/tools/lexara-cli/commands.cc" "CMakeFiles/lexara-cli.dir/tools/lexara-cli/commands.cc.o" "gcc" "CMakeFiles/lexara-cli.dir/tools/lexara-cli/commands.cc.o.d"
   "/work/main/tools/lexara-cli/main.cc" "CMakeFiles/lexara-cli.dir/tools/lexara-cli/main.cc.o" "gcc" "CMakeFiles/lexara-cli.dir/tools/lexara-cli/main.cc.o.d"
   )
 

@@ -16,6 +16,7 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/main/src/render/entry_html.cc" "CMakeFiles/lexara_core.dir/src/render/entry_html.cc.o" "gcc" "CMakeFiles/lexara_core.dir/src/render/entry_html.cc.o.d"
   "/work/main/src/wordbase/entry_line.cc" "CMakeFiles/lexara_core.dir/src/wordbase/entry_line.cc.o" "gcc" "CMakeFiles/lexara_core.dir/src/wordbase/entry_line.cc.o.d"
   "/work/main/src/wordbase/env_posix.cc" "CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.o" "gcc" "CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.o.d"
+  "/work/main/src/wordbase/lookup.cc" "CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o" "gcc" "CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o.d"
   "/work/main/src/wordbase/sinks.cc" "CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o" "gcc" "CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o.d"
   "/work/main/src/wordbase/status.cc" "CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o" "gcc" "CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o.d"
   "/work/main/src/wordbase/text.cc" "CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o" "gcc" "CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o.d"

@@ -181,10 +181,24 @@ CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.s"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/wordbase/env_posix.cc -o CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.s
 
+CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o: CMakeFiles/lexara_core.dir/flags.make
+CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o: /work/main/src/wordbase/lookup.cc
+CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o: CMakeFiles/lexara_core.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o -MF CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o.d -o CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o -c /work/main/src/wordbase/lookup.cc
+
+CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.i"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/src/wordbase/lookup.cc > CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.i
+
+CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.s"
+	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/src/wordbase/lookup.cc -o CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.s
+
 CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o: CMakeFiles/lexara_core.dir/flags.make
 CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o: /work/main/src/wordbase/sinks.cc
 CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o: CMakeFiles/lexara_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o -MF CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o.d -o CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o -c /work/main/src/wordbase/sinks.cc
 
 CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.i: cmake_force
@@ -198,7 +212,7 @@ CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.s: cmake_force
 CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o: CMakeFiles/lexara_core.dir/flags.make
 CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o: /work/main/src/wordbase/status.cc
 CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o: CMakeFiles/lexara_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o -MF CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o.d -o CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o -c /work/main/src/wordbase/status.cc
 
 CMakeFiles/lexara_core.dir/src/wordbase/status.cc.i: cmake_force
@@ -212,7 +226,7 @@ CMakeFiles/lexara_core.dir/src/wordbase/status.cc.s: cmake_force
 CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o: CMakeFiles/lexara_core.dir/flags.make
 CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o: /work/main/src/wordbase/text.cc
 CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o: CMakeFiles/lexara_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o -MF CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o.d -o CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o -c /work/main/src/wordbase/text.cc
 
 CMakeFiles/lexara_core.dir/src/wordbase/text.cc.i: cmake_force
@@ -226,7 +240,7 @@ CMakeFiles/lexara_core.dir/src/wordbase/text.cc.s: cmake_force
 CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o: CMakeFiles/lexara_core.dir/flags.make
 CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o: /work/main/src/wordbase/word_forms.cc
 CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o: CMakeFiles/lexara_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o -MF CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o.d -o CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o -c /work/main/src/wordbase/word_forms.cc
 
 CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.i: cmake_force
@@ -240,7 +254,7 @@ CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.s: cmake_force
 CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o: CMakeFiles/lexara_core.dir/flags.make
 CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o: /work/main/src/wordbase/word_string.cc
 CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o: CMakeFiles/lexara_core.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Building CXX object CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o"
 	/usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o -MF CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o.d -o CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o -c /work/main/src/wordbase/word_string.cc
 
 CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.i: cmake_force
@@ -261,6 +275,7 @@ lexara_core_OBJECTS = \
 "CMakeFiles/lexara_core.dir/src/render/entry_html.cc.o" \
 "CMakeFiles/lexara_core.dir/src/wordbase/entry_line.cc.o" \
 "CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.o" \
+"CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o" \
 "CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o" \
 "CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o" \
 "CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o" \
@@ -278,6 +293,7 @@ liblexara_core.a: CMakeFiles/lexara_core.dir/src/config/font_record.cc.o
 liblexara_core.a: CMakeFiles/lexara_core.dir/src/render/entry_html.cc.o
 liblexara_core.a: CMakeFiles/lexara_core.dir/src/wordbase/entry_line.cc.o
 liblexara_core.a: CMakeFiles/lexara_core.dir/src/wordbase/env_posix.cc.o
+liblexara_core.a: CMakeFiles/lexara_core.dir/src/wordbase/lookup.cc.o
 liblexara_core.a: CMakeFiles/lexara_core.dir/src/wordbase/sinks.cc.o
 liblexara_core.a: CMakeFiles/lexara_core.dir/src/wordbase/status.cc.o
 liblexara_core.a: CMakeFiles/lexara_core.dir/src/wordbase/text.cc.o
@@ -285,7 +301,7 @@ liblexara_core.a: CMakeFiles/lexara_core.dir/src/wordbase/word_forms.cc.o
 liblexara_core.a: CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o
 liblexara_core.a: CMakeFiles/lexara_core.dir/build.make
 liblexara_core.a: CMakeFiles/lexara_core.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Linking CXX static library liblexara_core.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_15) "Linking CXX static library liblexara_core.a"
 	$(CMAKE_COMMAND) -P CMakeFiles/lexara_core.dir/cmake_clean_target.cmake
 	$(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/lexara_core.dir/link.txt --verbose=$(VERBOSE)
 

@@ -6,5 +6,5 @@ CXX_DEFINES = -DLEXARA_CLI_PATH=\"/work/main/build/lexara-cli\" -DLEXARA_SOURCE_
 
 CXX_INCLUDES = -I/work/main/src
 
-CXX_FLAGS = -O3 -DNDEBUG -Wall -Wextra -DGTEST_HAS_PTHREAD=1 -std=c++20
+CXX_FLAGS = -O2 -g -DNDEBUG -Wall -Wextra -DGTEST_HAS_PTHREAD=1 -std=c++20
 

@@ -1,0 +1,83 @@
+// lexara-cli: the command-line front end of the core.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "wordbase/progress.h"
+#include "wordbase/prompts.h"
+#include "wordbase/word_string.h"
+
+namespace lexara::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRefused = 1;  // another instance runs, or the command said no
+inline constexpr int kExitError = 2;    // bad usage, unknown dictionary, unreadable files
+
+// Draws progress as a bar on standard error when that is a terminal.
+class TerminalProgress : public ProgressSink {
+ public:
+  TerminalProgress();
+  void Begin() override;
+  void SetRange(int lower, int upper) override;
+  void SetStep(int step) override { step_ = step; }
+  void SetStatusText(const std::u16string& text) override;
+  void StepIt() override;
+  void End() override;
+
+ private:
+  void Draw();
+  bool enabled_;
+  int lower_ = 0, upper_ = 100, step_ = 10, pos_ = 0;
+  std::string text_;
+};
+
+// Writes the core's messages to standard error.
+class StderrPrompts : public Prompts {
+ public:
+  void ShowMessage(const std::u16string& text) override;
+};
+
+// Everything a command works on: the data folder, the configuration state
+// and the word base object.
+struct Session {
+  std::string folder;
+  AppConfig config;
+  TerminalProgress progress;
+  StderrPrompts prompts;
+  std::unique_ptr<CWordString> ws;
+
+  // Opens the current dictionary as start-up does; prints the reason and
+  // returns false when it cannot be opened.
+  bool OpenDictionary();
+};
+
+struct Args {
+  std::vector<std::string> positional;
+  // Option values by name ("--from" -> "3"); flags map to "".
+  std::vector<std::pair<std::string, std::string>> options;
+
+  bool Has(const std::string& name) const;
+  std::string Get(const std::string& name, const std::string& fallback) const;
+};
+
+int RunLookup(Session& s, const Args& a);
+int RunList(Session& s, const Args& a);
+int RunCount(Session& s, const Args& a);
+int RunReindex(Session& s, const Args& a);
+int RunRender(Session& s, const Args& a);
+int RunConfig(Session& s, const Args& a);
+
+// Prints to standard output as UTF-8.
+void PrintLine(const std::u16string& text);
+void PrintLine(const std::string& utf8);
+
+// Parses a whole unsigned decimal number; false for anything else.
+bool ParseU64(const std::string& s, uint64_t* v);
+bool ParseInt(const std::string& s, int* v);
+
+}  // namespace lexara::cli

@@ -1,0 +1,250 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "cli.h"
+#include "render/entry_html.h"
+#include "wordbase/lookup.h"
+#include "wordbase/text.h"
+
+namespace lexara::cli {
+
+using nlohmann::json;
+
+// --- output ------------------------------------------------------------------
+
+void PrintLine(const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void PrintLine(const std::u16string& text) { PrintLine(Utf16ToUtf8(text)); }
+
+bool ParseU64(const std::string& s, uint64_t* v) {
+  if (s.empty() || s.size() > 19) return false;
+  uint64_t r = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    r = r * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *v = r;
+  return true;
+}
+
+bool ParseInt(const std::string& s, int* v) {
+  bool neg = !s.empty() && s[0] == '-';
+  uint64_t u = 0;
+  if (!ParseU64(neg ? s.substr(1) : s, &u) || u > 0x7FFFFFFF) return false;
+  *v = neg ? -static_cast<int>(u) : static_cast<int>(u);
+  return true;
+}
+
+bool Args::Has(const std::string& name) const {
+  for (const auto& o : options)
+    if (o.first == name) return true;
+  return false;
+}
+
+std::string Args::Get(const std::string& name, const std::string& fallback) const {
+  std::string v = fallback;
+  for (const auto& o : options)
+    if (o.first == name) v = o.second;  // the last one counts
+  return v;
+}
+
+TerminalProgress::TerminalProgress() : enabled_(::isatty(2) == 1) {}
+
+void TerminalProgress::Begin() { pos_ = lower_ = 0, upper_ = 100; }
+
+void TerminalProgress::SetRange(int lower, int upper) {
+  lower_ = lower;
+  upper_ = upper;
+  pos_ = lower;
+  Draw();
+}
+
+void TerminalProgress::SetStatusText(const std::u16string& text) {
+  text_ = Utf16ToUtf8(text);
+  Draw();
+}
+
+void TerminalProgress::StepIt() {
+  pos_ += step_;
+  if (pos_ > upper_) pos_ = lower_ + (pos_ - upper_);  // the bar wraps around
+  Draw();
+}
+
+void TerminalProgress::End() {
+  if (enabled_) std::fprintf(stderr, "\r\033[K");
+}
+
+void TerminalProgress::Draw() {
+  if (!enabled_) return;
+  constexpr int kWidth = 40;
+  int span = upper_ - lower_;
+  int filled = span > 0 ? (pos_ - lower_) * kWidth / span : 0;
+  if (filled < 0) filled = 0;
+  if (filled > kWidth) filled = kWidth;
+  std::fprintf(stderr, "\r%-20s [%s%s]", text_.c_str(), std::string(filled, '#').c_str(),
+               std::string(kWidth - filled, '.').c_str());
+  std::fflush(stderr);
+}
+
+void StderrPrompts::ShowMessage(const std::u16string& text) {
+  std::fprintf(stderr, "%s\n", Utf16ToUtf8(text).c_str());
+}
+
+// --- opening -----------------------------------------------------------------
+
+bool Session::OpenDictionary() {
+  if (ws->OpenWordBase()) return true;
+  const std::string name = Utf16ToUtf8(ws->m_strName);
+  Env* env = Env::Default();
+  std::string missing;
+  if (!env->Exists(ws->EntryFilePath()))
+    missing = ws->EntryFilePath();
+  else if (!env->Exists(ws->IndexFilePath()))
+    missing = ws->IndexFilePath();
+  if (!missing.empty())
+    std::fprintf(stderr, "lexara-cli: cannot open dictionary %s: missing file %s\n", name.c_str(),
+                 missing.c_str());
+  else
+    std::fprintf(stderr, "lexara-cli: cannot open dictionary %s\n", name.c_str());
+  return false;
+}
+
+// --- commands ----------------------------------------------------------------
+
+namespace {
+
+json LookupJson(CWordString& ws, const std::string& query) {
+  LookupOutcome out = LookupWord(ws, Utf8ToUtf16(query));
+  json j;
+  j["query"] = Utf16ToUtf8(Utf8ToUtf16(query));  // valid UTF-8 whatever came in
+  j["match"] = MatchName(out.match);
+  if (out.index == kNoPosition) {
+    j["index"] = nullptr;
+    if (out.match != LookupOutcome::Match::kEmpty) j["entry"] = "";
+    return j;
+  }
+  j["index"] = out.index;
+  j["headword"] = Utf16ToUtf8(ws.GetHeadwordAt(out.index));
+  j["entry"] = out.match == LookupOutcome::Match::kNone
+                   ? std::string()
+                   : Utf16ToUtf8(ws.GetEntryTextAt(out.index));
+  return j;
+}
+
+}  // namespace
+
+int RunLookup(Session& s, const Args& a) {
+  const bool interactive = ::isatty(1) == 1;
+  auto emit = [&](const std::string& word) {
+    PrintLine(LookupJson(*s.ws, word).dump());
+    if (interactive) std::fflush(stdout);
+  };
+  if (!a.positional.empty()) {
+    for (const auto& w : a.positional) emit(w);
+    return kExitOk;
+  }
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    emit(line);
+  }
+  return kExitOk;
+}
+
+int RunList(Session& s, const Args& a) {
+  uint64_t from = 0, count = 20;
+  if (!ParseU64(a.Get("--from", "0"), &from) || !ParseU64(a.Get("--count", "20"), &count)) {
+    std::fprintf(stderr, "lexara-cli: --from and --count take whole numbers\n");
+    return kExitError;
+  }
+  const uint64_t n = s.ws->GetWordCount();
+  const uint64_t end = from >= n ? from : (count > n - from ? n : from + count);
+  std::vector<std::u16string> words;
+  s.ws->ReadHeadwords(&words, from, end);
+  for (size_t k = 0; k < words.size(); ++k)
+    PrintLine(std::to_string(from + k) + "\t" + Utf16ToUtf8(words[k]));
+  return kExitOk;
+}
+
+int RunCount(Session& s, const Args&) {
+  PrintLine(std::to_string(s.ws->GetWordCount()));
+  return kExitOk;
+}
+
+int RunReindex(Session& s, const Args&) {
+  if (!s.ws->BuildOffsetIndex() || !s.ws->CreateWorkingIndex()) {
+    std::fprintf(stderr, "lexara-cli: cannot rebuild the index of %s\n",
+                 Utf16ToUtf8(s.ws->m_strName).c_str());
+    return kExitError;
+  }
+  PrintLine(std::to_string(s.ws->GetWordCount()));
+  return kExitOk;
+}
+
+int RunRender(Session& s, const Args& a) {
+  if (a.positional.size() != 1) {
+    std::fprintf(stderr, "lexara-cli: render takes one WORD\n");
+    return kExitError;
+  }
+  int height = 3;
+  if (!ParseInt(a.Get("--font-height", "3"), &height)) {
+    std::fprintf(stderr, "lexara-cli: --font-height takes a whole number\n");
+    return kExitError;
+  }
+  LookupOutcome out = LookupWord(*s.ws, Utf8ToUtf16(a.positional[0]));
+  std::u16string entry;
+  if (out.index != kNoPosition &&
+      (out.match == LookupOutcome::Match::kExact || out.match == LookupOutcome::Match::kBase))
+    entry = s.ws->GetEntryTextAt(out.index);
+  PrintLine(BuildDisplayHtml(s.config.CurrentDict().m_lfOutput, height, entry));
+  return kExitOk;
+}
+
+namespace {
+
+json FontJson(const FontRecord& f) {
+  return json{{"height", f.height},
+              {"weight", f.weight},
+              {"italic", f.italic != 0},
+              {"underline", f.underline != 0},
+              {"face", Utf16ToUtf8(f.FaceName())}};
+}
+
+}  // namespace
+
+int RunConfig(Session& s, const Args&) {
+  const AppConfig& c = s.config;
+  json dicts = json::array();
+  for (const auto& d : c.m_arrDicts) {
+    dicts.push_back(json{{"name", Utf16ToUtf8(d.m_strName)},
+                         {"info", Utf16ToUtf8(d.m_strInfo)},
+                         {"upcase", Utf16ToUtf8(d.m_strUpCase)},
+                         {"locase", Utf16ToUtf8(d.m_strLoCase)},
+                         {"input_font", FontJson(d.m_lfInput)},
+                         {"output_font", FontJson(d.m_lfOutput)}});
+  }
+  json j{{"cur_dict", c.m_nCurDict},
+         {"window",
+          {{"left", c.m_rcWindow.left},
+           {"top", c.m_rcWindow.top},
+           {"right", c.m_rcWindow.right},
+           {"bottom", c.m_rcWindow.bottom}}},
+         {"left_pane_width", c.m_nLeftPaneWidth},
+         {"left_pane_min", c.m_nLeftPaneMin},
+         {"hide_history", c.m_bHideHistory},
+         {"show_toolbar", c.m_bShowToolBar},
+         {"show_status_bar", c.m_bShowStatusBar},
+         {"text_view", c.m_bTextView},
+         {"dicts", dicts}};
+  PrintLine(j.dump(2));
+  return kExitOk;
+}
+
+}  // namespace lexara::cli
