@@ -46,6 +46,7 @@ endif()
 # LEXARA_CORE_TEST_SOURCES at tests/CMakeLists.txt:4 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/core/*.cc")
 set(OLD_GLOB
+  "/work/main/tests/core/cli_test.cc"
   "/work/main/tests/core/config_test.cc"
   "/work/main/tests/core/entry_html_test.cc"
   "/work/main/tests/core/test_util.cc"

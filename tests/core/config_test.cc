@@ -1,6 +1,7 @@
 // The configuration file, its archive forms, the data folder and the
 // instance lock.
 
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -283,6 +284,7 @@ TEST(ArchiveTest, ReaderRejectsBadLengths) {
 #endif
 #endif
 
+#ifndef LEXARA_ASAN
 // Reads strings whose lengths claim about 2 GiB under an address-space
 // limit far below that; an allocation sized by the claim aborts the child.
 void ReadHugeClaimsUnderMemoryLimit() {
@@ -315,6 +317,7 @@ void ReadHugeClaimsUnderMemoryLimit() {
   }
   _exit(0);
 }
+#endif
 
 TEST(ArchiveTest, HugeLengthClaimTakesNoMemory) {
 #ifdef LEXARA_ASAN
@@ -658,7 +661,7 @@ TEST(DataFolderTest, ProgramDirHoldsTheTestProgram) {
   const std::string dir = ProgramDir();
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.back(), '/');
-  EXPECT_TRUE(std::filesystem::exists(dir + "lexara_core_tests"));
+  EXPECT_TRUE(std::filesystem::exists(dir + program_invocation_short_name));
 }
 
 // ---------------------------------------------------------------- lock

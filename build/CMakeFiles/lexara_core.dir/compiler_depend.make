@@ -557,6 +557,7 @@ CMakeFiles/lexara_core.dir/src/config/data_folder.cc.o: /work/main/src/config/da
   /usr/include/linux/falloc.h \
   /usr/include/x86_64-linux-gnu/bits/stat.h \
   /usr/include/x86_64-linux-gnu/bits/struct_stat.h \
+  /usr/include/pwd.h \
   /usr/include/x86_64-linux-gnu/sys/file.h \
   /usr/include/x86_64-linux-gnu/sys/stat.h \
   /usr/include/x86_64-linux-gnu/bits/statx.h \
@@ -2699,6 +2700,8 @@ CMakeFiles/lexara_core.dir/src/wordbase/word_string.cc.o: /work/main/src/wordbas
 /usr/include/linux/stat.h:
 
 /usr/include/x86_64-linux-gnu/sys/stat.h:
+
+/usr/include/pwd.h:
 
 /usr/include/x86_64-linux-gnu/bits/struct_stat.h:
 

@@ -8,6 +8,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/main/tests/core/cli_test.cc" "tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o" "gcc" "tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o.d"
   "/work/main/tests/core/config_test.cc" "tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o" "gcc" "tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o.d"
   "/work/main/tests/core/entry_html_test.cc" "tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o" "gcc" "tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o.d"
   "/work/main/tests/core/test_util.cc" "tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o" "gcc" "tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o.d"

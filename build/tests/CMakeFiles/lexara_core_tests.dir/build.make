@@ -69,10 +69,24 @@ include tests/CMakeFiles/lexara_core_tests.dir/progress.make
 # Include the compile flags for this target's objects.
 include tests/CMakeFiles/lexara_core_tests.dir/flags.make
 
+tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/flags.make
+tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o: /work/main/tests/core/cli_test.cc
+tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o"
+	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o -MF CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o.d -o CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o -c /work/main/tests/core/cli_test.cc
+
+tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.i"
+	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/main/tests/core/cli_test.cc > CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.i
+
+tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.s"
+	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/main/tests/core/cli_test.cc -o CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.s
+
 tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/flags.make
 tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o: /work/main/tests/core/config_test.cc
 tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_1) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o"
 	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o -MF CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o.d -o CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o -c /work/main/tests/core/config_test.cc
 
 tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.i: cmake_force
@@ -86,7 +100,7 @@ tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.s: cmake_force
 tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/flags.make
 tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o: /work/main/tests/core/entry_html_test.cc
 tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o"
 	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o -MF CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o.d -o CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o -c /work/main/tests/core/entry_html_test.cc
 
 tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.i: cmake_force
@@ -100,7 +114,7 @@ tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.s: cmake_force
 tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o: tests/CMakeFiles/lexara_core_tests.dir/flags.make
 tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o: /work/main/tests/core/test_util.cc
 tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o: tests/CMakeFiles/lexara_core_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_3) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o"
 	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o -MF CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o.d -o CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o -c /work/main/tests/core/test_util.cc
 
 tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.i: cmake_force
@@ -114,7 +128,7 @@ tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.s: cmake_force
 tests/CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/flags.make
 tests/CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.o: /work/main/tests/core/word_forms_test.cc
 tests/CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_4) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.o"
 	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.o -MF CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.o.d -o CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.o -c /work/main/tests/core/word_forms_test.cc
 
 tests/CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.i: cmake_force
@@ -128,7 +142,7 @@ tests/CMakeFiles/lexara_core_tests.dir/core/word_forms_test.cc.s: cmake_force
 tests/CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/flags.make
 tests/CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.o: /work/main/tests/core/wordbase_test.cc
 tests/CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.o: tests/CMakeFiles/lexara_core_tests.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_5) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_6) "Building CXX object tests/CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.o"
 	cd /work/main/build/tests && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT tests/CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.o -MF CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.o.d -o CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.o -c /work/main/tests/core/wordbase_test.cc
 
 tests/CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.i: cmake_force
@@ -141,6 +155,7 @@ tests/CMakeFiles/lexara_core_tests.dir/core/wordbase_test.cc.s: cmake_force
 
 # Object files for target lexara_core_tests
 lexara_core_tests_OBJECTS = \
+"CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o" \
 "CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o" \
 "CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o" \
 "CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o" \
@@ -150,6 +165,7 @@ lexara_core_tests_OBJECTS = \
 # External object files for target lexara_core_tests
 lexara_core_tests_EXTERNAL_OBJECTS =
 
+tests/lexara_core_tests: tests/CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o
 tests/lexara_core_tests: tests/CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o
 tests/lexara_core_tests: tests/CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o
 tests/lexara_core_tests: tests/CMakeFiles/lexara_core_tests.dir/core/test_util.cc.o
@@ -163,7 +179,7 @@ tests/lexara_core_tests: /usr/lib/x86_64-linux-gnu/libgtest_main.a
 tests/lexara_core_tests: /usr/lib/x86_64-linux-gnu/libicuuc.so
 tests/lexara_core_tests: /usr/lib/x86_64-linux-gnu/libgtest.a
 tests/lexara_core_tests: tests/CMakeFiles/lexara_core_tests.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_6) "Linking CXX executable lexara_core_tests"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/main/build/CMakeFiles --progress-num=$(CMAKE_PROGRESS_7) "Linking CXX executable lexara_core_tests"
 	cd /work/main/build/tests && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/lexara_core_tests.dir/link.txt --verbose=$(VERBOSE)
 	cd /work/main/build/tests && /usr/bin/cmake -D TEST_TARGET=lexara_core_tests -D TEST_EXECUTABLE=/work/main/build/tests/lexara_core_tests -D TEST_EXECUTOR= -D TEST_WORKING_DIR=/work/main/build/tests -D TEST_EXTRA_ARGS= -D TEST_PROPERTIES= -D TEST_PREFIX= -D TEST_SUFFIX= -D TEST_FILTER= -D NO_PRETTY_TYPES=FALSE -D NO_PRETTY_VALUES=FALSE -D TEST_LIST=lexara_core_tests_TESTS -D CTEST_FILE=/work/main/build/tests/lexara_core_tests[1]_tests.cmake -D TEST_DISCOVERY_TIMEOUT=60 -D TEST_XML_OUTPUT_DIR= -P /usr/share/cmake-3.25/Modules/GoogleTestAddTests.cmake
 

@@ -1,4 +1,6 @@
 file(REMOVE_RECURSE
+  "CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o"
+  "CMakeFiles/lexara_core_tests.dir/core/cli_test.cc.o.d"
   "CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o"
   "CMakeFiles/lexara_core_tests.dir/core/config_test.cc.o.d"
   "CMakeFiles/lexara_core_tests.dir/core/entry_html_test.cc.o"

@@ -1,0 +1,195 @@
+// lexara-cli as a whole process, on the demo dictionary and on small
+// scratch folders; its lookups are checked against the library's.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "config/data_folder.h"
+#include "test_util.h"
+#include "wordbase/lookup.h"
+#include "wordbase/text.h"
+#include "wordbase/word_string.h"
+
+namespace lexara {
+namespace {
+
+using nlohmann::json;
+using test::ScratchDir;
+
+struct CliResult {
+  int status;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+void WriteFileAt(const ScratchDir& dir, const std::string& name, const std::string& data) {
+  test::WriteFile(dir.File(name), data);
+}
+
+CliResult RunCli(const ScratchDir& dir, const std::vector<std::string>& args,
+                 const std::string& input = "") {
+  WriteFileAt(dir, "stdin.txt", input);
+  std::string cmd = Quote(LEXARA_CLI_PATH) + " --data-dir " + Quote(dir.path());
+  for (const auto& a : args) cmd += " " + Quote(a);
+  cmd += " <" + Quote(dir.File("stdin.txt")) + " >" + Quote(dir.File("stdout.txt")) + " 2>" +
+         Quote(dir.File("stderr.txt"));
+  int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::ReadFile(dir.File("stdout.txt")),
+          test::ReadFile(dir.File("stderr.txt"))};
+}
+
+std::vector<json> JsonLines(const std::string& out) {
+  std::vector<json> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(json::parse(line));
+  return lines;
+}
+
+// The demo data folder, made by the same tool that `make run` uses.
+class DemoCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string cmd = Quote(std::string(LEXARA_CLI_PATH).substr(
+                          0, std::string(LEXARA_CLI_PATH).rfind('/')) +
+                      "/lexara-make-demo") +
+                      " " + Quote(std::string(LEXARA_SOURCE_DIR) + "/data/demo/demo.txt") + " " +
+                      Quote(dir_.path()) + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(DemoCliTest, LookupMatchesTheLibrary) {
+  const std::vector<std::string> words = {"cat",    "cats",   "Cat",     "walked", "running",
+                                          "happily", "knives", "flies",  "don't",  "bigger",
+                                          "went",   "ice cream", "  ",   "zzz",    "\xd0\xbf"};
+  std::string input;
+  for (const auto& w : words) input += w + "\n";
+  CliResult piped = RunCli(dir_, {"lookup"}, input);
+  CliResult argv = RunCli(dir_, [&] {
+    std::vector<std::string> a = {"lookup"};
+    a.insert(a.end(), words.begin(), words.end());
+    return a;
+  }());
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  ASSERT_EQ(argv.status, 0) << argv.err;
+  EXPECT_EQ(piped.out, argv.out);
+  std::vector<json> lines = JsonLines(piped.out);
+  ASSERT_EQ(lines.size(), words.size());
+
+  AppConfig cfg;
+  ASSERT_TRUE(ReadConfig(Env::Default(), dir_.path(), &cfg));
+  CWordString ws(Env::Default(), dir_.path(), &cfg);
+  ASSERT_TRUE(ws.OpenWordBase());
+  for (size_t k = 0; k < words.size(); ++k) {
+    SCOPED_TRACE(words[k]);
+    LookupOutcome o = LookupWord(ws, Utf8ToUtf16(words[k]));
+    const json& j = lines[k];
+    EXPECT_EQ(j["query"], words[k]);
+    EXPECT_EQ(j["match"], MatchName(o.match));
+    if (o.index == kNoPosition) {
+      EXPECT_TRUE(j["index"].is_null());
+    } else {
+      EXPECT_EQ(j["index"], o.index);
+      EXPECT_EQ(j["headword"], Utf16ToUtf8(ws.GetHeadwordAt(o.index)));
+    }
+  }
+  // What the demo is there to show.
+  struct {
+    size_t k;
+    const char* match;
+    const char* headword;
+  } expected[] = {{0, "exact", "cat"},   {1, "base", "cat"},     {2, "exact", "cat"},
+                  {3, "base", "walk"},   {4, "base", "run"},     {5, "base", "happy"},
+                  {6, "base", "knife"},  {7, "base", "fly"},     {8, "base", "do"},
+                  {9, "base", "big"},    {10, "none", "window"}, {11, "exact", "icecream"},
+                  {13, "none", "z"}};
+  for (const auto& e : expected) {
+    EXPECT_EQ(lines[e.k]["match"], e.match) << words[e.k];
+    EXPECT_EQ(lines[e.k]["headword"], e.headword) << words[e.k];
+  }
+  EXPECT_EQ(lines[0]["entry"], "<b>cat</b> <i>n.</i> \xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0, "
+                               "\xd0\xba\xd0\xbe\xd1\x82");
+  EXPECT_EQ(lines[10]["entry"], "");
+  EXPECT_EQ(lines[12], json::parse(R"({"query":"  ","match":"empty","index":null})"));
+}
+
+TEST_F(DemoCliTest, ListCountRenderConfig) {
+  CliResult count = RunCli(dir_, {"count"});
+  EXPECT_EQ(count.out, "38\n");
+  CliResult list = RunCli(dir_, {"list", "--from", "36", "--count", "5"});
+  EXPECT_EQ(list.out, "36\tyellow\n37\tz\n");
+  CliResult render = RunCli(dir_, {"render", "cats", "--font-height", "20"});
+  EXPECT_EQ(render.out,
+            "<FONT size=3 face=\"DejaVu Sans\"><b>cat</b> <i>n.</i> "
+            "&#1082;&#1086;&#1096;&#1082;&#1072;, &#1082;&#1086;&#1090;</FONT>\n");
+  CliResult miss = RunCli(dir_, {"render", "went"});
+  EXPECT_EQ(miss.out, "<FONT size=0 face=\"DejaVu Sans\"></FONT>\n");
+  json cfg = json::parse(RunCli(dir_, {"config"}).out);
+  EXPECT_EQ(cfg["cur_dict"], 0);
+  EXPECT_EQ(cfg["dicts"][0]["name"], "Demo");
+  EXPECT_EQ(cfg["dicts"][0]["output_font"]["face"], "DejaVu Sans");
+  EXPECT_EQ(cfg["dicts"][0]["output_font"]["height"], 20);
+  EXPECT_EQ(cfg["dicts"][0]["upcase"], "QWERTYUIOPASDFGHJKLZXCVBNM");
+}
+
+TEST_F(DemoCliTest, ReindexRebuildsWhateverTheFileTimes) {
+  // An index that claims one entry, newer than the entry file.
+  test::WriteFile(dir_.File("Demo.DAT"), std::string(16, '\0'));
+  EXPECT_EQ(RunCli(dir_, {"count"}).out, "1\n");
+  CliResult r = RunCli(dir_, {"reindex"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RunCli(dir_, {"count"}).out, "38\n");
+}
+
+TEST(Cli, ErrorsAndTheInstanceLock) {
+  ScratchDir dir;
+  // A fresh folder gets the default configuration; its dictionaries have no
+  // files.
+  CliResult r = RunCli(dir, {"count"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("EngRus"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("EngRus.DIC"), std::string::npos) << r.err;
+  EXPECT_EQ(test::ReadFile(dir.File("Lexara.cfg")).size(), 1320u);
+
+  r = RunCli(dir, {"--dict", "Nope", "count"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "no dictionary Nope\n");
+
+  r = RunCli(dir, {"frobnicate"});
+  EXPECT_EQ(r.status, 2);
+  r = RunCli(dir, {"lookup", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("lookup [WORD...]"), std::string::npos);
+
+  // --dict picks a record without changing the file.
+  test::WriteFile(dir.File("ArmEng.DIC"), test::Utf16Lines({u"a@a", u"z@z"}, u"\r\n"));
+  r = RunCli(dir, {"--dict", "ArmEng", "count"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2\n");
+  const std::string cfg_before = test::ReadFile(dir.File("Lexara.cfg"));
+
+  InstanceLock lock;
+  ASSERT_TRUE(lock.Acquire(dir.path()));
+  std::remove(dir.File("TEMP.DAT").c_str());
+  r = RunCli(dir, {"--dict", "ArmEng", "count"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Lexara already running!!!\n");
+  EXPECT_FALSE(Env::Default()->Exists(dir.File("TEMP.DAT")));  // nothing touched
+  lock.Release();
+  EXPECT_EQ(RunCli(dir, {"--dict", "ArmEng", "count"}).status, 0);
+  EXPECT_EQ(test::ReadFile(dir.File("Lexara.cfg")), cfg_before);
+}
+
+}  // namespace
+}  // namespace lexara
