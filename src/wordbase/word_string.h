@@ -52,6 +52,10 @@ class CWordString {
   uint64_t m_nCurrent = 0;
   uint64_t m_nTop = 0;
   std::u16string m_strName = u"*";
+  // Unsaved changes exist in the entry file or the working index.
+  bool m_bModified = false;
+  // Entry file length at the last open or save; discarding cuts back to it.
+  uint64_t m_nSavedDicLength = 0;
 
   void SetListView(WordListView* view) { list_view_ = view; }
   void SetProgress(ProgressSink* progress) { progress_ = progress; }
@@ -86,6 +90,49 @@ class CWordString {
   // search read a line.
   uint64_t FindWord(std::u16string_view text, std::u16string* entry_text, bool* exact);
   uint64_t GetListCount();
+
+  // Exact flag of FindWord for a key.
+  bool WordExists(std::u16string_view key);
+
+  // Editing. Edits append lines to the entry file and change only the
+  // working index; a save rewrites the entry file.
+  //
+  // Appends line + CR LF to the entry file and makes it durable; *offset is
+  // where the line starts. False (nothing written) when the entry file cannot
+  // be changed.
+  bool AppendEntryLine(const std::u16string& line, uint64_t* offset);
+  bool AppendOffset(uint64_t offset);
+  bool InsertOffset(uint64_t index, uint64_t offset);
+  bool DeleteOffset(uint64_t index);
+  // Writes the entries of the working index, in its order, as a compact entry
+  // file and rebuilds both indexes. Does nothing (false) while m_bModified is
+  // false. On failure the old entry file, the working index and m_bModified
+  // stay as they were, and the reason has been shown.
+  bool SaveWordBase();
+  void TruncateEntryFile();
+
+  // The update's add: appends key@text and places its offset behind every
+  // entry with an equal headword. False when the line could not be appended.
+  bool AddEntry(const std::u16string& headword, const std::u16string& entry_text);
+
+  enum class StoreResult { kStored, kEmptyKey, kExists, kFailed };
+  // The word editor's Save: the key is the letters of the typed headword,
+  // case-mapped; in edit mode the entry m_nCurrent is replaced. *saved_index
+  // is the index of the stored entry. kExists and kFailed have shown their
+  // message; kEmptyKey shows nothing. Sets m_bModified when stored.
+  StoreResult StoreEntry(bool edit_mode, std::u16string_view typed_headword,
+                         const std::u16string& entry_text, uint64_t* saved_index);
+
+  // Removes the entry m_nCurrent and moves m_nCurrent back when it was the
+  // last. Sets m_bModified.
+  bool DeleteCurrentEntry();
+
+  // The saving sequence: SaveWordBase, then clear m_bModified and take the
+  // saved length anew. False (m_bModified kept) when the save failed.
+  bool SaveChanges();
+  // Clears m_bModified and cuts the entry file back to the saved length; when
+  // the program goes on running, rebuilds the indexes too.
+  bool DiscardChanges(bool keep_running);
 
   // Word forms: the entry of a base form of w (trimmed and case-mapped).
   bool FindBaseForm(std::u16string_view w, uint64_t* index);

@@ -161,8 +161,10 @@ std::string HandBuiltDefaultFile() {
 // ---------------------------------------------------------------- archive
 
 TEST(ArchiveTest, IntegersAreLittleEndian) {
-  const std::string data = Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 1, 2, 3, 4, 5, 6, 7, 0x88, 9});
-  ArchiveReader r(data);  // the reader views the bytes; it does not copy them
+  // The reader views the bytes; it does not copy them.
+  const std::string data =
+      Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 1, 2, 3, 4, 5, 6, 7, 0x88, 9});
+  ArchiveReader r(data);
   int32_t i = 0;
   uint16_t w = 0;
   uint64_t q = 0;
@@ -323,7 +325,6 @@ TEST(ArchiveTest, HugeLengthClaimTakesNoMemory) {
 #ifdef LEXARA_ASAN
   GTEST_SKIP() << "the address-space limit does not work with the address sanitizer";
 #else
-  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(ReadHugeClaimsUnderMemoryLimit(), testing::ExitedWithCode(0), "");
 #endif
 }

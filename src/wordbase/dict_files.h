@@ -1,0 +1,38 @@
+// Creating, cleaning and deleting dictionaries: their records in the
+// configuration state and their files in the data folder.
+#pragma once
+
+#include <string>
+
+#include "config/config_file.h"
+#include "wordbase/env.h"
+#include "wordbase/prompts.h"
+
+namespace lexara {
+
+// The two sentinel lines of a new or cleaned entry file.
+inline constexpr char16_t kSentinelLines[] = u"a@a\r\nz@z\r\n";
+
+// A name that is empty after trimming, or holds ".", " ", ",", ";", a path
+// separator or a control character, is refused.
+bool IsValidDictionaryName(const std::u16string& trimmed);
+
+// Trims the typed name, checks it ("Incorrect name!"), refuses a name that is
+// a record or whose entry file exists ("Dictionary already exists!"), appends
+// the record (m_nCurDict unchanged) and writes the 20-byte entry file. False
+// when nothing was created or the file could not be written (the record then
+// stays, as the dialog expects).
+bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
+                      std::u16string_view typed_name, Prompts* prompts);
+
+// Rewrites the entry file of record m_nCurDict as the 16-byte "a@a\nz@z\n"
+// and removes its offset index file. False when the entry file cannot be
+// created or the offset index cannot be removed.
+bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg);
+
+// Removes the files of record m_nCurDict (the offset index only when the
+// entry file went), removes the record and keeps m_nCurDict on a record.
+// Does nothing (false) when only one record is left.
+bool DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg);
+
+}  // namespace lexara
