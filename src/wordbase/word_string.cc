@@ -120,8 +120,31 @@ bool EntryReader::OpenEntries() {
   return ws_.env_->Open(ws_.EntryFilePath(), OpenMode::kRead, &entries_).ok();
 }
 
-bool EntryReader::LineAt(uint64_t offset, std::u16string* line) {
+bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
   line->clear();
+  if (window_ > 0) {
+    // Serve the line from the window when it lies wholly inside; else move
+    // the window to start at the line.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (offset >= win_start_ && offset < win_start_ + win_.size() &&
+          ((offset - win_start_) & 1) == 0) {
+        size_t rel = static_cast<size_t>(offset - win_start_);
+        size_t lf = FindLineFeed(win_.data() + rel, 0, win_.size() - rel);
+        if (lf != std::string::npos) {
+          line->resize(lf / 2);
+          std::memcpy(line->data(), win_.data() + rel, lf);
+          return true;
+        }
+      }
+      if (attempt == 1) break;
+      win_.resize(window_);
+      size_t got = 0;
+      if (!entries_->ReadAt(offset, win_.data(), window_, &got).ok()) got = 0;
+      win_.resize(got);
+      win_start_ = offset;
+      if (got < window_) break;  // the window reaches the end: read below
+    }
+  }
   buf_.clear();
   size_t scanned = 0;
   for (size_t want = kLineProbe;; want *= 2) {
@@ -149,7 +172,7 @@ bool EntryReader::LineAt(uint64_t offset, std::u16string* line) {
 std::u16string EntryReader::Line(uint64_t index) {
   std::u16string line;
   if (!OpenEntries()) return line;
-  LineAt(Offset(index), &line);
+  LineAtOffset(Offset(index), &line);
   return line;
 }
 
@@ -175,18 +198,39 @@ std::string CWordString::IndexFilePath() const {
 
 bool CWordString::OpenWordBase() {
   m_strName = config_->CurrentDict().m_strName;
-  bool outdated = IsIndexOutdated();
-  if (!outdated) {
-    // An offset index shorter than one record cannot have been written by us;
-    // build it again from the entry file when there is one.
-    std::unique_ptr<File> f;
-    uint64_t size = 0;
-    if (env_->Open(IndexFilePath(), OpenMode::kRead, &f).ok() && f->Size(&size).ok() &&
-        size < 8 && env_->Exists(EntryFilePath()))
-      outdated = true;
-  }
+  // Besides the file times, an offset index whose end does not match the
+  // entry file (written in the same second as lines appended after it, or
+  // cut short by a crash) is built again.
+  bool outdated = IsIndexOutdated() || (env_->Exists(EntryFilePath()) && !IndexIsComplete());
+  out_of_order_ = false;
   if (outdated && !BuildOffsetIndex()) return false;
-  return CreateWorkingIndex();
+  if (!CreateWorkingIndex()) return false;
+  m_bModified = false;
+  m_nSavedDicLength = GetEntryFileLength();
+  // Lines appended by edits that were never saved (the program was killed)
+  // stand behind the sorted part: put them in order and save at once.
+  if (out_of_order_ && !RecoverOrder()) return false;
+  return true;
+}
+
+bool CWordString::IndexIsComplete() {
+  std::unique_ptr<File> dat, dic;
+  uint64_t dat_size = 0, dic_size = 0;
+  if (!env_->Open(IndexFilePath(), OpenMode::kRead, &dat).ok() || !dat->Size(&dat_size).ok())
+    return false;
+  if (dat_size < 8 || dat_size % 8 != 0) return false;
+  unsigned char b[8];
+  size_t got = 0;
+  if (!dat->ReadAt(dat_size - 8, b, 8, &got).ok() || got != 8) return false;
+  const uint64_t end = DecodeU64(b);
+  if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok() || !dic->Size(&dic_size).ok())
+    return false;
+  if (end == dic_size) return true;
+  if (end > dic_size) return false;
+  // Indexing stops at an empty line: the end record then points at a lone
+  // line feed.
+  unsigned char lf[2];
+  return dic->ReadAt(end, lf, 2, &got).ok() && got == 2 && lf[0] == '\n' && lf[1] == 0;
 }
 
 bool CWordString::IsIndexOutdated() {
@@ -220,12 +264,22 @@ bool CWordString::BuildOffsetIndex() {
   std::unique_ptr<File> dat;
   if (!env_->Open(IndexFilePath(), OpenMode::kCreateTruncate, &dat).ok()) return false;
 
+  // A partly written index must not stay behind: it would look newer than
+  // the entry file.
+  auto fail = [&] {
+    dat.reset();
+    env_->Remove(IndexFilePath());
+    return false;
+  };
   LineScanner scanner(dic.get());
   std::string out;
   out.reserve(1 << 16);
   uint64_t p = 0;
   size_t j = 0;
   std::u16string line = u"*";
+  std::u16string previous;
+  bool first = true;
+  out_of_order_ = false;
   for (;;) {
     if (j < 100 && p > thresholds[j]) {
       progress->StepIt();
@@ -235,13 +289,19 @@ bool CWordString::BuildOffsetIndex() {
     p = scanner.position();
     AppendU64(&out, p);
     if (out.size() >= (1 << 16)) {
-      if (!dat->Write(out.data(), out.size()).ok()) return false;
+      if (!dat->Write(out.data(), out.size()).ok()) return fail();
       out.clear();
     }
     if (!scanner.Next(&line)) break;
+    if (!line.empty()) {
+      std::u16string_view head = HeadwordOf(line);
+      if (!first && !out_of_order_ && head.compare(previous) <= 0) out_of_order_ = true;
+      previous.assign(head);
+      first = false;
+    }
   }
-  if (!scanner.status().ok()) return false;
-  if (!out.empty() && !dat->Write(out.data(), out.size()).ok()) return false;
+  if (!scanner.status().ok()) return fail();
+  if (!out.empty() && !dat->Write(out.data(), out.size()).ok()) return fail();
   return true;
 }
 
@@ -309,7 +369,7 @@ void CWordString::ReadHeadwords(std::vector<std::u16string>* words, uint64_t fir
   if (!reader.OpenEntries()) return;
   std::u16string line;
   for (uint64_t i = first; i < end; ++i) {
-    reader.LineAt(reader.Offset(i), &line);
+    reader.LineAtOffset(reader.Offset(i), &line);
     words->push_back(GetHeadword(Trim(line)));
   }
 }
@@ -344,11 +404,11 @@ uint64_t CWordString::GetListCount() {
 uint64_t CWordString::FindWord(std::u16string_view text, std::u16string* entry_text,
                                bool* exact) {
   EntryReader reader(*this);
-  return FindWordWith(reader, text, entry_text, exact);
+  return FindWordIn(reader, text, entry_text, exact);
 }
 
-uint64_t CWordString::FindWordWith(EntryReader& reader, std::u16string_view text,
-                                   std::u16string* entry_text, bool* exact) {
+uint64_t CWordString::FindWordIn(LineSource& reader, std::u16string_view text,
+                                 std::u16string* entry_text, bool* exact) {
   const std::u16string r = KeepLetters(text);
   std::u16string a;
   const uint64_t n = reader.Count();
@@ -362,13 +422,13 @@ uint64_t CWordString::FindWordWith(EntryReader& reader, std::u16string_view text
   uint64_t lo = 0, hi = n - 1;
   uint64_t position = hi;
   if (!r.empty()) {
-    if (!reader.OpenEntries()) return kNoPosition;
+    if (!reader.OpenLines()) return kNoPosition;
     std::u16string line;
     uint64_t mid;
     bool last;
     for (;;) {
       mid = lo + (hi - lo) / 2;
-      reader.LineAt(reader.Offset(mid), &line);
+      reader.LineAt(mid, &line);
       a = SearchKey(HeadwordOf(line));
       last = (lo == hi - 1);
       if (a < r)
@@ -379,7 +439,7 @@ uint64_t CWordString::FindWordWith(EntryReader& reader, std::u16string_view text
     }
     position = mid;
     if (last && hi == n - 1) {
-      reader.LineAt(reader.Offset(hi), &line);
+      reader.LineAt(hi, &line);
       a = SearchKey(HeadwordOf(line));
       position = hi;
     }
@@ -402,7 +462,7 @@ bool CWordString::FindBaseForm(std::u16string_view w, uint64_t* index) {
   TryWordFn try_word = [&](std::u16string_view candidate, uint64_t* found) {
     std::u16string entry;
     bool exact = false;
-    *found = FindWordWith(reader, candidate, &entry, &exact);
+    *found = FindWordIn(reader, candidate, &entry, &exact);
     return exact;
   };
   return ::lexara::FindBaseForm(w, try_word, index);

@@ -42,6 +42,18 @@ class WordListView {
 
 class EntryReader;
 
+// A sequence of entry lines in headword order that the search bisects: the
+// working index of the open word base, or a view of it with pending changes.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  virtual uint64_t Count() = 0;
+  // Prepares reading lines; false when the entry file cannot be opened.
+  virtual bool OpenLines() = 0;
+  // Line i without its line feed (empty when it cannot be read).
+  virtual void LineAt(uint64_t index, std::u16string* line) = 0;
+};
+
 class CWordString {
  public:
   // folder is the data folder with a trailing '/'.
@@ -61,6 +73,7 @@ class CWordString {
   void SetProgress(ProgressSink* progress) { progress_ = progress; }
   void SetPrompts(Prompts* prompts) { prompts_ = prompts; }
   Env* env() const { return env_; }
+  Prompts* prompts() const { return prompts_; }
   const std::string& folder() const { return folder_; }
   AppConfig* config() const { return config_; }
 
@@ -134,6 +147,10 @@ class CWordString {
   // the program goes on running, rebuilds the indexes too.
   bool DiscardChanges(bool keep_running);
 
+  // FindWord over any line source (the update searches its pending view).
+  uint64_t FindWordIn(LineSource& source, std::u16string_view text, std::u16string* entry_text,
+                      bool* exact);
+
   // Word forms: the entry of a base form of w (trimmed and case-mapped).
   bool FindBaseForm(std::u16string_view w, uint64_t* index);
   bool TryWord(std::u16string_view candidate, uint64_t* index);
@@ -149,9 +166,17 @@ class CWordString {
  private:
   friend class EntryReader;
 
-  uint64_t FindWordWith(EntryReader& reader, std::u16string_view text,
-                        std::u16string* entry_text, bool* exact);
   std::u16string SearchKey(std::u16string_view headword) const;
+  // Offsets of the working index, or false when it cannot be read.
+  bool LoadWorkingIndex(std::vector<uint64_t>* offsets);
+  // Writes offsets as the new working index in one replacement.
+  bool StoreWorkingIndex(const std::vector<uint64_t>& offsets);
+  bool EntryFileFailed(const char* what);
+  bool IndexIsComplete();
+  bool RecoverOrder();
+
+  bool out_of_order_ = false;      // set by BuildOffsetIndex
+  bool save_replaced_file_ = false;  // set by SaveWordBase
 
   Env* env_;
   std::string folder_;
@@ -163,19 +188,28 @@ class CWordString {
 
 // Reads the working index and the entry file of an open word base, keeping
 // both files open for the life of one operation.
-class EntryReader {
+class EntryReader : public LineSource {
  public:
   explicit EntryReader(CWordString& ws) : ws_(ws) {}
+  // Reads lines through a window of this many bytes, for passes that visit
+  // the entry file mostly in order.
+  void SetWindow(size_t bytes) { window_ = bytes; }
 
-  // Number of entries (working index length / 8); 0 when it cannot be read.
-  uint64_t Count();
+  uint64_t Count() override;
+  bool OpenLines() override { return OpenEntries(); }
+  void LineAt(uint64_t index, std::u16string* line) override {
+    LineAtOffset(Offset(index), line);
+  }
+
+  // Count(): number of entries (working index length / 8); 0 when it cannot
+  // be read.
   // Record i of the working index; 0 when it cannot be read.
   uint64_t Offset(uint64_t index);
   // Opens the entry file; false when it cannot be opened.
   bool OpenEntries();
   // The line at a byte offset of the entry file, without its line feed.
   // Requires OpenEntries(). False when nothing could be read.
-  bool LineAt(uint64_t offset, std::u16string* line);
+  bool LineAtOffset(uint64_t offset, std::u16string* line);
   // LineAt(Offset(index)), opening the entry file when needed; an empty line
   // when it cannot be opened.
   std::u16string Line(uint64_t index);
@@ -188,6 +222,9 @@ class EntryReader {
   bool index_tried_ = false;
   std::unique_ptr<File> entries_;
   std::string buf_;
+  size_t window_ = 0;
+  uint64_t win_start_ = 0;
+  std::string win_;
 };
 
 // Reads UTF-16LE lines from the start of a file in large blocks, tracking

@@ -144,8 +144,10 @@ TEST_F(DemoCliTest, ListCountRenderConfig) {
 }
 
 TEST_F(DemoCliTest, ReindexRebuildsWhateverTheFileTimes) {
-  // An index that claims one entry, newer than the entry file.
-  test::WriteFile(dir_.File("Demo.DAT"), std::string(16, '\0'));
+  // An index that claims one entry, newer than the entry file, and whose end
+  // record matches its length.
+  uint64_t records[2] = {0, test::ReadFile(dir_.File("Demo.DIC")).size()};
+  test::WriteFile(dir_.File("Demo.DAT"), std::string(reinterpret_cast<char*>(records), 16));
   EXPECT_EQ(RunCli(dir_, {"count"}).out, "1\n");
   CliResult r = RunCli(dir_, {"reindex"});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -173,8 +173,9 @@ TEST_F(WordBaseTest, FileTimesDecideTheRebuild) {
   ws_.m_strName = u"T";
   const std::string dic = dir_.File("T.DIC"), dat = dir_.File("T.DAT");
   Env* env = Env::Default();
-  // A stale index that does not match the entry file shows whether it was used.
-  WriteFile(dat, std::string("\0\0\0\0\0\0\0\0\x0a\0\0\0\0\0\0\0\x0a\0\0\0\0\0\0\0", 24));
+  // An index that does not match the entry file inside (its end record does)
+  // shows whether it was used.
+  WriteFile(dat, std::string("\0\0\0\0\0\0\0\0\x04\0\0\0\0\0\0\0\x14\0\0\0\0\0\0\0", 24));
   struct {
     int64_t dat_time;
     bool outdated;
@@ -187,7 +188,7 @@ TEST_F(WordBaseTest, FileTimesDecideTheRebuild) {
   // Newer index: used unchanged although it does not match.
   ASSERT_TRUE(ws_.OpenWordBase());
   EXPECT_EQ(ws_.GetWordCount(), 2u);
-  EXPECT_EQ(ws_.GetEntryOffset(1), 10u);
+  EXPECT_EQ(ws_.GetEntryOffset(1), 4u);
   EXPECT_EQ(ws_.CompareFileTimes(dir_.File("missing"), dic), -1);
   EXPECT_EQ(ws_.CompareFileTimes(dic, dir_.File("missing")), +1);
 }
@@ -205,12 +206,35 @@ TEST_F(WordBaseTest, OpenFailures) {
   EXPECT_THROW(ws_.OpenWordBase(), std::invalid_argument);
 }
 
-TEST_F(WordBaseTest, DamagedShortIndexIsRebuilt) {
-  WriteDic({u"a@a", u"z@z"});
-  WriteFile(dir_.File("T.DAT"), std::string(5, '\0'));
-  ASSERT_TRUE(Env::Default()->SetModTime(dir_.File("T.DIC"), 1000).ok());
+TEST_F(WordBaseTest, IndexThatDoesNotReachTheEndIsRebuilt) {
+  // Lines appended in the second the index was written, and an index cut
+  // short by a crash, both look up to date by their times alone.
+  Env* env = Env::Default();
+  const std::string dic = dir_.File("T.DIC"), dat = dir_.File("T.DAT");
+  struct {
+    const char* name;
+    std::string index;
+  } cases[] = {
+      {"lines appended", std::string("\0\0\0\0\0\0\0\0\x0a\0\0\0\0\0\0\0", 16)},
+      {"cut inside a record", std::string("\0\0\0\0\0\0\0\0\x0a\0\0", 11)},
+      {"shorter than a record", std::string(5, '\0')},
+  };
+  for (const auto& c : cases) {
+    WriteDic({u"a@a", u"z@z"});
+    WriteFile(dat, c.index);
+    ASSERT_TRUE(env->SetModTime(dic, 1000).ok());
+    ASSERT_TRUE(env->SetModTime(dat, 1000).ok());
+    ASSERT_TRUE(ws_.OpenWordBase()) << c.name;
+    EXPECT_EQ(ws_.GetWordCount(), 2u) << c.name;
+  }
+  // An index that stops at an empty line is complete.
+  WriteDic({u"a@a", u"b@b", u"", u"c@c"}, u"\n");
   ASSERT_TRUE(ws_.OpenWordBase());
   EXPECT_EQ(ws_.GetWordCount(), 2u);
+  EXPECT_FALSE(ws_.IsIndexOutdated());
+  const std::string before = test::ReadFile(dat);
+  ASSERT_TRUE(ws_.OpenWordBase());
+  EXPECT_EQ(test::ReadFile(dat), before);
 }
 
 TEST_F(WordBaseTest, MissingWorkingIndexReadsAsEmpty) {
