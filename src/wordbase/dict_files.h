@@ -10,7 +10,8 @@
 
 namespace lexara {
 
-// The two sentinel lines of a new or cleaned entry file.
+// The two sentinel lines of a new entry file (a cleaned one ends them in bare
+// line feeds instead).
 inline constexpr char16_t kSentinelLines[] = u"a@a\r\nz@z\r\n";
 
 // A name that is empty after trimming, or holds ".", " ", ",", ";", a path

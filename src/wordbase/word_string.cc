@@ -122,6 +122,7 @@ bool EntryReader::OpenEntries() {
 
 bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
   line->clear();
+  if (!entries_) return false;
   if (window_ > 0) {
     // Serve the line from the window when it lies wholly inside; else move
     // the window to start at the line.

@@ -198,7 +198,10 @@ class EntryReader : public LineSource {
   uint64_t Count() override;
   bool OpenLines() override { return OpenEntries(); }
   void LineAt(uint64_t index, std::u16string* line) override {
-    LineAtOffset(Offset(index), line);
+    if (OpenEntries())
+      LineAtOffset(Offset(index), line);
+    else
+      line->clear();
   }
 
   // Count(): number of entries (working index length / 8); 0 when it cannot
@@ -208,7 +211,7 @@ class EntryReader : public LineSource {
   // Opens the entry file; false when it cannot be opened.
   bool OpenEntries();
   // The line at a byte offset of the entry file, without its line feed.
-  // Requires OpenEntries(). False when nothing could be read.
+  // False when nothing could be read (or OpenEntries() did not succeed).
   bool LineAtOffset(uint64_t offset, std::u16string* line);
   // LineAt(Offset(index)), opening the entry file when needed; an empty line
   // when it cannot be opened.

@@ -1,0 +1,399 @@
+// Benchmarks of the word base core on the one-million-entry bench base
+// (wordbase_gen.h), with every file already in the page cache:
+//
+//   BuildOffsetIndex      building NAME.DAT from the 100 MB entry file, in MB/s
+//   ScanLineFeeds         the floor to compare it with: reading the same file
+//                         in 1 MiB blocks and counting U+000A code units
+//   FindWord/existing     one search per call, random keys that are headwords
+//   FindWord/missing      random letter strings that are not headwords
+//   FindWord/mixed        both kinds, alternating
+//   FindBaseForm          a word whose reduction tries the most candidates
+//                         and finds none
+//   LookupWord            the same word through the whole lookup flow
+//
+// The searches time every call on its own; the counters median_us, p90_us,
+// p99_us and max_us are taken over the calls of the final run.
+//
+// Usage: lexara_bench --data-dir=DIR [Google Benchmark flags]
+// DIR is made with lexara-bench-gen when it does not hold the base yet.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "wordbase/env.h"
+#include "wordbase/lookup.h"
+#include "wordbase/text.h"
+#include "wordbase/word_forms.h"
+#include "wordbase/word_string.h"
+#include "wordbase_gen.h"
+
+namespace {
+
+using namespace lexara;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kScanBlock = 1 << 20;
+constexpr size_t kKeysPerKind = 4096;
+
+// --- a file layer that counts reads, to pick the costliest word ---------------
+
+class CountingFile final : public File {
+ public:
+  CountingFile(std::unique_ptr<File> f, uint64_t* reads) : f_(std::move(f)), reads_(reads) {}
+  Status Read(void* buf, size_t n, size_t* got) override {
+    ++*reads_;
+    return f_->Read(buf, n, got);
+  }
+  Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    ++*reads_;
+    return f_->ReadAt(offset, buf, n, got);
+  }
+  Status Write(const void* buf, size_t n) override { return f_->Write(buf, n); }
+  Status Seek(uint64_t offset) override { return f_->Seek(offset); }
+  Status SeekEnd(uint64_t* offset) override { return f_->SeekEnd(offset); }
+  Status Tell(uint64_t* offset) override { return f_->Tell(offset); }
+  Status Size(uint64_t* size) override { return f_->Size(size); }
+  Status SetLength(uint64_t length) override { return f_->SetLength(length); }
+  Status Sync() override { return f_->Sync(); }
+
+ private:
+  std::unique_ptr<File> f_;
+  uint64_t* reads_;
+};
+
+class CountingEnv final : public EnvWrapper {
+ public:
+  explicit CountingEnv(Env* target) : EnvWrapper(target) {}
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    ++opens;
+    std::unique_ptr<File> inner;
+    Status s = target()->Open(path, mode, &inner);
+    if (s.ok()) *file = std::make_unique<CountingFile>(std::move(inner), &reads);
+    return s;
+  }
+  uint64_t opens = 0;
+  uint64_t reads = 0;
+};
+
+// --- shared state ------------------------------------------------------------
+
+struct Key {
+  std::u16string text;
+  bool exists;
+};
+
+struct Bench {
+  bench::BenchBase base;
+  AppConfig cfg;
+  std::unique_ptr<CWordString> ws;
+  std::vector<Key> existing, missing, mixed;
+  std::u16string base_form_word;
+  int base_form_tries = 0;
+  uint64_t base_form_reads = 0;
+  uint64_t base_form_opens = 0;
+};
+
+Bench* g = nullptr;
+
+std::string DicPath() { return g->ws->EntryFilePath(); }
+
+// Reads a file once from start to end, so that the runs below find it in
+// the page cache.
+uint64_t ReadThrough(const std::string& path) {
+  std::unique_ptr<File> f;
+  if (!Env::Default()->Open(path, OpenMode::kRead, &f).ok()) return 0;
+  std::string buf(kScanBlock, '\0');
+  uint64_t total = 0;
+  for (size_t got = 0;; total += got) {
+    if (!f->Read(buf.data(), buf.size(), &got).ok() || got == 0) break;
+  }
+  return total;
+}
+
+uint64_t Splitmix(uint64_t* state) {
+  uint64_t z = (*state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::u16string RandomLetters(uint64_t* rng) {
+  std::u16string w(3 + Splitmix(rng) % 12, u'a');
+  for (char16_t& c : w) c = static_cast<char16_t>(u'a' + Splitmix(rng) % 26);
+  return w;
+}
+
+bool Exists(CWordString& ws, const std::u16string& key) {
+  std::u16string entry;
+  bool exact = false;
+  ws.FindWord(key, &entry, &exact);
+  return exact;
+}
+
+void MakeKeys() {
+  uint64_t rng = 0x5EA2C4ull;
+  const uint64_t n = g->ws->GetWordCount();
+  while (g->existing.size() < kKeysPerKind) {
+    std::u16string h = g->ws->GetHeadwordAt(Splitmix(&rng) % n);
+    if (!h.empty()) g->existing.push_back({h, true});
+  }
+  while (g->missing.size() < kKeysPerKind) {
+    std::u16string w = RandomLetters(&rng);
+    if (!Exists(*g->ws, w)) g->missing.push_back({w, false});
+  }
+  for (size_t k = 0; k < kKeysPerKind; ++k) {
+    g->mixed.push_back(g->existing[k]);
+    g->mixed.push_back(g->missing[k]);
+  }
+}
+
+// The reduction of a word makes at most three candidate lookups; among
+// words that reach three and find nothing, the one whose searches read the
+// most (a key behind the last headword costs one read more) is measured.
+void PickBaseFormWord() {
+  static const char* const kStems[] = {"zzqx", "qxzj", "jqxv", "xjzq", "zzzzzzzzzzzz",
+                                       "zzzzzzzzzzzzz", "aaaqx", "mmxq", "vqjz"};
+  static const char* const kEndings[] = {"ves",  "'s",   "eing", "thing", "lling", "ssed",
+                                         "thed", "zzest", "eest", "rrer",  "llen",  "eed"};
+  CountingEnv env(Env::Default());
+  CWordString ws(&env, g->base.folder, &g->cfg);
+  ws.m_strName = g->cfg.CurrentDict().m_strName;
+  for (const char* stem : kStems) {
+    for (const char* ending : kEndings) {
+      const std::u16string w = Utf8ToUtf16(std::string(stem) + ending);
+      if (Exists(*g->ws, KeepLetters(w))) continue;
+      int tries = 0;
+      TryWordFn count = [&](std::u16string_view candidate, uint64_t* index) {
+        ++tries;
+        return ws.TryWord(candidate, index);
+      };
+      uint64_t index = 0;
+      if (FindBaseForm(w, count, &index)) continue;
+      env.reads = env.opens = 0;
+      if (ws.FindBaseForm(w, &index)) continue;
+      if (tries > g->base_form_tries ||
+          (tries == g->base_form_tries && env.reads > g->base_form_reads)) {
+        g->base_form_word = w;
+        g->base_form_tries = tries;
+        g->base_form_reads = env.reads;
+        g->base_form_opens = env.opens;
+      }
+    }
+  }
+}
+
+// Sets the distribution counters of one run from the per-call times.
+void ReportCalls(benchmark::State& state, std::vector<double>* ns) {
+  if (ns->empty()) return;
+  std::sort(ns->begin(), ns->end());
+  auto at = [&](double q) {
+    size_t k = static_cast<size_t>(q * static_cast<double>(ns->size() - 1));
+    return (*ns)[k] / 1000.0;
+  };
+  state.counters["median_us"] = at(0.5);
+  state.counters["p90_us"] = at(0.9);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["max_us"] = ns->back() / 1000.0;
+  state.counters["calls"] = static_cast<double>(ns->size());
+}
+
+// --- benchmarks --------------------------------------------------------------
+
+void BM_BuildOffsetIndex(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!g->ws->BuildOffsetIndex()) {
+      state.SkipWithError("BuildOffsetIndex failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->base.dic_bytes));
+}
+
+void BM_ScanLineFeeds(benchmark::State& state) {
+  std::vector<char16_t> buf(kScanBlock / 2);
+  uint64_t lines = 0;
+  for (auto _ : state) {
+    std::unique_ptr<File> f;
+    if (!Env::Default()->Open(DicPath(), OpenMode::kRead, &f).ok()) {
+      state.SkipWithError("cannot open the entry file");
+      return;
+    }
+    lines = 0;
+    for (;;) {
+      size_t got = 0;
+      if (!f->Read(buf.data(), kScanBlock, &got).ok() || got == 0) break;
+      const size_t units = got / 2;
+      const char16_t* p = buf.data();
+      uint64_t c = 0;
+      for (size_t i = 0; i < units; ++i) c += (p[i] == u'\n');
+      lines += c;
+      if (got < kScanBlock) break;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  if (lines != g->base.entries) state.SkipWithError("line count differs from the entry count");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->base.dic_bytes));
+}
+
+void BM_FindWord(benchmark::State& state, const std::vector<Key>* keys) {
+  std::vector<double> ns;
+  ns.reserve(1 << 16);
+  std::u16string entry;
+  size_t k = 0;
+  for (auto _ : state) {
+    const Key& key = (*keys)[k++ % keys->size()];
+    bool exact = false;
+    const auto t0 = Clock::now();
+    const uint64_t at = g->ws->FindWord(key.text, &entry, &exact);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(at);
+    if (exact != key.exists) {
+      state.SkipWithError("FindWord gave the wrong exact flag");
+      return;
+    }
+    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    state.SetIterationTime(d * 1e-9);
+    ns.push_back(d);
+  }
+  ReportCalls(state, &ns);
+}
+
+void BM_FindBaseForm(benchmark::State& state) {
+  std::vector<double> ns;
+  ns.reserve(1 << 16);
+  for (auto _ : state) {
+    uint64_t index = 0;
+    const auto t0 = Clock::now();
+    const bool found = g->ws->FindBaseForm(g->base_form_word, &index);
+    const auto t1 = Clock::now();
+    if (found) {
+      state.SkipWithError("the base form word was found");
+      return;
+    }
+    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    state.SetIterationTime(d * 1e-9);
+    ns.push_back(d);
+  }
+  ReportCalls(state, &ns);
+  state.counters["tries"] = g->base_form_tries;
+  state.counters["reads"] = static_cast<double>(g->base_form_reads);
+  state.counters["opens"] = static_cast<double>(g->base_form_opens);
+  state.SetLabel(Utf16ToUtf8(g->base_form_word));
+}
+
+void BM_LookupWord(benchmark::State& state) {
+  std::vector<double> ns;
+  ns.reserve(1 << 16);
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const LookupOutcome out = LookupWord(*g->ws, g->base_form_word);
+    const auto t1 = Clock::now();
+    if (out.match != LookupOutcome::Match::kNone) {
+      state.SkipWithError("the base form word was found");
+      return;
+    }
+    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    state.SetIterationTime(d * 1e-9);
+    ns.push_back(d);
+  }
+  ReportCalls(state, &ns);
+  state.SetLabel(Utf16ToUtf8(g->base_form_word));
+}
+
+// Takes --data-dir=DIR or --data-dir DIR out of the arguments.
+std::string TakeDataDir(int* argc, char** argv) {
+  std::string dir;
+  int out = 1;
+  for (int i = 1; i < *argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--data-dir=", 0) == 0) {
+      dir = a.substr(11);
+    } else if (a == "--data-dir" && i + 1 < *argc) {
+      dir = argv[++i];
+    } else {
+      argv[out++] = argv[i];
+    }
+  }
+  *argc = out;
+  argv[out] = nullptr;
+  return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = TakeDataDir(&argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (dir.empty()) {
+    std::fprintf(stderr, "usage: lexara_bench --data-dir=DIR [benchmark flags]\n");
+    return 2;
+  }
+
+  Bench state;
+  g = &state;
+  std::string error;
+  if (!bench::EnsureBenchBase(dir, &state.base, &error)) {
+    std::fprintf(stderr, "lexara_bench: %s\n", error.c_str());
+    return 1;
+  }
+  if (!ReadConfig(Env::Default(), state.base.folder, &state.cfg)) {
+    std::fprintf(stderr, "lexara_bench: cannot read %s%s\n", state.base.folder.c_str(),
+                 kConfigFileName);
+    return 1;
+  }
+  state.ws = std::make_unique<CWordString>(Env::Default(), state.base.folder, &state.cfg);
+  if (!state.ws->OpenWordBase() || state.ws->GetWordCount() != state.base.entries) {
+    std::fprintf(stderr, "lexara_bench: cannot open the bench word base in %s\n",
+                 state.base.folder.c_str());
+    return 1;
+  }
+  ReadThrough(state.ws->EntryFilePath());
+  ReadThrough(state.ws->IndexFilePath());
+  ReadThrough(state.ws->WorkingIndexPath());
+  MakeKeys();
+  PickBaseFormWord();
+  if (state.base_form_word.empty()) {
+    std::fprintf(stderr, "lexara_bench: no word for FindBaseForm\n");
+    return 1;
+  }
+
+  benchmark::AddCustomContext("entries", std::to_string(state.base.entries));
+  benchmark::AddCustomContext("dic_bytes", std::to_string(state.base.dic_bytes));
+  benchmark::AddCustomContext("base_form_word", Utf16ToUtf8(state.base_form_word));
+
+  benchmark::RegisterBenchmark("BuildOffsetIndex", BM_BuildOffsetIndex)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(3.0);
+  benchmark::RegisterBenchmark("ScanLineFeeds", BM_ScanLineFeeds)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(3.0);
+  benchmark::RegisterBenchmark("FindWord/existing", BM_FindWord, &state.existing)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("FindWord/missing", BM_FindWord, &state.missing)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("FindWord/mixed", BM_FindWord, &state.mixed)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("FindBaseForm", BM_FindBaseForm)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime();
+  benchmark::RegisterBenchmark("LookupWord", BM_LookupWord)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime();
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,242 @@
+// An arbitrary entry file opened as a word base. The input first goes
+// through LineScanner alone (from memory, with small blocks and short reads
+// so that lines cross block edges), compared with a plain split at line
+// feeds. Then it is written as Fuzz.DIC into a scratch folder and opened:
+//  - the working index points at line starts of the entry file;
+//  - a file in headword order is indexed as it stands, up to its first empty
+//    line; any other is put in order and saved: the distinct non-empty
+//    headwords, each with its last line;
+//  - reading headwords and searching stay inside the index.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_file.h"
+#include "fuzz_util.h"
+#include "wordbase/entry_line.h"
+#include "wordbase/env.h"
+#include "wordbase/word_string.h"
+
+namespace lexara {
+namespace {
+
+using fuzz::ScratchFolder;
+
+// The input as a File: reads at most max_read bytes per call, which the
+// File contract allows.
+class MemoryFile : public File {
+ public:
+  MemoryFile(std::string_view data, size_t max_read) : data_(data), max_read_(max_read) {}
+
+  Status Read(void* buf, size_t n, size_t* got) override {
+    *got = std::min({n, max_read_, data_.size() - pos_});
+    std::memcpy(buf, data_.data() + pos_, *got);
+    pos_ += *got;
+    return Status::OK();
+  }
+  Status ReadAt(uint64_t, void*, size_t, size_t* got) override { return Unused(got); }
+  Status Write(const void*, size_t) override { return Unused(nullptr); }
+  Status Seek(uint64_t) override { return Unused(nullptr); }
+  Status SeekEnd(uint64_t*) override { return Unused(nullptr); }
+  Status Tell(uint64_t*) override { return Unused(nullptr); }
+  Status Size(uint64_t*) override { return Unused(nullptr); }
+  Status SetLength(uint64_t) override { return Unused(nullptr); }
+  Status Sync() override { return Unused(nullptr); }
+
+ private:
+  // LineScanner reads forward only; anything else is a fault of the test.
+  static Status Unused(size_t* got) {
+    if (got) *got = 0;
+    fuzz::Fail(__FILE__, __LINE__, "LineScanner used a call other than Read");
+  }
+
+  std::string_view data_;
+  size_t max_read_;
+  size_t pos_ = 0;
+};
+
+struct RefLine {
+  uint64_t start;       // byte position of the line
+  std::u16string text;  // without its line feed
+  bool ended;           // a line feed follows (false only for the last line)
+};
+
+// The lines of UTF-16LE bytes, each ended by a line feed unit; the units
+// after the last line feed form one more line when there are any.
+std::vector<RefLine> SplitLines(const std::u16string& units) {
+  std::vector<RefLine> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == u'\n') {
+      lines.push_back({start * 2, units.substr(start, i - start), true});
+      start = i + 1;
+    }
+  }
+  if (start < units.size()) lines.push_back({start * 2, units.substr(start), false});
+  return lines;
+}
+
+void CheckLineScanner(std::string_view bytes, const std::vector<RefLine>& ref) {
+  struct Shape {
+    size_t block, max_read;
+  };
+  const Shape shapes[] = {{1 << 20, SIZE_MAX}, {1, 1}, {5, SIZE_MAX}, {64, 3}, {6, 4}};
+  for (const Shape& shape : shapes) {
+    MemoryFile file(bytes, shape.max_read);
+    LineScanner scanner(&file, shape.block);
+    std::u16string line;
+    size_t n = 0;
+    uint64_t consumed = 0;  // bytes of the lines read so far, line feeds included
+    FUZZ_CHECK(scanner.position() == 0);
+    while (scanner.Next(&line)) {
+      FUZZ_CHECK(n < ref.size());
+      FUZZ_CHECK(line == ref[n].text);
+      consumed += line.size() * 2 + (ref[n].ended ? 2 : 0);
+      FUZZ_CHECK(scanner.position() == consumed);
+      FUZZ_CHECK(scanner.position() == ref[n].start + line.size() * 2 + (ref[n].ended ? 2 : 0));
+      FUZZ_CHECK(scanner.position() <= bytes.size());
+      ++n;
+    }
+    FUZZ_CHECK(n == ref.size());
+    FUZZ_CHECK(scanner.status().ok());
+    // Everything but a lone trailing byte has been consumed.
+    FUZZ_CHECK(scanner.position() == (bytes.size() & ~size_t{1}));
+    FUZZ_CHECK(!scanner.Next(&line));
+    FUZZ_CHECK(scanner.position() == (bytes.size() & ~size_t{1}));
+  }
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<uint64_t> Offsets(const std::string& bytes) {
+  std::vector<uint64_t> out(bytes.size() / 8);
+  std::memcpy(out.data(), bytes.data(), out.size() * 8);
+  return out;
+}
+
+// The lines that indexing an entry file covers: those before its first
+// empty line.
+std::vector<RefLine> IndexedLines(const std::vector<RefLine>& lines) {
+  std::vector<RefLine> out;
+  for (const RefLine& l : lines) {
+    if (l.text.empty()) break;
+    out.push_back(l);
+  }
+  return out;
+}
+
+bool StrictlyAscending(const std::vector<RefLine>& lines) {
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (CompareHeadwords(HeadwordOf(lines[i].text), HeadwordOf(lines[i - 1].text)) <= 0)
+      return false;
+  return true;
+}
+
+std::u16string WithoutTrailingCr(std::u16string_view s) {
+  while (!s.empty() && s.back() == u'\r') s.remove_suffix(1);
+  return std::u16string(s);
+}
+
+void CheckWordBase(std::string_view bytes, const std::vector<RefLine>& ref,
+                   const std::u16string& units) {
+  const std::string& dir = ScratchFolder();
+  fuzz::ClearFolder(dir);
+  fuzz::WriteBytes(dir + "Fuzz.DIC", bytes);
+
+  AppConfig cfg;
+  cfg.m_arrDicts.emplace_back(u"Fuzz");
+  CWordString ws(Env::Default(), dir, &cfg);
+  FUZZ_CHECK(ws.OpenWordBase());
+  FUZZ_CHECK(!ws.m_bModified);
+
+  const std::string dic = ReadBytes(dir + "Fuzz.DIC");
+  FUZZ_CHECK(ws.m_nSavedDicLength == dic.size());
+  const std::vector<uint64_t> offsets = Offsets(ReadBytes(dir + kWorkingIndexName));
+  const uint64_t count = ws.GetWordCount();
+  FUZZ_CHECK(count == offsets.size());
+  FUZZ_CHECK(count <= bytes.size() / 2);
+
+  // Every entry starts a line of the entry file as it is now.
+  for (uint64_t off : offsets) {
+    FUZZ_CHECK(off % 2 == 0);
+    FUZZ_CHECK(off < dic.size());
+    FUZZ_CHECK(off == 0 || (dic[off - 2] == '\n' && dic[off - 1] == '\0'));
+  }
+
+  const std::vector<RefLine> indexed = IndexedLines(ref);
+  EntryReader reader(ws);
+  FUZZ_CHECK(reader.OpenEntries());
+  std::vector<std::u16string> lines(count);
+  for (uint64_t i = 0; i < count; ++i) FUZZ_CHECK(reader.LineAtOffset(offsets[i], &lines[i]));
+
+  if (StrictlyAscending(indexed)) {
+    // In order: indexed as it is, the file untouched.
+    FUZZ_CHECK(dic == bytes);
+    FUZZ_CHECK(count == indexed.size());
+    for (uint64_t i = 0; i < count; ++i) {
+      FUZZ_CHECK(offsets[i] == indexed[i].start);
+      FUZZ_CHECK(lines[i] == indexed[i].text);
+    }
+  } else {
+    // Put in order and saved: one line per non-empty headword, the last in
+    // the file, written with CR LF.
+    std::map<std::u16string, std::u16string> last;
+    for (const RefLine& l : indexed) {
+      std::u16string_view head = HeadwordOf(l.text);
+      if (!head.empty()) last[std::u16string(head)] = l.text;
+    }
+    FUZZ_CHECK(count == last.size());
+    uint64_t i = 0;
+    for (const auto& [head, text] : last) {
+      FUZZ_CHECK(HeadwordOf(lines[i]) == head);
+      FUZZ_CHECK(lines[i] == WithoutTrailingCr(text) + u"\r");
+      ++i;
+    }
+  }
+
+  std::vector<std::u16string> words;
+  const uint64_t first_entries = std::min<uint64_t>(count, 64);
+  ws.ReadHeadwords(&words, 0, first_entries);
+  FUZZ_CHECK(words.size() == first_entries);
+
+  auto find = [&](std::u16string_view key) {
+    std::u16string entry;
+    bool exact = false;
+    const uint64_t at = ws.FindWord(key, &entry, &exact);
+    if (count == 0)
+      FUZZ_CHECK(at == kNoPosition);
+    else
+      FUZZ_CHECK(at < count);
+  };
+  for (const std::u16string& w : words) find(w);
+  for (uint64_t i = 0; i < count && i < 64; ++i) find(HeadwordOf(lines[i]));
+  find(u"");
+  find(std::u16string_view(units).substr(0, 32));
+  find(std::u16string_view(units).substr(units.size() - std::min<size_t>(units.size(), 8)));
+  for (size_t i = 0; i < bytes.size() && i < 4; ++i)
+    find(std::u16string(1, static_cast<char16_t>(static_cast<uint8_t>(bytes[i]))));
+}
+
+}  // namespace
+}  // namespace lexara
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::u16string units = lexara::fuzz::Utf16Units(data, size);
+  const std::vector<lexara::RefLine> ref = lexara::SplitLines(units);
+  lexara::CheckLineScanner(bytes, ref);
+  lexara::CheckWordBase(bytes, ref, units);
+  return 0;
+}

@@ -1,0 +1,89 @@
+// Helpers shared by the fuzz targets: a scratch data folder per process,
+// whole-file writes that do not go through the core's file layer, and a
+// check that aborts (so libFuzzer keeps the input) with a readable reason.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace lexara::fuzz {
+
+[[noreturn]] inline void Fail(const char* file, int line, const char* what) {
+  std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+#define FUZZ_CHECK(cond) \
+  do {                   \
+    if (!(cond)) ::lexara::fuzz::Fail(__FILE__, __LINE__, #cond); \
+  } while (0)
+
+// A folder made once per process under the temporary folder and removed
+// when the process exits normally; with a trailing '/'.
+inline const std::string& ScratchFolder() {
+  // Never destroyed, so that the exit handler can still use it.
+  static const std::string* const path = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lexara-fuzz-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    return new std::string(tmpl + "/");
+  }();
+  static const bool cleanup = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*path, ec);
+    });
+    return true;
+  }();
+  (void)cleanup;
+  return *path;
+}
+
+// Removes every file of the scratch folder, so that nothing of the previous
+// input (an offset index, a working index) takes part in the next one.
+inline void ClearFolder(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    std::filesystem::remove_all(e.path(), ec);
+}
+
+inline void WriteBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.close();
+  if (!f) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::abort();
+  }
+}
+
+// The bytes as UTF-16LE code units; an odd last byte is dropped.
+inline std::u16string Utf16Units(const uint8_t* data, size_t size) {
+  std::u16string out(size / 2, u'\0');
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  return out;
+}
+
+inline std::string Utf16Bytes(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char16_t c : s) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+
+}  // namespace lexara::fuzz

@@ -1,0 +1,137 @@
+#include "wordbase/dict_files.h"
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "config/font_record.h"
+#include "wordbase/text.h"
+
+namespace lexara {
+namespace {
+
+// The sentinel lines of a cleaned entry file end in bare line feeds.
+constexpr char16_t kCleanedSentinelLines[] = u"a@a\nz@z\n";
+
+// The face of a new dictionary's fonts. It names no installed font; the
+// font mapping picks the face that is shown.
+constexpr char16_t kNewFontFace[] = u"Aria_T(";
+constexpr int32_t kNewFontHeight = 15;
+constexpr int32_t kNewFontWeight = 400;
+
+std::string EntryPath(const std::string& folder, const std::u16string& name) {
+  return folder + Utf16ToUtf8(name) + ".DIC";
+}
+
+std::string IndexPath(const std::string& folder, const std::u16string& name) {
+  return folder + Utf16ToUtf8(name) + ".DAT";
+}
+
+// UTF-16LE code units, whatever the byte order of the machine.
+std::string Utf16LeBytes(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+
+// Creates or empties path and writes bytes, then makes the file and its
+// folder entry durable. False when the file cannot be created or written.
+bool WriteEntryFile(Env* env, const std::string& folder, const std::string& path,
+                    std::u16string_view text) {
+  std::unique_ptr<File> f;
+  if (!env->Open(path, OpenMode::kCreateTruncate, &f).ok()) return false;
+  const std::string bytes = Utf16LeBytes(text);
+  if (!f->Write(bytes.data(), bytes.size()).ok() || !f->Sync().ok()) return false;
+  f.reset();
+  // The file is written; a folder that cannot be synced does not undo that.
+  env->SyncDir(folder);
+  return true;
+}
+
+bool HasRecord(const AppConfig& cfg, const std::u16string& name) {
+  for (const CDictInfo& d : cfg.m_arrDicts) {
+    if (d.m_strName == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsValidDictionaryName(const std::u16string& trimmed) {
+  if (trimmed.empty()) return false;
+  for (char16_t c : trimmed) {
+    if (c < 0x20) return false;
+    switch (c) {
+      case u'.':
+      case u' ':
+      case u',':
+      case u';':
+      case u'/':
+      case u'\\':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
+                      std::u16string_view typed_name, Prompts* prompts) {
+  const std::u16string name = Trim(typed_name);
+  if (!IsValidDictionaryName(name)) {
+    prompts->ShowMessage(u"Incorrect name!");
+    return false;
+  }
+  // An installed dictionary, or an entry file left in the folder, must never
+  // be emptied by a new dictionary of the same name.
+  const std::string path = EntryPath(folder, name);
+  if (HasRecord(*cfg, name) || env->Exists(path)) {
+    prompts->ShowMessage(u"Dictionary already exists!");
+    return false;
+  }
+
+  CDictInfo info(name, u"");
+  info.m_lfInput = FontRecord::Make(kNewFontHeight, kNewFontWeight, kNewFontFace);
+  info.m_lfOutput = info.m_lfInput;
+  cfg->m_arrDicts.push_back(std::move(info));
+
+  // The record stays even when the file cannot be written: the list shows the
+  // name, and opening it fails until an entry file of that name exists. The
+  // second look narrows the window in which another program could have
+  // created the file since the first one.
+  if (env->Exists(path)) return false;
+  return WriteEntryFile(env, folder, path, kSentinelLines);
+}
+
+bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg) {
+  const std::u16string& name = cfg.CurrentDict().m_strName;
+  if (!WriteEntryFile(env, folder, EntryPath(folder, name), kCleanedSentinelLines)) return false;
+  // The next opening rebuilds the offset index from the emptied entry file.
+  if (!env->Remove(IndexPath(folder, name)).ok()) return false;
+  env->SyncDir(folder);
+  return true;
+}
+
+bool DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg) {
+  if (cfg->m_arrDicts.size() <= 1) return false;
+  const std::u16string name = cfg->CurrentDict().m_strName;
+
+  // The offset index goes only with its entry file; a file that cannot be
+  // removed is left behind and the record is removed all the same.
+  if (env->Remove(EntryPath(folder, name)).ok()) {
+    env->Remove(IndexPath(folder, name));
+    env->SyncDir(folder);
+  }
+
+  cfg->m_arrDicts.erase(cfg->m_arrDicts.begin() + cfg->m_nCurDict);
+  const auto count = static_cast<int32_t>(cfg->m_arrDicts.size());
+  if (cfg->m_nCurDict >= count) cfg->m_nCurDict = count - 1;
+  return true;
+}
+
+}  // namespace lexara
