@@ -195,3 +195,68 @@ TEST(Cli, ErrorsAndTheInstanceLock) {
 
 }  // namespace
 }  // namespace lexara
+
+namespace lexara {
+namespace {
+
+TEST(CliEditing, CommandsChangeAndSaveTheDictionary) {
+  ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, {"config"}).status, 0);  // the defaults
+  CliResult r = RunCli(dir, {"new", "  Fr  "});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir.File("Fr.DIC")).size(), 20u);
+  json cfg = json::parse(RunCli(dir, {"config"}).out);
+  EXPECT_EQ(cfg["dicts"].size(), 5u);
+  EXPECT_EQ(cfg["dicts"][4]["name"], "Fr");
+  EXPECT_EQ(cfg["cur_dict"], 0);
+  r = RunCli(dir, {"new", "Fr"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Dictionary already exists!\n");
+  EXPECT_EQ(RunCli(dir, {"new", "Eng Rus"}).err, "Incorrect name!\n");
+
+  auto fr = [&](std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"--dict", "Fr"});
+    return RunCli(dir, args, input);
+  };
+  EXPECT_EQ(fr({"delete", "0"}).status, 1);  // two entries are kept
+  r = fr({"add", "Big Cat", "<b>gros</b> chat"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  r = fr({"add", "BIG-CAT", "again"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\"bigcat\"\nThis word already exist!\n");
+  EXPECT_EQ(fr({"add", "123", "x"}).status, 1);
+  r = fr({"edit", "1", "chat", "cat"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+  EXPECT_EQ(fr({"list"}).out, "0\ta\n1\tchat\n2\tz\n");
+  EXPECT_EQ(fr({"edit", "7", "x", "y"}).status, 2);
+
+  // Updates in UTF-8 and in UTF-16 with a byte-order mark.
+  test::WriteFile(dir.File("up8.txt"), "chat@skipped\nchien@dog\n\nzebre@\xc3\xa9quid\xc3\xa9\n");
+  r = fr({"update", dir.File("up8.txt")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 -\t Total\n2 -\t new words\n");
+  test::WriteFile(dir.File("up16.txt"), "\xff\xfe" + test::Utf16Bytes(u"loup@wolf\r\nchat@no"));
+  EXPECT_EQ(fr({"update", dir.File("up16.txt")}).out, "2 -\t Total\n1 -\t new words\n");
+  EXPECT_EQ(fr({"list"}).out, "0\ta\n1\tchat\n2\tchien\n3\tloup\n4\tz\n5\tzebre\n");
+  // Saved: the entry file is compact and in order.
+  EXPECT_EQ(test::ReadFile(dir.File("Fr.DIC")),
+            test::Utf16Lines({u"a@a", u"chat@cat", u"chien@dog", u"loup@wolf", u"z@z",
+                              u"zebre@\u00e9quid\u00e9"},
+                             u"\r\n"));
+  ASSERT_EQ(fr({"delete", "3"}).status, 0);
+  EXPECT_EQ(fr({"count"}).out, "5\n");
+
+  ASSERT_EQ(fr({"clean"}).status, 0);
+  EXPECT_EQ(test::ReadFile(dir.File("Fr.DIC")), test::Utf16Lines({u"a@a", u"z@z"}, u"\n"));
+  EXPECT_EQ(fr({"count"}).out, "2\n");
+
+  ASSERT_EQ(fr({"drop"}).status, 0);
+  EXPECT_FALSE(Env::Default()->Exists(dir.File("Fr.DIC")));
+  cfg = json::parse(RunCli(dir, {"config"}).out);
+  EXPECT_EQ(cfg["dicts"].size(), 4u);
+}
+
+}  // namespace
+}  // namespace lexara

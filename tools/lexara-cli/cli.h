@@ -71,6 +71,13 @@ int RunCount(Session& s, const Args& a);
 int RunReindex(Session& s, const Args& a);
 int RunRender(Session& s, const Args& a);
 int RunConfig(Session& s, const Args& a);
+int RunAdd(Session& s, const Args& a);
+int RunEdit(Session& s, const Args& a);
+int RunDelete(Session& s, const Args& a);
+int RunUpdate(Session& s, const Args& a);
+int RunNew(Session& s, const Args& a);
+int RunClean(Session& s, const Args& a);
+int RunDrop(Session& s, const Args& a);
 
 // Prints to standard output as UTF-8.
 void PrintLine(const std::u16string& text);

@@ -41,6 +41,27 @@ const std::vector<Command>& Commands() {
        "Prints the display HTML that the entry pane shows for the lookup of WORD\n"
        "(the empty entry for a miss), with the measured font height H (default 3).\n"},
       {"config", RunConfig, false, {}, "config", "Prints \"Lexara.cfg\" as JSON.\n"},
+      {"add", RunAdd, true, {}, "add HEADWORD ENTRY",
+       "Adds an entry as the word editor does: the key is the letters of HEADWORD, with\n"
+       "the case strings applied. An existing key is refused (exit status 1). Saves and\n"
+       "prints the index of the new entry.\n"},
+      {"edit", RunEdit, true, {}, "edit INDEX HEADWORD ENTRY",
+       "Replaces entry INDEX as the word editor does, saves and prints its new index.\n"},
+      {"delete", RunDelete, true, {}, "delete INDEX",
+       "Deletes entry INDEX and saves; refused while the dictionary holds fewer than\n"
+       "three entries.\n"},
+      {"update", RunUpdate, true, {}, "update FILE",
+       "Merges the entry lines of FILE (UTF-8, or UTF-16 with a byte-order mark):\n"
+       "lines whose headword is new are added, the others skipped. Prints the counts\n"
+       "and saves.\n"},
+      {"new", RunNew, false, {}, "new NAME",
+       "Creates the dictionary NAME with the two entries 'a' and 'z' and adds it to\n"
+       "\"Lexara.cfg\".\n"},
+      {"clean", RunClean, false, {}, "clean",
+       "Empties the dictionary down to the two entries 'a' and 'z'.\n"},
+      {"drop", RunDrop, false, {}, "drop",
+       "Deletes the dictionary with its files and removes it from \"Lexara.cfg\";\n"
+       "refused for the last one.\n"},
   };
   return commands;
 }
