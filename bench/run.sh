@@ -88,8 +88,8 @@ bf_tries=$(value FindBaseForm tries)
 
 echo
 echo "== summary ($(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'))"
-printf '%-34s %-22s %-12s %s\n' "measure" "result" "target" "verdict"
-row() { printf '%-34s %-22s %-12s %s\n' "$1" "$2" "$3" "$4"; }
+printf '%-44s %-22s %-12s %s\n' "measure" "result" "target" "verdict"
+row() { printf '%-44s %-22s %-12s %s\n' "$1" "$2" "$3" "$4"; }
 if [ -n "$build_mbs" ] && [ -n "$scan_mbs" ]; then
   ratio=$(awk -v b="$build_mbs" -v s="$scan_mbs" 'BEGIN {printf "%.2f", b / s}')
   row "BuildOffsetIndex" "$build_mbs MB/s" "" ""
