@@ -11,12 +11,28 @@
 //                         and finds none
 //   LookupWord            the same word through the whole lookup flow
 //
+// Beside them, for comparison only, sketches of the same work done another
+// way, to show what a change of the core would gain:
+//
+//   Sketch/OffsetIndexInPlace   the offset index built from the read blocks in
+//                               place, without copying any line (the same
+//                               file as BuildOffsetIndex writes, checked)
+//   Sketch/FindWordIndexInMemory  FindWordIn over a line source that holds the
+//                               working index in memory and keeps the entry
+//                               file open
+//   Sketch/FindWordMapped       FindWordIn over the entry file mapped into memory
+//
 // The searches time every call on its own; the counters median_us, p90_us,
-// p99_us and max_us are taken over the calls of the final run.
+// p99_us and max_us are taken over the calls of one run. Every benchmark
+// runs kRepetitions times, and the "_median" rows are the medians over them.
 //
 // Usage: lexara_bench --data-dir=DIR [Google Benchmark flags]
 // DIR is made with lexara-bench-gen when it does not hold the base yet.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +43,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "wordbase/entry_line.h"
 #include "wordbase/env.h"
 #include "wordbase/lookup.h"
 #include "wordbase/text.h"
@@ -41,6 +58,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kScanBlock = 1 << 20;
 constexpr size_t kKeysPerKind = 4096;
+// Each benchmark runs this often; the summary takes the median of the runs.
+constexpr int kRepetitions = 3;
 
 // --- a file layer that counts reads, to pick the costliest word ---------------
 
@@ -307,6 +326,241 @@ void BM_LookupWord(benchmark::State& state) {
   state.SetLabel(Utf16ToUtf8(g->base_form_word));
 }
 
+// --- sketches of other ways -------------------------------------------------
+
+void AppendU64(std::string* out, uint64_t v) {
+  char b[8];
+  std::memcpy(b, &v, 8);
+  out->append(b, 8);
+}
+
+// Unit index of the first code unit c (an ASCII character) in units
+// [from, end) of p; end when there is none.
+size_t FindUnit(const char16_t* p, size_t from, size_t end, char c) {
+  const char* bytes = reinterpret_cast<const char*>(p);
+  size_t b = from * 2;
+  while (b + 1 < end * 2) {
+    const void* hit = std::memchr(bytes + b, c, end * 2 - b - 1);
+    if (!hit) return end;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+    if ((at & 1) == 0 && bytes[at + 1] == 0) return at / 2;
+    b = at + 1;
+  }
+  return end;
+}
+
+size_t FindLineFeedUnit(const char16_t* p, size_t from, size_t end) {
+  return FindUnit(p, from, end, '\n');
+}
+
+// Code unit order of a[0, na) and b[0, nb), four units at a time.
+int CompareUnits(const char16_t* a, size_t na, const char16_t* b, size_t nb) {
+  const size_t n = std::min(na, nb);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      const size_t k = i + static_cast<size_t>(__builtin_ctzll(x ^ y) >> 4);
+      return static_cast<int>(a[k]) - static_cast<int>(b[k]);
+    }
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+  return na < nb ? -1 : (na > nb ? 1 : 0);
+}
+
+// Writes the offset index of dic_path to dat_path as BuildOffsetIndex does
+// (every line start, then the end; an empty line ends the index), working
+// on the read blocks in place: a line is never copied, the previous
+// headword is a view into the block (copied only when the block moves on),
+// the separator is found with memchr and headwords compare four units at a
+// time.
+bool BuildIndexInPlace(const std::string& dic_path, const std::string& dat_path,
+                       bool* out_of_order) {
+  Env* env = Env::Default();
+  std::unique_ptr<File> dic, dat;
+  if (!env->Open(dic_path, OpenMode::kRead, &dic).ok()) return false;
+  if (!env->Open(dat_path, OpenMode::kCreateTruncate, &dat).ok()) return false;
+  std::vector<char16_t> buf(kScanBlock);  // room for a block and a carried line
+  size_t have = 0;                        // bytes in buf
+  size_t line = 0;                        // unit where the current line starts
+  size_t scanned = 0;                     // units behind `line` known to hold no line feed
+  uint64_t base = 0;                      // file offset of buf[0]
+  bool eof = false;
+  std::string out;
+  out.reserve((1 << 16) + 8);
+  std::u16string previous_copy;
+  const char16_t* previous = nullptr;
+  size_t previous_n = 0;
+  *out_of_order = false;
+  AppendU64(&out, 0);
+  auto check_order = [&](const char16_t* l, size_t n) {
+    size_t head = FindUnit(l, 0, n, '@');
+    if (head == n) head = HeadwordOf(std::u16string_view(l, n)).size();
+    if (previous && !*out_of_order && CompareUnits(l, head, previous, previous_n) <= 0)
+      *out_of_order = true;
+    previous = l;
+    previous_n = head;
+  };
+  for (;;) {
+    const size_t units = have / 2;
+    const size_t lf = FindLineFeedUnit(buf.data(), std::max(line, scanned), units);
+    if (lf == units) {
+      if (eof) {
+        if (units > line) {  // a last line without a line feed
+          check_order(buf.data() + line, units - line);
+          AppendU64(&out, base + units * 2);
+        }
+        break;
+      }
+      if (previous) {
+        previous_copy.assign(previous, previous_n);
+        previous = previous_copy.data();
+      }
+      // Carry the unfinished line to the front and read the next block.
+      const size_t keep = have - line * 2;
+      std::memmove(buf.data(), buf.data() + line, keep);
+      base += line * 2;
+      have = keep;
+      line = 0;
+      scanned = keep / 2;
+      if (buf.size() * 2 < have + kScanBlock) buf.resize((have + kScanBlock) / 2 + 1);
+      size_t got = 0;
+      if (!dic->Read(reinterpret_cast<char*>(buf.data()) + have, kScanBlock, &got).ok())
+        return false;
+      have += got;
+      if (got < kScanBlock) eof = true;
+      continue;
+    }
+    if (lf == line) break;  // an empty line: its offset already ends the index
+    check_order(buf.data() + line, lf - line);
+    line = lf + 1;
+    scanned = line;
+    AppendU64(&out, base + line * 2);
+    if (out.size() >= (1 << 16)) {
+      if (!dat->Write(out.data(), out.size()).ok()) return false;
+      out.clear();
+    }
+  }
+  return out.empty() || dat->Write(out.data(), out.size()).ok();
+}
+
+void BM_SketchIndexInPlace(benchmark::State& state) {
+  const std::string scratch = g->base.folder + "bench-scratch.DAT";
+  bool out_of_order = true;
+  for (auto _ : state) {
+    if (!BuildIndexInPlace(DicPath(), scratch, &out_of_order)) {
+      state.SkipWithError("cannot build the index");
+      return;
+    }
+  }
+  std::string mine, theirs;
+  ReadWholeFile(Env::Default(), scratch, &mine);
+  ReadWholeFile(Env::Default(), g->ws->IndexFilePath(), &theirs);
+  Env::Default()->Remove(scratch);
+  if (mine != theirs || out_of_order) state.SkipWithError("the index differs from NAME.DAT");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->base.dic_bytes));
+}
+
+// The working index in memory and the entry file kept open.
+class MemoryIndexSource final : public LineSource {
+ public:
+  bool Load(const std::string& index_path, const std::string& dic_path) {
+    std::string bytes;
+    if (!ReadWholeFile(Env::Default(), index_path, &bytes).ok()) return false;
+    offsets_.resize(bytes.size() / 8);
+    std::memcpy(offsets_.data(), bytes.data(), offsets_.size() * 8);
+    return Env::Default()->Open(dic_path, OpenMode::kRead, &dic_).ok();
+  }
+  uint64_t Count() override { return offsets_.size(); }
+  bool OpenLines() override { return true; }
+  void LineAt(uint64_t index, std::u16string* line) override {
+    line->clear();
+    const uint64_t offset = offsets_[index];
+    for (size_t want = 512;; want *= 2) {
+      buf_.resize(want / 2);
+      size_t got = 0;
+      if (!dic_->ReadAt(offset, buf_.data(), want, &got).ok()) got = 0;
+      const size_t units = got / 2;
+      const size_t lf = FindLineFeedUnit(buf_.data(), 0, units);
+      if (lf < units || got < want) {
+        line->assign(buf_.data(), lf);
+        return;
+      }
+    }
+  }
+
+ private:
+  std::vector<uint64_t> offsets_;
+  std::unique_ptr<File> dic_;
+  std::vector<char16_t> buf_;
+};
+
+// The working index in memory and the entry file mapped.
+class MappedSource final : public LineSource {
+ public:
+  ~MappedSource() override {
+    if (map_) ::munmap(map_, bytes_);
+  }
+  bool Load(const std::string& index_path, const std::string& dic_path) {
+    std::string bytes;
+    if (!ReadWholeFile(Env::Default(), index_path, &bytes).ok()) return false;
+    offsets_.resize(bytes.size() / 8);
+    std::memcpy(offsets_.data(), bytes.data(), offsets_.size() * 8);
+    const int fd = ::open(dic_path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return false;
+    }
+    bytes_ = static_cast<size_t>(st.st_size);
+    void* m = ::mmap(nullptr, bytes_, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (m == MAP_FAILED) return false;
+    map_ = m;
+    return true;
+  }
+  uint64_t Count() override { return offsets_.size(); }
+  bool OpenLines() override { return true; }
+  void LineAt(uint64_t index, std::u16string* line) override {
+    const auto* units = static_cast<const char16_t*>(map_);
+    const size_t from = static_cast<size_t>(offsets_[index] / 2);
+    const size_t end = bytes_ / 2;
+    line->assign(units + from, FindLineFeedUnit(units, from, end) - from);
+  }
+
+ private:
+  std::vector<uint64_t> offsets_;
+  void* map_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+void BM_SketchFindWord(benchmark::State& state, LineSource* source) {
+  std::vector<double> ns;
+  ns.reserve(1 << 16);
+  std::u16string entry;
+  size_t k = 0;
+  for (auto _ : state) {
+    const Key& key = g->mixed[k++ % g->mixed.size()];
+    bool exact = false;
+    const auto t0 = Clock::now();
+    const uint64_t at = g->ws->FindWordIn(*source, key.text, &entry, &exact);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(at);
+    if (exact != key.exists) {
+      state.SkipWithError("FindWordIn gave the wrong exact flag");
+      return;
+    }
+    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    state.SetIterationTime(d * 1e-9);
+    ns.push_back(d);
+  }
+  ReportCalls(state, &ns);
+}
+
 // Takes --data-dir=DIR or --data-dir DIR out of the arguments.
 std::string TakeDataDir(int* argc, char** argv) {
   std::string dir;
@@ -372,26 +626,56 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BuildOffsetIndex", BM_BuildOffsetIndex)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
-      ->MinTime(3.0);
+      ->MinTime(1.0)
+      ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("ScanLineFeeds", BM_ScanLineFeeds)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
-      ->MinTime(3.0);
+      ->MinTime(1.0)
+      ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("FindWord/existing", BM_FindWord, &state.existing)
       ->Unit(benchmark::kMicrosecond)
-      ->UseManualTime();
+      ->UseManualTime()
+      ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("FindWord/missing", BM_FindWord, &state.missing)
       ->Unit(benchmark::kMicrosecond)
-      ->UseManualTime();
+      ->UseManualTime()
+      ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("FindWord/mixed", BM_FindWord, &state.mixed)
       ->Unit(benchmark::kMicrosecond)
-      ->UseManualTime();
+      ->UseManualTime()
+      ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("FindBaseForm", BM_FindBaseForm)
       ->Unit(benchmark::kMicrosecond)
-      ->UseManualTime();
+      ->UseManualTime()
+      ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("LookupWord", BM_LookupWord)
       ->Unit(benchmark::kMicrosecond)
-      ->UseManualTime();
+      ->UseManualTime()
+      ->Repetitions(kRepetitions);
+
+  MemoryIndexSource memory_source;
+  MappedSource mapped_source;
+  if (!memory_source.Load(state.ws->WorkingIndexPath(), state.ws->EntryFilePath()) ||
+      !mapped_source.Load(state.ws->WorkingIndexPath(), state.ws->EntryFilePath())) {
+    std::fprintf(stderr, "lexara_bench: cannot load the working index\n");
+    return 1;
+  }
+  benchmark::RegisterBenchmark("Sketch/OffsetIndexInPlace", BM_SketchIndexInPlace)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("Sketch/FindWordIndexInMemory", BM_SketchFindWord,
+                               static_cast<LineSource*>(&memory_source))
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime()
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("Sketch/FindWordMapped", BM_SketchFindWord,
+                               static_cast<LineSource*>(&mapped_source))
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime()
+      ->Repetitions(kRepetitions);
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -40,7 +40,10 @@ echo "== word base"
 "$GEN" "$DATA"
 
 echo "== core benchmarks"
-"$BENCH" --data-dir="$DATA" --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
+# The repetitions of all benchmarks are run in a shuffled order, so that a
+# change of load on the machine does not fall on one benchmark alone.
+"$BENCH" --data-dir="$DATA" --benchmark_out="$RESULTS" --benchmark_out_format=json \
+  --benchmark_enable_random_interleaving=true "$@"
 
 echo "== lexara-cli lookup of $(wc -l < "$WORDS") words, whole process, $RUNS runs"
 # One run to warm the caches and to check the output.
@@ -69,47 +72,64 @@ fi
 # --- summary -------------------------------------------------------------------
 
 # value NAME_PREFIX FIELD: FIELD of the benchmark whose name starts with
-# NAME_PREFIX ("" when it did not run).
+# NAME_PREFIX, from the median over its repetitions when there were several
+# ("" when it did not run).
 value() {
-  jq -r --arg n "$1" --arg f "$2" \
-    '[.benchmarks[] | select(.run_type == "iteration" and (.name | startswith($n)))][0][$f] // empty' \
-    "$RESULTS"
+  jq -r --arg n "$1" --arg f "$2" '
+    [.benchmarks[] | select(.run_name | startswith($n))] as $runs
+    | ([$runs[] | select(.run_type == "aggregate" and .aggregate_name == "median")]
+       + [$runs[] | select(.run_type == "iteration")])[0][$f] // empty' "$RESULTS"
 }
 verdict() { if awk "BEGIN {exit !($1)}"; then echo PASS; else echo MISS; fi; }
 
-build_mbs=$(value BuildOffsetIndex bytes_per_second | awk '{if ($1 != "") printf "%.0f", $1 / 1e6}')
-scan_mbs=$(value ScanLineFeeds bytes_per_second | awk '{if ($1 != "") printf "%.0f", $1 / 1e6}')
+mbs() { value "$1" bytes_per_second | awk '{if ($1 != "") printf "%.0f", $1 / 1e6}'; }
+us() { if [ -n "$1" ]; then printf '%.1f us' "$1"; else echo "not run"; fi; }
+build_mbs=$(mbs BuildOffsetIndex)
+scan_mbs=$(mbs ScanLineFeeds)
+sketch_mbs=$(mbs Sketch/OffsetIndexInPlace)
 fw_mixed=$(value FindWord/mixed median_us)
 fw_existing=$(value FindWord/existing median_us)
 fw_missing=$(value FindWord/missing median_us)
+fw_memory=$(value Sketch/FindWordIndexInMemory median_us)
+fw_mapped=$(value Sketch/FindWordMapped median_us)
 bf=$(value FindBaseForm median_us)
 bf_word=$(value FindBaseForm label)
 bf_tries=$(value FindBaseForm tries)
+bf_reads=$(value FindBaseForm reads)
 
 echo
 echo "== summary ($(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'))"
-printf '%-44s %-22s %-12s %s\n' "measure" "result" "target" "verdict"
-row() { printf '%-44s %-22s %-12s %s\n' "$1" "$2" "$3" "$4"; }
+echo "   MB/s are 10^6 bytes per second; times are medians over the calls of a run,"
+echo "   then over the runs"
+row() { printf '%-40s %-26s %-11s %s\n' "$1" "$2" "$3" "$4"; }
+row "measure" "result" "target" "verdict"
 if [ -n "$build_mbs" ] && [ -n "$scan_mbs" ]; then
   ratio=$(awk -v b="$build_mbs" -v s="$scan_mbs" 'BEGIN {printf "%.2f", b / s}')
-  row "BuildOffsetIndex" "$build_mbs MB/s" "" ""
-  row "block scan for U+000A" "$scan_mbs MB/s" "" ""
-  row "BuildOffsetIndex / scan" "$ratio" ">= 0.50" "$(verdict "$ratio >= 0.5")"
+  row "BuildOffsetIndex / block scan" "$build_mbs / $scan_mbs MB/s = $ratio" ">= 0.50" \
+    "$(verdict "$ratio >= 0.5")"
 else
-  row "BuildOffsetIndex / scan" "not run" ">= 0.50" "-"
+  row "BuildOffsetIndex / block scan" "not run" ">= 0.50" "-"
 fi
 if [ -n "$fw_mixed" ]; then
-  row "FindWord median (mixed keys)" "$(printf '%.1f us' "$fw_mixed")" "< 100 us" \
+  row "FindWord, existing and missing keys" "$(us "$fw_mixed")" "< 100 us" \
     "$(verdict "$fw_mixed < 100")"
-  row "  existing / missing keys" "$(printf '%.1f / %.1f us' "$fw_existing" "$fw_missing")" "" ""
+  row "  existing keys only / missing only" "$(us "$fw_existing") / $(us "$fw_missing")" "" ""
 else
-  row "FindWord median (mixed keys)" "not run" "< 100 us" "-"
+  row "FindWord, existing and missing keys" "not run" "< 100 us" "-"
 fi
 if [ -n "$bf" ]; then
-  row "FindBaseForm median ($bf_word, $bf_tries tries)" "$(printf '%.1f us' "$bf")" "< 1000 us" \
-    "$(verdict "$bf < 1000")"
+  row "FindBaseForm \"$bf_word\"" "$(us "$bf")" "< 1000 us" "$(verdict "$bf < 1000")"
+  row "  candidate lookups / file reads" "$bf_tries / $bf_reads" "" ""
 else
-  row "FindBaseForm median" "not run" "< 1000 us" "-"
+  row "FindBaseForm" "not run" "< 1000 us" "-"
 fi
-row "lexara-cli lookup, 1000 words" "$(printf '%.3f s (median)' "$cli_s")" "< 0.5 s" \
+row "lexara-cli lookup < 1000words.txt" "$(printf '%.3f s' "$cli_s")" "< 0.5 s" \
   "$(verdict "$cli_s < 0.5")"
+echo
+echo "   for comparison (sketches in core_bench.cc, not the core's code):"
+if [ -n "$sketch_mbs" ] && [ -n "$scan_mbs" ]; then
+  row "  offset index built in place" \
+    "$sketch_mbs MB/s = $(awk -v b="$sketch_mbs" -v s="$scan_mbs" 'BEGIN {printf "%.2f", b / s}') of scan" "" ""
+fi
+row "  FindWordIn, working index in memory" "$(us "$fw_memory")" "" ""
+row "  FindWordIn, entry file mapped" "$(us "$fw_mapped")" "" ""

@@ -37,7 +37,7 @@ class MemoryFile : public File {
 
   Status Read(void* buf, size_t n, size_t* got) override {
     *got = std::min({n, max_read_, data_.size() - pos_});
-    std::memcpy(buf, data_.data() + pos_, *got);
+    if (*got > 0) std::memcpy(buf, data_.data() + pos_, *got);
     pos_ += *got;
     return Status::OK();
   }
@@ -87,7 +87,10 @@ void CheckLineScanner(std::string_view bytes, const std::vector<RefLine>& ref) {
   struct Shape {
     size_t block, max_read;
   };
-  const Shape shapes[] = {{1 << 20, SIZE_MAX}, {1, 1}, {5, SIZE_MAX}, {64, 3}, {6, 4}};
+  // The whole input in one block (as the word base reads small files), then
+  // blocks and reads that end inside lines and inside code units.
+  const Shape shapes[] = {
+      {bytes.size() + 1, SIZE_MAX}, {1, 1}, {5, SIZE_MAX}, {64, 3}, {6, 4}};
   for (const Shape& shape : shapes) {
     MemoryFile file(bytes, shape.max_read);
     LineScanner scanner(&file, shape.block);
@@ -122,7 +125,7 @@ std::string ReadBytes(const std::string& path) {
 
 std::vector<uint64_t> Offsets(const std::string& bytes) {
   std::vector<uint64_t> out(bytes.size() / 8);
-  std::memcpy(out.data(), bytes.data(), out.size() * 8);
+  if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 8);
   return out;
 }
 
@@ -157,7 +160,8 @@ void CheckWordBase(std::string_view bytes, const std::vector<RefLine>& ref,
 
   AppConfig cfg;
   cfg.m_arrDicts.emplace_back(u"Fuzz");
-  CWordString ws(Env::Default(), dir, &cfg);
+  static fuzz::NoSyncEnv env;
+  CWordString ws(&env, dir, &cfg);
   FUZZ_CHECK(ws.OpenWordBase());
   FUZZ_CHECK(!ws.m_bModified);
 

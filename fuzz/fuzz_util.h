@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 #include <string_view>
+
+#include "wordbase/env.h"
 
 namespace lexara::fuzz {
 
@@ -85,5 +88,39 @@ inline std::string Utf16Bytes(std::u16string_view s) {
   }
   return out;
 }
+
+// The process's file layer without flushes to the disk: durability is not
+// what the targets look at, and a flush per input costs most of the time.
+class NoSyncEnv : public EnvWrapper {
+ public:
+  NoSyncEnv() : EnvWrapper(Env::Default()) {}
+
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    Status s = target()->Open(path, mode, file);
+    if (s.ok()) *file = std::make_unique<NoSyncFile>(std::move(*file));
+    return s;
+  }
+  Status SyncDir(const std::string&) override { return Status::OK(); }
+
+ private:
+  class NoSyncFile : public File {
+   public:
+    explicit NoSyncFile(std::unique_ptr<File> f) : f_(std::move(f)) {}
+    Status Read(void* buf, size_t n, size_t* got) override { return f_->Read(buf, n, got); }
+    Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+      return f_->ReadAt(offset, buf, n, got);
+    }
+    Status Write(const void* buf, size_t n) override { return f_->Write(buf, n); }
+    Status Seek(uint64_t offset) override { return f_->Seek(offset); }
+    Status SeekEnd(uint64_t* offset) override { return f_->SeekEnd(offset); }
+    Status Tell(uint64_t* offset) override { return f_->Tell(offset); }
+    Status Size(uint64_t* size) override { return f_->Size(size); }
+    Status SetLength(uint64_t length) override { return f_->SetLength(length); }
+    Status Sync() override { return Status::OK(); }
+
+   private:
+    std::unique_ptr<File> f_;
+  };
+};
 
 }  // namespace lexara::fuzz

@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   AppConfig cfg;
   cfg.m_arrDicts.emplace_back(u"Base");
-  CWordString ws(Env::Default(), dir, &cfg);
+  static fuzz::NoSyncEnv env;
+  CWordString ws(&env, dir, &cfg);
   FUZZ_CHECK(ws.OpenWordBase());
   const std::vector<std::u16string> before = IndexLines(ws);
   FUZZ_CHECK(before.size() == std::size(kOriginals));

@@ -31,13 +31,36 @@ inline constexpr char kWorkingIndexName[] = "TEMP.DAT";
 inline constexpr char kScratchIndexName[] = "TEMP1.DAT";
 inline constexpr char kSaveFileName[] = "TEMP.DIC";
 
-// What the word list window shows of the search. The core calls it; the
-// window implements it. Optional: without one, nothing is shown.
+// The controls of the input pane as the word list and the lookup flows see
+// them. The window implements it; tests use a fake. Without a view (the
+// command-line tool) the list operations only move the two indexes.
+//
+// Writes into the edit boxes raise their change handling synchronously,
+// before the call returns, as the window's own boxes do.
 class WordListView {
  public:
   virtual ~WordListView() = default;
-  // The scroll range becomes 0 .. max.
+  // Scroll bar 1002: range 0 .. max, and the thumb position.
   virtual void SetScrollRange(uint64_t max) = 0;
+  virtual void SetScrollPos(uint64_t pos) = 0;
+  // List box 1001: whether it exists, its client height in pixels, the line
+  // height of the main edit box's font.
+  virtual bool HasList() const = 0;
+  virtual int ListClientHeight() const = 0;
+  virtual int LineHeight() const = 0;
+  virtual void ClearList() = 0;
+  virtual void AppendLine(const std::u16string& headword) = 0;
+  // Selects line k (-1: none) without raising the user's selection change.
+  virtual void SelectLine(int line) = 0;
+  virtual int SelectedLine() const = 0;
+  // The main edit box 1000 and the hidden paste box 1023.
+  virtual void SetMainText(const std::u16string& text) = 0;
+  virtual std::u16string PasteText() const = 0;
+  virtual void SetPasteText(const std::u16string& text) = 0;
+  // The entry pane.
+  virtual void ShowEntry(const std::u16string& entry_text) = 0;
+  // Marks the next change of the main edit box as the program's own.
+  virtual void SuppressNextChange() = 0;
 };
 
 class EntryReader;
@@ -150,6 +173,24 @@ class CWordString {
   // FindWord over any line source (the update searches its pending view).
   uint64_t FindWordIn(LineSource& source, std::u16string_view text, std::u16string* entry_text,
                       bool* exact);
+
+  // The word list window: one page of headwords from m_nTop, and the moves
+  // through the whole word base. All do nothing visible without a view.
+  int LineHeight() const;
+  int LinesPerPage() const;
+  void FillList();
+  void SetPosition(uint64_t index, bool select);
+  void ShowSelected();
+  void CopySelectedHeadword();
+  void LineUp();
+  void LineDown();
+  void PageUp();
+  void PageDown();
+
+  // The lookup flows: a text handed over (the main edit box, a history
+  // choice) and the text of the paste box.
+  void LookupText(std::u16string_view text);
+  void LookupInput();
 
   // Word forms: the entry of a base form of w (trimmed and case-mapped).
   bool FindBaseForm(std::u16string_view w, uint64_t* index);

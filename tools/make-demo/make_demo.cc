@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
   demo.m_lfInput = FontRecord::Make(15, 400, u"DejaVu Sans");
   demo.m_lfOutput = FontRecord::Make(20, 400, u"DejaVu Sans");
   cfg.m_arrDicts.push_back(demo);
+  // A window that shows everything on the first start.
+  cfg.m_rcWindow = {120, 90, 920, 610};
+  cfg.m_nLeftPaneWidth = 220;
+  cfg.m_bShowToolBar = 1;
+  cfg.m_bShowStatusBar = 1;
   CWordString ws(Env::Default(), folder, &cfg);
 
   std::ifstream in(argv[1]);

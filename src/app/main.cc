@@ -1,0 +1,55 @@
+// lexara: the dictionary window.
+//   lexara [--data-dir DIR] [--lookup WORD] [--no-splash]
+//   lexara [--data-dir DIR] --paste     asks the running window to look up the clipboard
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLocalSocket>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "config/data_folder.h"
+
+int main(int argc, char** argv) {
+  // The web engine's sandbox cannot run as root.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Lexara"));
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  QCommandLineOption data_dir(QStringLiteral("data-dir"), QStringLiteral("The data folder."),
+                              QStringLiteral("DIR"));
+  QCommandLineOption lookup(QStringLiteral("lookup"), QStringLiteral("Look WORD up after start."),
+                            QStringLiteral("WORD"));
+  QCommandLineOption paste(QStringLiteral("paste"),
+                           QStringLiteral("Ask the running window to look up the clipboard."));
+  QCommandLineOption no_splash(QStringLiteral("no-splash"), QStringLiteral("Start without the splash window."));
+  parser.addOptions({data_dir, lookup, paste, no_splash});
+  parser.process(qapp);
+
+  lexara::CCorvaneApp::Options options;
+  options.data_dir = parser.value(data_dir);
+  options.lookup = parser.value(lookup);
+  options.splash = !parser.isSet(no_splash);
+
+  if (parser.isSet(paste)) {
+    const std::string folder =
+        lexara::ResolveDataFolder(options.data_dir.toStdString(), lexara::ProgramDir());
+    QLocalSocket socket;
+    socket.connectToServer(lexara::CCorvaneApp::PasteServerName(folder));
+    if (!socket.waitForConnected(2000)) {
+      std::fprintf(stderr, "lexara: no running window for %s\n", folder.c_str());
+      return 1;
+    }
+    socket.write("paste\n");
+    socket.waitForBytesWritten(2000);
+    socket.waitForDisconnected(2000);
+    return 0;
+  }
+
+  lexara::CCorvaneApp app(options);
+  if (!app.InitInstance()) return 0;
+  return qapp.exec();
+}

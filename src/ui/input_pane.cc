@@ -1,0 +1,235 @@
+#include "ui/input_pane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <climits>
+
+#include "app/app.h"
+#include "res/ids.h"
+#include "wordbase/text.h"
+
+namespace lexara {
+
+namespace {
+bool HasAllFiveMarks(const std::u16string& t) {
+  for (char16_t c : std::u16string(u" .,;:"))
+    if (t.find(c) == std::u16string::npos) return false;
+  return true;
+}
+}  // namespace
+
+// --- CLXList -------------------------------------------------------------------
+
+CLXList::CLXList(CCorvaneApp* app, QWidget* parent) : QListWidget(parent), app_(app) {
+  setObjectName(QString::number(ids::kWordList));
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  setSpacing(0);
+  setFrameShape(QFrame::Box);
+  setFrameShadow(QFrame::Plain);
+  setLineWidth(1);
+}
+
+void CLXList::keyPressEvent(QKeyEvent* event) {
+  CWordString& ws = *app_->m_ws;
+  switch (event->key()) {
+    case Qt::Key_PageUp: ws.PageUp(); return;
+    case Qt::Key_PageDown: ws.PageDown(); return;
+    case Qt::Key_Up: ws.LineUp(); return;
+    case Qt::Key_Down: ws.LineDown(); return;
+    default: QListWidget::keyPressEvent(event);
+  }
+}
+
+// --- CInput --------------------------------------------------------------------
+
+CInput::CInput(CCorvaneApp* app, QWidget* parent) : QWidget(parent), app_(app) {
+  paste_edit_ = new QLineEdit(this);
+  paste_edit_->setObjectName(QString::number(ids::kPasteEdit));
+  paste_edit_->setGeometry(0, 0, 0, 0);
+  paste_edit_->setFocusPolicy(Qt::NoFocus);
+  list_ = new CLXList(app, this);
+  main_edit_ = new QLineEdit(this);
+  main_edit_->setObjectName(QString::number(ids::kMainEdit));
+  scroll_ = new QScrollBar(Qt::Vertical, this);
+  scroll_->setObjectName(QString::number(ids::kScrollBar));
+  scroll_->setRange(0, 0);
+  setMinimumWidth(3);
+  connect(main_edit_, &QLineEdit::textChanged, this, [this] { OnMainChanged(); });
+  connect(paste_edit_, &QLineEdit::textChanged, this, [this] { OnPasteChanged(); });
+  connect(list_, &QListWidget::currentRowChanged, this, [this] {
+    if (!selecting_) OnListSelectionChanged();
+  });
+  connect(scroll_, &QScrollBar::actionTriggered, this, [this](int a) { OnScrollAction(a); });
+  setTabOrder(main_edit_, list_);
+}
+
+CInput::~CInput() {
+  if (app_->m_ws) app_->m_ws->SetListView(nullptr);
+}
+
+void CInput::InitialUpdate() {
+  app_->m_pMainEdit = main_edit_;
+  app_->m_pWordList = list_;
+  app_->m_pScrollBar = scroll_;
+  app_->m_ws->SetListView(this);
+  LayoutInput();
+  app_->m_pInputView = this;
+}
+
+void CInput::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutInput();
+}
+
+void CInput::LayoutInput() {
+  if (!main_edit_) return;
+  const int w = width(), h = height();
+  const int l = LineHeight();
+  const int e = l + l / 2;
+  main_edit_->setGeometry(5, 5, w - 10, e);
+  paste_edit_->setGeometry(0, 0, 0, 0);
+  app_->m_pPasteEdit = paste_edit_;
+  list_->setGeometry(5, e + 10, w - 30, h - e - 15);
+  if (!app_->RefreshDictionary()) return;
+  scroll_->setGeometry(w - 21, e + 10, 16, h - e - 15);
+}
+
+void CInput::OnMainChanged() {
+  if (app_->m_bSuppressChange) {
+    // The program wrote the box: keep the user's caret and add the word to
+    // the history; no lookup.
+    if (m_nSelStart == m_nSelEnd) main_edit_->setCursorPosition(m_nSelStart);
+    app_->m_bSuppressChange = false;
+    app_->AddToHistory();
+    return;
+  }
+  if (main_edit_->hasSelectedText()) {
+    m_nSelStart = main_edit_->selectionStart();
+    m_nSelEnd = m_nSelStart + static_cast<int>(main_edit_->selectedText().size());
+  } else {
+    m_nSelStart = m_nSelEnd = main_edit_->cursorPosition();
+  }
+  app_->m_ws->LookupText(main_edit_->text().toStdU16String());
+}
+
+void CInput::OnPasteChanged() {
+  const std::u16string t = Trim(paste_edit_->text().toStdU16String());
+  if (HasAllFiveMarks(t)) return;
+  app_->m_ws->LookupInput();
+  app_->m_bSuppressChange = true;
+  SetMainText(paste_edit_->text().toStdU16String());
+}
+
+void CInput::PasteToInput() {
+  const QString before = paste_edit_->text();
+  paste_edit_->selectAll();
+  paste_edit_->insert(QApplication::clipboard()->text());
+  if (paste_edit_->text() == before) OnPasteChanged();
+  paste_edit_->setCursorPosition(0);
+  paste_edit_->deselect();
+}
+
+void CInput::DropText(const std::u16string& text) {
+  const QString t = QString::fromStdU16String(text);
+  if (t == main_edit_->text())
+    OnMainChanged();
+  else
+    main_edit_->setText(t);
+}
+
+void CInput::OnListSelectionChanged() {
+  app_->m_bSuppressChange = true;
+  app_->m_ws->ShowSelected();
+  app_->m_ws->CopySelectedHeadword();
+}
+
+void CInput::OnScrollAction(int action) {
+  CWordString& ws = *app_->m_ws;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: ws.LineUp(); break;
+    case QAbstractSlider::SliderSingleStepAdd: ws.LineDown(); break;
+    case QAbstractSlider::SliderPageStepSub: ws.PageUp(); break;
+    case QAbstractSlider::SliderPageStepAdd: ws.PageDown(); break;
+    case QAbstractSlider::SliderMove:
+      ws.SetPosition(static_cast<uint64_t>(std::max(0, scroll_->sliderPosition())), true);
+      break;
+    default: break;
+  }
+  // The list commands have set the position themselves.
+  scroll_->setSliderPosition(static_cast<int>(std::min<uint64_t>(ws.m_nCurrent, INT_MAX)));
+}
+
+// --- WordListView ----------------------------------------------------------------
+
+void CInput::SetScrollRange(uint64_t max) {
+  scroll_->setRange(0, static_cast<int>(std::min<uint64_t>(max, INT_MAX)));
+}
+
+void CInput::SetScrollPos(uint64_t pos) {
+  const QSignalBlocker block(scroll_);
+  scroll_->setValue(static_cast<int>(std::min<uint64_t>(pos, INT_MAX)));
+}
+
+int CInput::ListClientHeight() const { return list_->viewport()->height(); }
+
+int CInput::LineHeight() const { return main_edit_->fontMetrics().height(); }
+
+void CInput::ClearList() {
+  selecting_ = true;
+  list_->clear();
+  selecting_ = false;
+}
+
+void CInput::AppendLine(const std::u16string& headword) {
+  auto* item = new QListWidgetItem(QString::fromStdU16String(headword));
+  item->setSizeHint(QSize(0, LineHeight()));
+  selecting_ = true;
+  list_->addItem(item);
+  selecting_ = false;
+}
+
+void CInput::SelectLine(int line) {
+  selecting_ = true;
+  if (line < 0 || line >= list_->count())
+    list_->setCurrentRow(-1);
+  else
+    list_->setCurrentRow(line);
+  if (line < 0) list_->clearSelection();
+  selecting_ = false;
+}
+
+int CInput::SelectedLine() const {
+  const auto selected = list_->selectedItems();
+  return selected.isEmpty() ? -1 : list_->row(selected.first());
+}
+
+// Every write of a box is a change, also one that leaves its text as it was
+// (the toolkit reports only real changes).
+void CInput::SetMainText(const std::u16string& text) {
+  const QString t = QString::fromStdU16String(text);
+  if (t == main_edit_->text())
+    OnMainChanged();
+  else
+    main_edit_->setText(t);
+}
+
+std::u16string CInput::PasteText() const { return paste_edit_->text().toStdU16String(); }
+
+void CInput::SetPasteText(const std::u16string& text) {
+  const QString t = QString::fromStdU16String(text);
+  if (t == paste_edit_->text())
+    OnPasteChanged();
+  else
+    paste_edit_->setText(t);
+}
+
+void CInput::ShowEntry(const std::u16string& entry_text) { app_->ShowEntry(entry_text); }
+
+void CInput::SuppressNextChange() { app_->m_bSuppressChange = true; }
+
+}  // namespace lexara

@@ -1,0 +1,87 @@
+// The left pane: the main edit box (1000) where a word is typed, the word
+// list (1001) with its scroll bar (1002) standing for the whole word base,
+// and the hidden paste box (1023). It turns typing, pasting, list keys and
+// scrolling into the word base's lookup and list moves, and is the view
+// through which those moves show their results.
+#pragma once
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QWidget>
+
+#include "wordbase/word_string.h"
+
+namespace lexara {
+
+class CCorvaneApp;
+
+class CLXList : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit CLXList(CCorvaneApp* app, QWidget* parent = nullptr);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  CCorvaneApp* app_;
+};
+
+class CInput : public QWidget, public WordListView {
+  Q_OBJECT
+
+ public:
+  explicit CInput(CCorvaneApp* app, QWidget* parent = nullptr);
+  ~CInput() override;
+
+  // Binds the controls to the application, hides the bars the last run
+  // hid, and lays out (which opens the dictionary).
+  void InitialUpdate();
+  void LayoutInput();
+  void PasteToInput();
+  // Dropped text goes into the main edit box as if typed.
+  void DropText(const std::u16string& text);
+
+  QLineEdit* MainEdit() const { return main_edit_; }
+  QLineEdit* PasteEdit() const { return paste_edit_; }
+  CLXList* WordList() const { return list_; }
+  QScrollBar* ScrollBar() const { return scroll_; }
+
+  // WordListView.
+  void SetScrollRange(uint64_t max) override;
+  void SetScrollPos(uint64_t pos) override;
+  bool HasList() const override { return list_ != nullptr; }
+  int ListClientHeight() const override;
+  int LineHeight() const override;
+  void ClearList() override;
+  void AppendLine(const std::u16string& headword) override;
+  void SelectLine(int line) override;
+  int SelectedLine() const override;
+  void SetMainText(const std::u16string& text) override;
+  std::u16string PasteText() const override;
+  void SetPasteText(const std::u16string& text) override;
+  void ShowEntry(const std::u16string& entry_text) override;
+  void SuppressNextChange() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void OnMainChanged();
+  void OnPasteChanged();
+  void OnListSelectionChanged();
+  void OnScrollAction(int action);
+
+  CCorvaneApp* app_;
+  QLineEdit* paste_edit_;
+  CLXList* list_;
+  QLineEdit* main_edit_;
+  QScrollBar* scroll_;
+  int m_nSelStart = 0;
+  int m_nSelEnd = 0;
+  bool selecting_ = false;  // the program moves the list's selection
+};
+
+}  // namespace lexara

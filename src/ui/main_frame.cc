@@ -1,0 +1,366 @@
+#include "ui/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWindow>
+
+#include "app/app.h"
+#include "res/ids.h"
+#include "ui/edit_toolbar.h"
+#include "ui/input_pane.h"
+#include "ui/output_pane.h"
+
+namespace lexara {
+
+namespace {
+constexpr int kBorder = 4;  // the resizing border of the captionless frame
+constexpr int kMinWidth = 640, kMinHeight = 400;
+}  // namespace
+
+CMainFrame::CMainFrame(CCorvaneApp* app)
+    : QMainWindow(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      app_(app) {
+  setObjectName(QStringLiteral("LEXARACLASS"));
+  setAcceptDrops(true);
+  setMouseTracking(true);
+  setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+  setMinimumSize(kMinWidth / 4, kMinHeight / 4);
+}
+
+CMainFrame::~CMainFrame() {
+  if (!destroyed_) Destroy();
+}
+
+QAction* CMainFrame::AddAction(int id, const QString& text, const QString& tip,
+                               const QList<QKeySequence>& keys, std::function<void()> run) {
+  auto* a = new QAction(text, this);
+  a->setData(id);
+  a->setObjectName(QString::number(id));
+  if (!tip.isEmpty()) a->setToolTip(tip);
+  if (!keys.isEmpty()) {
+    a->setShortcuts(keys);
+    a->setShortcutContext(Qt::WindowShortcut);
+  }
+  connect(a, &QAction::triggered, this, [run] { run(); });
+  actions_.insert(id, a);
+  addAction(a);
+  return a;
+}
+
+void CMainFrame::BuildActions() {
+  CCorvaneApp* app = app_;
+  AddAction(ids::kFileOpen, tr("&Open..."), tr("Open"), {QKeySequence(Qt::CTRL | Qt::Key_O)},
+            [] {});
+  AddAction(ids::kFileSave, tr("&Save..."), tr("Save Dictionary"), {}, [app] { app->OnSave(); });
+  AddAction(ids::kAppExit, tr("E&xit"), {}, {}, [this] { close(); });
+  AddAction(ids::kEditPaste, tr("&Paste"), tr("Paste"),
+            {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+            [app] { app->OnPaste(); });
+  AddAction(ids::kEditCopy, tr("&Copy"), tr("Copy"),
+            {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+            [app] { app->OnCopy(); });
+  AddAction(ids::kAddNewWord, tr("&Add New Word"), tr("Add New Word"), {}, [] {});
+  AddAction(ids::kEditCurrentWord, tr("&Edit Current Word"), tr("Edit Current Selection"), {},
+            [] {});
+  AddAction(ids::kDeleteCurrentWord, tr("&Delete Current Word"), tr("Delete Current Selection"),
+            {}, [app] { app->OnDeleteCurrentWord(); });
+  QAction* toolbar = AddAction(ids::kViewToolbar, tr("&Toolbar"), {}, {}, [this] {
+    toolbar_->setVisible(!toolbar_->isVisible());
+  });
+  toolbar->setCheckable(true);
+  QAction* status = AddAction(ids::kViewStatusBar, tr("&Status Bar"), {}, {}, [this] {
+    statusBar()->setVisible(!statusBar()->isVisible());
+  });
+  status->setCheckable(true);
+  AddAction(ids::kViewHistory, tr("&History"), {}, {}, [app] { app->OnViewHistory(); })
+      ->setCheckable(true);
+  AddAction(ids::kClearHistory, tr("&Clear History"), {}, {}, [app] { app->OnClearHistory(); });
+  AddAction(ids::kHelpTopics, tr("Help &Topics"), {}, {}, [app] { app->OnHelpTopics(); });
+  AddAction(ids::kAppAbout, tr("&About Lexara"), {}, {}, [app] { app->OnAbout(); });
+  AddAction(ids::kMinimize, QStringLiteral("_"), {}, {}, [this] { showMinimized(); });
+  // Not yet available: they open dialogs of their own.
+  for (int id : {ids::kFileOpen, ids::kAddNewWord, ids::kEditCurrentWord})
+    actions_[id]->setProperty("unavailable", true);
+}
+
+void CMainFrame::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("menubar"));
+  bar->setAutoFillBackground(true);
+  QPalette pal = bar->palette();
+  pal.setColor(QPalette::Window, QColor(192, 192, 255));
+  pal.setColor(QPalette::Button, QColor(192, 192, 255));
+  bar->setPalette(pal);
+  bar->setStyleSheet(QStringLiteral("QMenuBar { background: rgb(192,192,255); }"));
+  QMenu* file = bar->addMenu(tr("&File"));
+  file->addAction(actions_[ids::kFileOpen]);
+  file->addAction(actions_[ids::kFileSave]);
+  file->addSeparator();
+  file->addAction(actions_[ids::kAppExit]);
+  QMenu* edit = bar->addMenu(tr("&Edit"));
+  edit->addAction(actions_[ids::kEditPaste]);
+  edit->addAction(actions_[ids::kEditCopy]);
+  edit->addSeparator();
+  edit->addAction(actions_[ids::kAddNewWord]);
+  edit->addAction(actions_[ids::kEditCurrentWord]);
+  edit->addAction(actions_[ids::kDeleteCurrentWord]);
+  QMenu* view = bar->addMenu(tr("&View"));
+  view->addAction(actions_[ids::kViewToolbar]);
+  view->addAction(actions_[ids::kViewStatusBar]);
+  view->addAction(actions_[ids::kViewHistory]);
+  view->addAction(actions_[ids::kClearHistory]);
+  QMenu* help = bar->addMenu(tr("&Help"));
+  help->addAction(actions_[ids::kHelpTopics]);
+  help->addSeparator();
+  help->addAction(actions_[ids::kAppAbout]);
+  for (QMenu* m : {file, edit, view, help})
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+
+  // The right-aligned "_" and "X".
+  auto* corner = new QToolBar(bar);
+  corner->setObjectName(QStringLiteral("corner"));
+  corner->setIconSize(QSize(12, 12));
+  corner->setStyleSheet(QStringLiteral("QToolBar { border: 0; background: transparent; }"));
+  corner->addAction(actions_[ids::kMinimize]);
+  auto* close_item = new QAction(QStringLiteral("X"), corner);
+  close_item->setObjectName(QStringLiteral("close"));
+  connect(close_item, &QAction::triggered, this, [this] { close(); });
+  corner->addAction(close_item);
+  bar->setCornerWidget(corner, Qt::TopRightCorner);
+  bar->installEventFilter(this);
+}
+
+void CMainFrame::BuildBars() {
+  toolbar_ = new QToolBar(tr("Toolbar"), this);
+  toolbar_->setObjectName(QString::number(ids::kViewToolbar));
+  toolbar_->setMovable(true);
+  toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  toolbar_->addAction(actions_[ids::kFileOpen]);
+  toolbar_->addAction(actions_[ids::kFileSave]);
+  toolbar_->addSeparator();
+  toolbar_->addAction(actions_[ids::kEditPaste]);
+  toolbar_->addAction(actions_[ids::kEditCopy]);
+  toolbar_->addSeparator();
+  toolbar_->addAction(actions_[ids::kEditCurrentWord]);
+  toolbar_->addAction(actions_[ids::kAddNewWord]);
+  toolbar_->addAction(actions_[ids::kDeleteCurrentWord]);
+  const QStyle* st = style();
+  actions_[ids::kFileOpen]->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+  actions_[ids::kFileSave]->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  actions_[ids::kEditPaste]->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+  actions_[ids::kEditCopy]->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+  actions_[ids::kEditCurrentWord]->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
+  actions_[ids::kAddNewWord]->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
+  actions_[ids::kDeleteCurrentWord]->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+
+  format_bar_ = new CEditToolbar(this);
+  addToolBar(Qt::TopToolBarArea, format_bar_);
+
+  caps_pane_ = new QLabel(QString::fromUtf8(text::kCapsIndicator), this);
+  caps_pane_->setObjectName(QString::number(ids::kIndicatorCaps));
+  caps_pane_->setEnabled(false);
+  dict_pane_ = new QLabel(QString::fromUtf8(text::kDictPaneInitial), this);
+  dict_pane_->setObjectName(QString::number(ids::kDictPane));
+  statusBar()->addWidget(caps_pane_);
+  statusBar()->addWidget(dict_pane_);
+  statusBar()->setSizeGripEnabled(false);
+}
+
+void CMainFrame::BuildSplitter() {
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("59648"));
+  splitter_->setChildrenCollapsible(false);
+  output_ = new COutput(app_, splitter_);
+  input_ = new CInput(app_, splitter_);
+  splitter_->insertWidget(0, input_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  input_->setMinimumWidth(3);
+  setCentralWidget(splitter_);
+}
+
+bool CMainFrame::Create() {
+  BuildActions();
+  BuildMenus();
+  // The rectangle of the last run; an empty one gives the smallest useful
+  // window, centred.
+  const WindowRect& r = app_->m_config.m_rcWindow;
+  QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (rect.width() <= 0 || rect.height() <= 0) {
+    QRect screen = QGuiApplication::primaryScreen()
+                       ? QGuiApplication::primaryScreen()->availableGeometry()
+                       : QRect(0, 0, kMinWidth, kMinHeight);
+    rect = QRect(0, 0, kMinWidth, kMinHeight);
+    rect.moveCenter(screen.center());
+  }
+  setGeometry(rect);
+  BuildBars();
+  app_->hook()->Call(ids::kHookInstall, static_cast<int32_t>(winId()));
+  timer_.start(ids::kFrameTimerMs, this);
+  BuildSplitter();
+  const int left = std::max(3, app_->m_config.m_nLeftPaneWidth);
+  splitter_->setSizes({left, std::max(1, rect.width() - left)});
+
+  // The output pane first, then the input pane, which opens the dictionary.
+  output_->InitialUpdate();
+  format_bar_->hide();
+  toolbar_->show();
+  input_->InitialUpdate();
+  if (app_->m_config.m_bShowToolBar == 0) toolbar_->hide();
+  if (app_->m_config.m_bShowStatusBar == 0) statusBar()->hide();
+  connect(&idle_, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+  idle_.start(100);
+  UpdateCommandUI();
+  return true;
+}
+
+void CMainFrame::UpdateStatusPane(const QString& text) {
+  dict_pane_->setText(text);
+  dict_pane_->setFixedWidth(dict_pane_->fontMetrics().horizontalAdvance(text));
+}
+
+void CMainFrame::UpdateCommandUI() {
+  for (QAction* a : actions_)
+    if (a->property("unavailable").toBool()) a->setEnabled(false);
+  actions_[ids::kFileSave]->setEnabled(app_->CanSave());
+  actions_[ids::kEditCurrentWord]->setEnabled(false);
+  actions_[ids::kDeleteCurrentWord]->setEnabled(app_->CanDeleteCurrentWord());
+  actions_[ids::kViewToolbar]->setChecked(toolbar_ && toolbar_->isVisible());
+  actions_[ids::kViewStatusBar]->setChecked(statusBar()->isVisible());
+  actions_[ids::kViewHistory]->setChecked(app_->m_config.m_bHideHistory == 0);
+  actions_[ids::kClearHistory]->setEnabled(app_->CanClearHistory());
+  caps_pane_->setEnabled(false);
+}
+
+void CMainFrame::OnPasteMessage() {
+  if (input_) input_->PasteToInput();
+}
+
+// --- closing ------------------------------------------------------------------------
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (destroyed_) {
+    event->accept();
+    return;
+  }
+  if (app_->Ask(QString::fromUtf8(text::kCloseQuestion), QMessageBox::Yes | QMessageBox::No,
+                QMessageBox::NoIcon) != QMessageBox::Yes) {
+    event->ignore();
+    return;
+  }
+  app_->m_config.m_bShowStatusBar = statusBar()->isVisible() ? 1 : 0;
+  app_->m_config.m_bShowToolBar = toolbar_->isVisible() ? 1 : 0;
+  Destroy();
+  event->accept();
+  QApplication::quit();
+}
+
+void CMainFrame::Destroy() {
+  destroyed_ = true;
+  const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  app_->m_config.m_rcWindow = {normal.left(), normal.top(), normal.right() + 1,
+                               normal.bottom() + 1};
+  if (splitter_) {
+    app_->m_config.m_nLeftPaneWidth = splitter_->sizes().value(0);
+    app_->m_config.m_nLeftPaneMin = input_ ? input_->minimumWidth() : 3;
+  }
+  if (!WriteConfig(Env::Default(), app_->m_strFolder, app_->m_config))
+    app_->Tell(QString::fromUtf8(text::kConfigDenied));
+  app_->hook()->Call(ids::kHookRemove, 0);
+  timer_.stop();
+  idle_.stop();
+  app_->m_hMutex.Release();
+  app_->AskSaveAtExit();
+}
+
+// --- dropping text ----------------------------------------------------------------------
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasText())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasText())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasText() || !input_) {
+    event->ignore();
+    return;
+  }
+  input_->DropText(event->mimeData()->text().toStdU16String());
+  event->acceptProposedAction();
+}
+
+// --- moving and resizing the captionless frame -------------------------------------------
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == menuBar() && event->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() == Qt::LeftButton && !menuBar()->actionAt(me->position().toPoint()) &&
+        windowHandle()) {
+      windowHandle()->startSystemMove();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+Qt::Edges CMainFrame::EdgesAt(const QPoint& p) const {
+  Qt::Edges e;
+  if (p.x() < kBorder) e |= Qt::LeftEdge;
+  if (p.x() >= width() - kBorder) e |= Qt::RightEdge;
+  if (p.y() < kBorder) e |= Qt::TopEdge;
+  if (p.y() >= height() - kBorder) e |= Qt::BottomEdge;
+  return e;
+}
+
+void CMainFrame::mousePressEvent(QMouseEvent* event) {
+  const Qt::Edges edges = EdgesAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && edges && windowHandle()) {
+    windowHandle()->startSystemResize(edges);
+    return;
+  }
+  QMainWindow::mousePressEvent(event);
+}
+
+void CMainFrame::mouseMoveEvent(QMouseEvent* event) {
+  const Qt::Edges e = EdgesAt(event->position().toPoint());
+  if ((e & (Qt::LeftEdge | Qt::RightEdge)) && (e & (Qt::TopEdge | Qt::BottomEdge)))
+    setCursor(((e & Qt::LeftEdge) && (e & Qt::TopEdge)) ||
+                      ((e & Qt::RightEdge) && (e & Qt::BottomEdge))
+                  ? Qt::SizeFDiagCursor
+                  : Qt::SizeBDiagCursor);
+  else if (e & (Qt::LeftEdge | Qt::RightEdge))
+    setCursor(Qt::SizeHorCursor);
+  else if (e)
+    setCursor(Qt::SizeVerCursor);
+  else
+    unsetCursor();
+  QMainWindow::mouseMoveEvent(event);
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == timer_.timerId()) return;  // nothing of its own to do
+  QMainWindow::timerEvent(event);
+}
+
+}  // namespace lexara

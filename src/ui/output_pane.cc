@@ -1,0 +1,80 @@
+#include "ui/output_pane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QLineEdit>
+#include <QResizeEvent>
+
+#include "app/app.h"
+#include "res/ids.h"
+#include "ui/input_pane.h"
+#include "ui/web_view.h"
+
+namespace lexara {
+
+COutput::COutput(CCorvaneApp* app, QWidget* parent) : QWidget(parent), app_(app) {
+  history_ = new QComboBox(this);
+  history_->setObjectName(QString::number(ids::kHistoryBox));
+  history_->setEditable(false);
+  history_->setMaxVisibleItems(4);
+  connect(history_, &QComboBox::activated, this, [this](int i) { OnHistoryChosen(i); });
+}
+
+void COutput::InitialUpdate() {
+  view_ = new CLexaraViewWeb(this);
+  view_->setObjectName(QString::number(ids::kDisplayView));
+  view_->setGeometry(0, 0, 0, 0);
+  app_->m_pDisplayView = view_;
+  view_->InitialUpdate();
+  view_->show();
+  // The display never keeps the keyboard: the list keys go on working.
+  view_->setFocusPolicy(Qt::NoFocus);
+  view_->installEventFilter(this);
+  if (view_->focusProxy()) view_->focusProxy()->installEventFilter(this);
+  app_->m_pHistoryBox = history_;
+  LayoutOutput();
+}
+
+void COutput::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutOutput();
+}
+
+void COutput::LayoutOutput() {
+  const int w = width(), h = height();
+  if (app_->m_config.m_bHideHistory != 0) {
+    if (view_) view_->setGeometry(4, 4, w - 8, h - 8);
+    history_->setGeometry(-110, -110, 0, 0);
+    return;
+  }
+  const int hh = history_->sizeHint().height();
+  if (view_) view_->setGeometry(4, 4, w - 8, h - hh - 16);
+  history_->setGeometry(4, h - hh - 8, w - 8, hh);
+}
+
+bool COutput::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn && app_->m_pWordList) {
+    app_->m_pWordList->setFocus();
+    return false;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void COutput::OnHistoryChosen(int index) {
+  if (index < 0) return;
+  const QString t = history_->itemText(index);
+  app_->m_bFromHistory = 1;
+  app_->m_ws->LookupText(t.toStdU16String());
+}
+
+void COutput::Paste() {
+  if (!app_->m_pPasteEdit) return;
+  QLineEdit* box = app_->m_pPasteEdit;
+  const QString before = box->text();
+  box->selectAll();
+  box->insert(QApplication::clipboard()->text());
+  if (box->text() == before && app_->m_pInputView) app_->m_pInputView->SetPasteText(before.toStdU16String());
+}
+
+}  // namespace lexara

@@ -1,0 +1,43 @@
+// The entry display: an HTML view whose page runs no script of its own. The
+// entry's HTML is written into the body of one blank document from the
+// application's script world. A render that arrives before the document is
+// ready waits; a newer one replaces an older one still waiting.
+#pragma once
+
+#include <QString>
+#include <QWebEngineView>
+#include <functional>
+
+namespace lexara {
+
+class CLexaraViewWeb : public QWebEngineView {
+  Q_OBJECT
+
+ public:
+  explicit CLexaraViewWeb(QWidget* parent = nullptr);
+  ~CLexaraViewWeb() override;
+
+  // Navigates to the blank document once.
+  void InitialUpdate();
+  // Writes the HTML into the document body (now, or when the document is
+  // ready).
+  void RenderHtml(const QString& html);
+  bool IsReady() const { return ready_; }
+  // The whole entry to the clipboard, as HTML and as text.
+  void CopyEntry();
+  // Reads the body back (HTML and text) for tests and for Copy.
+  void ReadBody(std::function<void(const QString& html, const QString& text)> done) const;
+
+ signals:
+  void Rendered();
+
+ private:
+  void Write(const QString& html);
+
+  bool ready_ = false;
+  bool pending_ = false;
+  QString pending_html_;
+  unsigned serial_ = 0;
+};
+
+}  // namespace lexara

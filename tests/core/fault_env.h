@@ -1,0 +1,248 @@
+// A file layer for tests that counts the calls of each kind and injects
+// faults into them: an error from the k-th call of a kind, an error from the
+// k-th call on (a full disk, a failing drive), or a crash at the k-th call.
+// It keeps track of what has been synced, so that a test can also drop the
+// data a power failure would lose.
+//
+// Calls are counted from 1 per kind. The files it opens are wrapped, so the
+// calls on them are counted and failed as well:
+//   open      Env::Open
+//   read      File::Read, File::ReadAt
+//   write     File::Write
+//   seek      File::Seek, File::SeekEnd, File::Tell
+//   set length File::SetLength
+//   rename    Env::Rename
+//   remove    Env::Remove
+//   sync      File::Sync, Env::SyncDir
+// File::Size, Env::ModTime, Env::SetModTime and Env::Exists are passed on
+// uncounted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "wordbase/env.h"
+
+namespace lexara::test {
+
+enum class Call { kOpen, kRead, kWrite, kSeek, kSetLength, kRename, kRemove, kSync };
+inline constexpr int kCallKinds = 8;
+inline constexpr Call kAllCalls[kCallKinds] = {Call::kOpen,      Call::kRead,   Call::kWrite,
+                                               Call::kSeek,      Call::kSetLength,
+                                               Call::kRename,    Call::kRemove, Call::kSync};
+
+inline const char* CallName(Call c) {
+  static const char* const kNames[kCallKinds] = {"open",   "read",   "write",  "seek",
+                                                 "set length", "rename", "remove", "sync"};
+  return kNames[static_cast<int>(c)];
+}
+
+using CallCounts = std::array<int, kCallKinds>;
+
+// Thrown by a FaultEnv at the call where a crash was planned, and at every
+// call after it. The test catches it where the process would have died; the
+// files are then as a killed process leaves them.
+struct SimulatedCrash {
+  Call call;
+  int index;
+};
+
+class FaultEnv : public EnvWrapper {
+ public:
+  explicit FaultEnv(Env* target = Env::Default()) : EnvWrapper(target) {}
+
+  // The k-th call of the kind returns an I/O error; the calls after it work.
+  void FailCall(Call kind, int k) { Plan(Mode::kFailOnce, kind, k); }
+  // The k-th call of the kind and every later one return an I/O error.
+  void FailFrom(Call kind, int k) { Plan(Mode::kFailFrom, kind, k); }
+  // The k-th call of the kind throws SimulatedCrash, and so does every call
+  // of any kind after it.
+  void CrashAt(Call kind, int k) { Plan(Mode::kCrash, kind, k); }
+  // No more faults; the counts go on.
+  void ClearFaults() { mode_ = Mode::kNone; }
+  void ResetCounts() { counts_.fill(0); }
+
+  // A write that fails or crashes first writes the first half of its bytes,
+  // as a write cut short by a full disk or a kill does.
+  void set_torn_writes(bool on) { torn_writes_ = on; }
+
+  int count(Call kind) const { return counts_[static_cast<int>(kind)]; }
+  const CallCounts& counts() const { return counts_; }
+  // How many calls were failed (or crashed).
+  int faults_injected() const { return injected_; }
+
+  // What a power failure leaves: every file written since its last sync is
+  // cut back to the length it had then (0 for a file created or emptied
+  // since). Folder entries (creations, renames, removals) are taken to be
+  // durable. Works on the target, so also after a crash.
+  void DropUnsyncedData() {
+    for (const auto& [path, state] : files_) {
+      if (!state.dirty || !target()->Exists(path)) continue;
+      std::unique_ptr<File> f;
+      uint64_t size = 0;
+      if (target()->Open(path, OpenMode::kWriteExisting, &f).ok() && f->Size(&size).ok() &&
+          size > state.synced)
+        f->SetLength(state.synced);
+    }
+    files_.clear();
+  }
+
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    if (Status s = Enter(Call::kOpen, path); !s.ok()) return s;
+    std::unique_ptr<File> inner;
+    Status s = target()->Open(path, mode, &inner);
+    if (!s.ok()) return s;
+    if (mode == OpenMode::kCreateTruncate) {
+      files_[path] = {0, true};
+    } else if (mode != OpenMode::kRead && !files_.contains(path)) {
+      uint64_t size = 0;
+      inner->Size(&size);
+      files_[path] = {size, false};
+    }
+    file->reset(new FaultFile(this, path, std::move(inner)));
+    return Status::OK();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (Status s = Enter(Call::kRemove, path); !s.ok()) return s;
+    Status s = target()->Remove(path);
+    if (s.ok()) files_.erase(path);
+    return s;
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (Status s = Enter(Call::kRename, from + " -> " + to); !s.ok()) return s;
+    Status s = target()->Rename(from, to);
+    if (s.ok()) {
+      auto it = files_.find(from);
+      if (it != files_.end()) {
+        files_[to] = it->second;
+        files_.erase(from);
+      } else {
+        files_.erase(to);
+      }
+    }
+    return s;
+  }
+
+  Status SyncDir(const std::string& dir) override {
+    if (Status s = Enter(Call::kSync, dir); !s.ok()) return s;
+    return target()->SyncDir(dir);
+  }
+
+ private:
+  enum class Mode { kNone, kFailOnce, kFailFrom, kCrash };
+
+  struct FileState {
+    uint64_t synced = 0;  // length at the last sync
+    bool dirty = false;   // written or cut since
+  };
+
+  class FaultFile final : public File {
+   public:
+    FaultFile(FaultEnv* env, std::string path, std::unique_ptr<File> inner)
+        : env_(env), path_(std::move(path)), inner_(std::move(inner)) {}
+
+    Status Read(void* buf, size_t n, size_t* got) override {
+      *got = 0;
+      if (Status s = env_->Enter(Call::kRead, path_); !s.ok()) return s;
+      return inner_->Read(buf, n, got);
+    }
+    Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+      *got = 0;
+      if (Status s = env_->Enter(Call::kRead, path_); !s.ok()) return s;
+      return inner_->ReadAt(offset, buf, n, got);
+    }
+    Status Write(const void* buf, size_t n) override {
+      Status s = env_->Enter(Call::kWrite, path_, [&] {
+        if (env_->torn_writes_ && n / 2 > 0) {
+          inner_->Write(buf, n / 2);
+          env_->Touched(path_);
+        }
+      });
+      if (!s.ok()) return s;
+      env_->Touched(path_);
+      return inner_->Write(buf, n);
+    }
+    Status Seek(uint64_t offset) override {
+      if (Status s = env_->Enter(Call::kSeek, path_); !s.ok()) return s;
+      return inner_->Seek(offset);
+    }
+    Status SeekEnd(uint64_t* offset) override {
+      if (Status s = env_->Enter(Call::kSeek, path_); !s.ok()) return s;
+      return inner_->SeekEnd(offset);
+    }
+    Status Tell(uint64_t* offset) override {
+      if (Status s = env_->Enter(Call::kSeek, path_); !s.ok()) return s;
+      return inner_->Tell(offset);
+    }
+    Status Size(uint64_t* size) override { return inner_->Size(size); }
+    Status SetLength(uint64_t length) override {
+      if (Status s = env_->Enter(Call::kSetLength, path_); !s.ok()) return s;
+      Status s = inner_->SetLength(length);
+      if (s.ok()) {
+        FileState& state = env_->files_[path_];
+        state.dirty = true;
+        if (length < state.synced) state.synced = length;
+      }
+      return s;
+    }
+    Status Sync() override {
+      if (Status s = env_->Enter(Call::kSync, path_); !s.ok()) return s;
+      Status s = inner_->Sync();
+      uint64_t size = 0;
+      if (s.ok() && inner_->Size(&size).ok()) env_->files_[path_] = {size, false};
+      return s;
+    }
+
+   private:
+    FaultEnv* env_;
+    std::string path_;
+    std::unique_ptr<File> inner_;
+  };
+
+  void Plan(Mode mode, Call kind, int k) {
+    mode_ = mode;
+    kind_ = kind;
+    k_ = k;
+  }
+
+  void Touched(const std::string& path) { files_[path].dirty = true; }
+
+  // Counts the call. Returns the injected error, or throws the crash; before
+  // either, `before_fault` runs (a torn write writes its part there).
+  template <typename BeforeFault>
+  Status Enter(Call kind, const std::string& what, BeforeFault before_fault) {
+    if (crashed_) throw SimulatedCrash{kind, count(kind) + 1};
+    const int n = ++counts_[static_cast<int>(kind)];
+    const bool hit = mode_ != Mode::kNone && kind == kind_ &&
+                     (mode_ == Mode::kFailFrom ? n >= k_ : n == k_);
+    if (!hit) return Status::OK();
+    ++injected_;
+    before_fault();
+    if (mode_ == Mode::kCrash) {
+      crashed_ = true;
+      throw SimulatedCrash{kind, n};
+    }
+    return Status::IOError(std::string("injected fault: ") + CallName(kind) + " #" +
+                           std::to_string(n) + " (" + what + ")");
+  }
+  Status Enter(Call kind, const std::string& what) {
+    return Enter(kind, what, [] {});
+  }
+
+  Mode mode_ = Mode::kNone;
+  Call kind_ = Call::kOpen;
+  int k_ = 0;
+  bool torn_writes_ = false;
+  bool crashed_ = false;
+  int injected_ = 0;
+  CallCounts counts_{};
+  std::map<std::string, FileState> files_;
+};
+
+}  // namespace lexara::test
