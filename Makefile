@@ -12,7 +12,7 @@ WORDS      ?= cat cats walked running happily knives went "ice cream" "  "
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-asan run test test-release test-asan test-fuzz bench clean
+.PHONY: all deps build build-asan run run-cli test test-release test-asan test-fuzz bench clean
 
 all: build
 
@@ -24,17 +24,28 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLEXARA_SANITIZE=ON -DLEXARA_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLEXARA_SANITIZE=ON -DLEXARA_BENCH=OFF \
+	  -DLEXARA_GUI=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The web engine's sandbox cannot run as root (CI runs as root).
+ROOT_ENV := $(if $(filter 0,$(shell id -u)),QTWEBENGINE_DISABLE_SANDBOX=1,)
+# The window tests need a display: a virtual one when there is none.
+XVFB := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
+
 run: build
+	$(BUILD)/lexara-make-demo data/demo/demo.txt $(DATA)
+	$(ROOT_ENV) $(BUILD)/lexara --data-dir $(DATA)
+
+# The command-line front end on the demo data.
+run-cli: build
 	$(BUILD)/lexara-make-demo data/demo/demo.txt $(DATA)
 	$(BUILD)/lexara-cli --data-dir $(DATA) lookup $(WORDS)
 
 test: test-release test-asan test-fuzz
 
 test-release: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && $(ROOT_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -44,7 +55,7 @@ test-asan: build-asan
 # crash inputs and the seeds, then fuzzes each target for FUZZ_SECONDS.
 test-fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DLEXARA_FUZZ=ON -DLEXARA_TESTS=OFF -DLEXARA_BENCH=OFF
+	  -DLEXARA_FUZZ=ON -DLEXARA_TESTS=OFF -DLEXARA_BENCH=OFF -DLEXARA_GUI=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

@@ -386,12 +386,12 @@ void RunOnce(const Scenario& sc, Fault fault, Call kind, int k, bool torn,
   const std::string problems = VerifyReopened(s.dir.path(), alts);
   std::string messages;
   for (const auto& m : s.prompts.messages) messages += " [" + U8(m) + "]";
-  EXPECT_EQ(problems, "") << sc.name << ": " << CallName(kind) << " #" << k << " "
+  EXPECT_TRUE(problems.empty()) << sc.name << ": " << CallName(kind) << " #" << k << " "
                           << FaultName(fault) << (torn ? " (torn)" : "")
                           << (outcome ? outcome->stored ? ", reported done" : ", reported failed"
                                       : ", died")
                           << (follow_saved == true ? ", saved later" : "")
-                          << "\n  messages:" << messages;
+                          << "\n  messages:" << messages << "\n" << problems;
 }
 
 void PrintTo(const Scenario& sc, std::ostream* os) { *os << sc.name; }

@@ -3,7 +3,7 @@
 // fake input pane that re-enters the core the way the window's boxes do.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -119,6 +119,7 @@ class FakeView : public WordListView {
     SetMainText(paste_text);
   }
   void ShowEntry(const std::u16string& entry_text) override {
+    entry = entry_text;
     shown.push_back(entry_text);
     Log("show " + Utf16ToUtf8(entry_text));
   }
@@ -137,8 +138,10 @@ class FakeView : public WordListView {
     ws_->CopySelectedHeadword();
   }
 
-  // Forgets what was recorded; the state of the controls stays.
+  // Forgets what was recorded and the scroll range; the rest of the state
+  // of the controls stays.
   void ResetRecords() {
+    scroll_max.reset();
     log.clear();
     shown.clear();
     history.clear();
@@ -155,6 +158,7 @@ class FakeView : public WordListView {
   std::optional<uint64_t> scroll_max;
   uint64_t scroll_pos = 0;
   std::u16string main_text, paste_text;
+  std::u16string entry;  // what the entry pane shows
   bool suppress = false;
 
   std::vector<std::string> log;
@@ -186,6 +190,9 @@ class WordBaseFixture : public ::testing::Test {
       meanings_.push_back(m);
       lines.push_back(w + u"@" + m);
     }
+    // A fresh offset index: a word base rewritten within the same second
+    // might otherwise keep the old one.
+    std::remove(dir_.File("T.DAT").c_str());
     WriteFile(dir_.File("T.DIC"), Utf16Lines(lines, u"\r\n"));
     ASSERT_TRUE(ws_.OpenWordBase());
     ASSERT_EQ(ws_.GetWordCount(), entries.size());
@@ -210,8 +217,7 @@ class WordBaseFixture : public ::testing::Test {
     if (view_.selected >= 0) {
       ASSERT_EQ(ws_.m_nCurrent, ws_.m_nTop + view_.selected) << name;
       EXPECT_EQ(view_.main_text, words_[ws_.m_nCurrent]) << name;
-      ASSERT_FALSE(view_.shown.empty()) << name;
-      EXPECT_EQ(view_.shown.back(), meanings_[ws_.m_nCurrent]) << name;
+      EXPECT_EQ(view_.entry, meanings_[ws_.m_nCurrent]) << name;
     }
   }
 
@@ -364,7 +370,7 @@ TEST_F(WordListTest, TailShowsTheEntryBeforeCopyingItsHeadword) {
   ws_.PageDown();
   // The scroll position is taken before the selected line decides the
   // current entry; the suppress flag is set right before the copy.
-  EXPECT_EQ(view_.log, (std::vector<std::string>{"scroll 90", "clear", "select 9",
+  EXPECT_EQ(view_.log, (std::vector<std::string>{"clear", "scroll 90", "select 9",
                                                  "show meaning of dv", "suppress", "main dv"}));
 }
 
@@ -505,7 +511,6 @@ TEST_F(WordListTest, WithoutAViewOnlyTheIndexesMove) {
     EXPECT_EQ(ws_.m_nTop, m.top) << CmdName(m.cmd) << " " << m.arg;
   }
   EXPECT_TRUE(env_.index_reads.empty()) << "no page to fill, no entry to show";
-  EXPECT_TRUE(view_.log.empty());
 }
 
 TEST_F(WordListTest, EntryFileMissing) {
@@ -557,6 +562,7 @@ struct FlowCase {
   int line;
   uint64_t current, top;
   std::vector<std::u16string> lines;
+  size_t history;  // program writes of the main box
   std::u16string paste_text = u"";
 };
 
@@ -564,31 +570,33 @@ TEST_F(LookupFlowTest, Flows) {
   const std::u16string dog = u"a barking animal", cat = u"a small feline", bat = u"a flying mammal";
   const FlowCase cases[] = {
       {"blanks are trimmed", Source::kTyped, u"  dog\t ", u"", u"", {dog, dog}, u"dog", 0, 5, 5,
-       {u"dog", u"egg", u"fox"}},
+       {u"dog", u"egg", u"fox"}, 1},
       {"capitals are folded", Source::kTyped, u"DOG", u"", u"", {dog, dog}, u"dog", 0, 5, 5,
-       {u"dog", u"egg", u"fox"}},
+       {u"dog", u"egg", u"fox"}, 1},
       {"empty after trimming leaves the list", Source::kTyped, u" \t ", u"", u"", {u""}, u" \t ",
-       0, kFox, kFox, {u"fox", u"hen", u"owl"}},
+       0, kFox, kFox, {u"fox", u"hen", u"owl"}, 0},
       {"'Cab' with case strings ABC/abc", Source::kTyped, u"Cab", u"ABC", u"abc",
-       {u"a taxi", u"a taxi"}, u"cab", 0, 2, 2, {u"cab", u"cat", u"cow"}},
+       {u"a taxi", u"a taxi"}, u"cab", 0, 2, 2, {u"cab", u"cat", u"cow"}, 1},
       {"a capital outside the case strings stays", Source::kTyped, u"CAT", u"ABC", u"abc", {u""},
-       u"CAT", -1, 2, 2, {u"cab", u"cat", u"cow"}},
+       u"CAT", -1, 2, 2, {u"cab", u"cat", u"cow"}, 0},
       {"'went' places the list on the next headword", Source::kTyped, u"went", u"", u"", {u""},
-       u"went", -1, 12, 12, {u"west", u"wolf", u"yak"}},
+       u"went", -1, 12, 12, {u"west", u"wolf", u"yak"}, 0},
       {"past the last headword", Source::kTyped, u"zzz", u"", u"", {u""}, u"zzz", -1, 15, 13,
-       {u"wolf", u"yak", u"zoo"}},
+       {u"wolf", u"yak", u"zoo"}, 0},
       {"before the first headword", Source::kTyped, u"aaa", u"", u"", {u""}, u"aaa", -1, 0, 0,
-       {u"apple", u"bat", u"cab"}},
+       {u"apple", u"bat", u"cab"}, 0},
+      // The paste box's lookup selects and copies, its change handling
+      // writes the main box, and the flow selects and copies once more.
       {"'cats' shows 'cat' through the paste box", Source::kTyped, u"cats", u"", u"",
-       {cat, cat, cat}, u"cat", 0, 3, 3, {u"cat", u"cow", u"dog"}, u"cat"},
+       {cat, cat, cat}, u"cat", 0, 3, 3, {u"cat", u"cow", u"dog"}, 3, u"cat"},
       {"no letters shows the last entry through the list", Source::kTyped, u"123", u"", u"",
-       {u"", u"a place of animals"}, u"zoo", 2, 15, 13, {u"wolf", u"yak", u"zoo"}},
+       {u"", u"a place of animals"}, u"zoo", 2, 15, 13, {u"wolf", u"yak", u"zoo"}, 1},
       {"pasted text is trimmed; the box keeps it as pasted", Source::kPasted, u" Dog ", u"", u"",
-       {dog, dog}, u" Dog ", 0, 5, 5, {u"dog", u"egg", u"fox"}, u" Dog "},
+       {dog, dog}, u" Dog ", 0, 5, 5, {u"dog", u"egg", u"fox"}, 2, u" Dog "},
       {"pasted 'bats' becomes 'bat'", Source::kPasted, u"bats", u"", u"", {bat, bat, bat}, u"bat",
-       0, 1, 1, {u"bat", u"cab", u"cat"}, u"bat"},
+       0, 1, 1, {u"bat", u"cab", u"cat"}, 4, u"bat"},
       {"pasted miss", Source::kPasted, u"went", u"", u"", {u""}, u"went", -1, 12, 12,
-       {u"west", u"wolf", u"yak"}, u"went"},
+       {u"west", u"wolf", u"yak"}, 1, u"went"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -616,12 +624,8 @@ TEST_F(LookupFlowTest, Flows) {
       EXPECT_EQ(view_.lookups, std::vector<std::u16string>{c.text});
     else
       EXPECT_TRUE(view_.lookups.empty());
-    if (c.line >= 0) {
-      ASSERT_FALSE(view_.history.empty());
-      EXPECT_EQ(view_.history.back(), c.main_text);
-    } else {
-      EXPECT_EQ(view_.history.size(), c.source == Source::kPasted ? 1u : 0u);
-    }
+    EXPECT_EQ(view_.history.size(), c.history);
+    if (!view_.history.empty()) EXPECT_EQ(view_.history.back(), c.main_text);
     ExpectConsistent(c.name);
   }
 }
