@@ -59,6 +59,9 @@ class CCorvaneApp : public QObject {
   bool WordExists(const std::u16string& key) { return m_ws->WordExists(key); }
 
   // Commands.
+  void OnFileOpen();         // choose a dictionary (src/dicts/)
+  void OnAddNewWord();       // the word editor (src/editor/)
+  void OnEditCurrentWord();
   void OnSave();
   void OnDeleteCurrentWord();
   void OnViewHistory();

@@ -60,7 +60,7 @@ QAction* CMainFrame::AddAction(int id, const QString& text, const QString& tip,
 void CMainFrame::BuildActions() {
   CCorvaneApp* app = app_;
   AddAction(ids::kFileOpen, tr("&Open..."), tr("Open"), {QKeySequence(Qt::CTRL | Qt::Key_O)},
-            [] {});
+            [app] { app->OnFileOpen(); });
   AddAction(ids::kFileSave, tr("&Save..."), tr("Save Dictionary"), {}, [app] { app->OnSave(); });
   AddAction(ids::kAppExit, tr("E&xit"), {}, {}, [this] { close(); });
   AddAction(ids::kEditPaste, tr("&Paste"), tr("Paste"),
@@ -69,9 +69,10 @@ void CMainFrame::BuildActions() {
   AddAction(ids::kEditCopy, tr("&Copy"), tr("Copy"),
             {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
             [app] { app->OnCopy(); });
-  AddAction(ids::kAddNewWord, tr("&Add New Word"), tr("Add New Word"), {}, [] {});
+  AddAction(ids::kAddNewWord, tr("&Add New Word"), tr("Add New Word"), {},
+            [app] { app->OnAddNewWord(); });
   AddAction(ids::kEditCurrentWord, tr("&Edit Current Word"), tr("Edit Current Selection"), {},
-            [] {});
+            [app] { app->OnEditCurrentWord(); });
   AddAction(ids::kDeleteCurrentWord, tr("&Delete Current Word"), tr("Delete Current Selection"),
             {}, [app] { app->OnDeleteCurrentWord(); });
   QAction* toolbar = AddAction(ids::kViewToolbar, tr("&Toolbar"), {}, {}, [this] {
@@ -88,9 +89,6 @@ void CMainFrame::BuildActions() {
   AddAction(ids::kHelpTopics, tr("Help &Topics"), {}, {}, [app] { app->OnHelpTopics(); });
   AddAction(ids::kAppAbout, tr("&About Lexara"), {}, {}, [app] { app->OnAbout(); });
   AddAction(ids::kMinimize, QStringLiteral("_"), {}, {}, [this] { showMinimized(); });
-  // Not yet available: they open dialogs of their own.
-  for (int id : {ids::kFileOpen, ids::kAddNewWord, ids::kEditCurrentWord})
-    actions_[id]->setProperty("unavailable", true);
 }
 
 void CMainFrame::BuildMenus() {
@@ -232,10 +230,8 @@ void CMainFrame::UpdateStatusPane(const QString& text) {
 }
 
 void CMainFrame::UpdateCommandUI() {
-  for (QAction* a : actions_)
-    if (a->property("unavailable").toBool()) a->setEnabled(false);
   actions_[ids::kFileSave]->setEnabled(app_->CanSave());
-  actions_[ids::kEditCurrentWord]->setEnabled(false);
+  actions_[ids::kEditCurrentWord]->setEnabled(app_->CanEditCurrentWord());
   actions_[ids::kDeleteCurrentWord]->setEnabled(app_->CanDeleteCurrentWord());
   actions_[ids::kViewToolbar]->setChecked(toolbar_ && toolbar_->isVisible());
   actions_[ids::kViewStatusBar]->setChecked(statusBar()->isVisible());
