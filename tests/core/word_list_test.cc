@@ -206,8 +206,9 @@ class WordBaseFixture : public ::testing::Test {
 
   // What holds after every command: no entry outside the word base was
   // read, the suppress flag was consumed, the page holds the headwords from
-  // m_nTop on, and a selected line is the current entry, shown and copied.
-  void ExpectConsistent(const std::string& name) {
+  // m_nTop on, and a selected line is the current entry; after a list move
+  // that entry is also the one shown and copied.
+  void ExpectConsistent(const std::string& name, bool list_move = true) {
     for (uint64_t i : env_.index_reads) EXPECT_LT(i, count()) << name << ": read entry " << i;
     EXPECT_FALSE(view_.suppress) << name << ": suppress flag left set";
     for (size_t k = 0; k < view_.lines.size(); ++k) {
@@ -216,6 +217,7 @@ class WordBaseFixture : public ::testing::Test {
     }
     if (view_.selected >= 0) {
       ASSERT_EQ(ws_.m_nCurrent, ws_.m_nTop + view_.selected) << name;
+      if (!list_move) return;
       EXPECT_EQ(view_.main_text, words_[ws_.m_nCurrent]) << name;
       EXPECT_EQ(view_.entry, meanings_[ws_.m_nCurrent]) << name;
     }
@@ -259,7 +261,7 @@ const char* CmdName(Cmd c) {
   return "";
 }
 
-void Run(CWordString& ws, Cmd c, uint64_t arg) {
+void RunCommand(CWordString& ws, Cmd c, uint64_t arg) {
   switch (c) {
     case Cmd::kLineUp: ws.LineUp(); break;
     case Cmd::kLineDown: ws.LineDown(); break;
@@ -338,10 +340,12 @@ TEST_F(WordListTest, StepsAndPositioning) {
     const std::u16string main_before = view_.main_text;
     Reset();
 
-    Run(ws_, c.cmd, c.arg);
+    RunCommand(ws_, c.cmd, c.arg);
 
     EXPECT_EQ(ws_.m_nCurrent, c.current);
-    if (c.top) EXPECT_EQ(ws_.m_nTop, *c.top);
+    if (c.top) {
+      EXPECT_EQ(ws_.m_nTop, *c.top);
+    }
     EXPECT_EQ(view_.selected, c.line);
     EXPECT_EQ(view_.scroll_pos, c.scroll);
     EXPECT_EQ(view_.lines.size(), c.lines);
@@ -403,7 +407,8 @@ TEST_F(WordListTest, EmptyWordBaseIgnoresEveryCommand) {
     ws_.m_nCurrent = 0;
     ws_.m_nTop = 0;
     Reset();
-    Run(ws_, c, 0);
+    RunCommand(ws_, c, 0);
+    const std::vector<std::string> log = view_.log;
     ws_.FillList();
     ws_.ShowSelected();
     ws_.CopySelectedHeadword();
@@ -415,7 +420,28 @@ TEST_F(WordListTest, EmptyWordBaseIgnoresEveryCommand) {
     EXPECT_FALSE(view_.suppress);
     EXPECT_EQ(view_.scroll_max, std::nullopt) << "the range of an empty word base was set";
     EXPECT_EQ(ws_.m_nTop, 0u);
+    if (c != Cmd::kSelect && c != Cmd::kPlace) {
+      // Only a positioning empties the list (an edit may have removed the
+      // last entry); a step has nothing to move to.
+      EXPECT_TRUE(log.empty()) << log.front();
+    }
   }
+}
+
+TEST_F(WordListTest, LineOutsideAShrunkWordBaseIsNotRead) {
+  // The page was filled before the word base lost entries; a click on a
+  // line behind its new end shows nothing.
+  Open(Generated(100));
+  ws_.SetPosition(95, true);
+  Open(Generated(93));
+  Reset();
+  view_.Click(8);
+  EXPECT_TRUE(view_.shown.empty());
+  EXPECT_TRUE(view_.history.empty());
+  for (uint64_t i : env_.index_reads) EXPECT_LT(i, 93u);
+  view_.Click(2);
+  EXPECT_EQ(ws_.m_nCurrent, 92u);
+  EXPECT_EQ(view_.shown, std::vector<std::u16string>{u"meaning of do"});
 }
 
 TEST_F(WordListTest, StepsAfterNoPositionReadOnlyEntriesInRange) {
@@ -428,8 +454,8 @@ TEST_F(WordListTest, StepsAfterNoPositionReadOnlyEntriesInRange) {
       ws_.SetPosition(kNoPosition, false);
       EXPECT_TRUE(view_.lines.empty());
       Reset();
-      Run(ws_, c, 0);
-      Run(ws_, c, 0);
+      RunCommand(ws_, c, 0);
+      RunCommand(ws_, c, 0);
       EXPECT_TRUE(view_.lookups.empty());
       ExpectConsistent(name);
     }
@@ -506,7 +532,7 @@ TEST_F(WordListTest, WithoutAViewOnlyTheIndexesMove) {
       {Cmd::kPlace, kNoPosition, kNoPosition, 100},
   };
   for (const auto& m : moves) {
-    Run(ws_, m.cmd, m.arg);
+    RunCommand(ws_, m.cmd, m.arg);
     EXPECT_EQ(ws_.m_nCurrent, m.current) << CmdName(m.cmd) << " " << m.arg;
     EXPECT_EQ(ws_.m_nTop, m.top) << CmdName(m.cmd) << " " << m.arg;
   }
@@ -625,8 +651,10 @@ TEST_F(LookupFlowTest, Flows) {
     else
       EXPECT_TRUE(view_.lookups.empty());
     EXPECT_EQ(view_.history.size(), c.history);
-    if (!view_.history.empty()) EXPECT_EQ(view_.history.back(), c.main_text);
-    ExpectConsistent(c.name);
+    if (!view_.history.empty()) {
+      EXPECT_EQ(view_.history.back(), c.main_text);
+    }
+    ExpectConsistent(c.name, false);
   }
 }
 
@@ -697,7 +725,9 @@ TEST_F(LookupFlowTest, AgreesWithTheOutcomeOfLookupWord) {
       switch (out.match) {
         case LookupOutcome::Match::kEmpty:
           EXPECT_EQ(ws_.m_nCurrent, kFox);
-          if (with_view) EXPECT_EQ(view_.shown, std::vector<std::u16string>{u""});
+          if (with_view) {
+            EXPECT_EQ(view_.shown, std::vector<std::u16string>{u""});
+          }
           break;
         case LookupOutcome::Match::kExact:
         case LookupOutcome::Match::kBase:
@@ -716,7 +746,9 @@ TEST_F(LookupFlowTest, AgreesWithTheOutcomeOfLookupWord) {
           }
           break;
       }
-      if (!with_view) EXPECT_TRUE(view_.log.empty());
+      if (!with_view) {
+        EXPECT_TRUE(view_.log.empty());
+      }
       ws_.SetListView(&view_);
     }
   }
