@@ -1,10 +1,12 @@
-// ParseConfig on arbitrary bytes. Whatever state it reads must survive
+// ParseConfig on arbitrary bytes. What it reads must fit in the input and
+// agree with the record count of the file; whatever state it reads must survive
 // SerializeConfig and ParseConfig unchanged, and a second serialisation must
 // give the same bytes. The input also goes into a state that already holds
 // values and records: the fields reached must come out as in a fresh state,
 // the others must keep what they had.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -82,6 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   AppConfig first;
   const ConfigParse result = ParseConfig(input, &first);
+
+  // Records are read whole from the input, so they fit in it: the header
+  // takes at least 56 bytes, a record its two fonts (184 bytes) and at least
+  // one byte per length prefix and per character. And the count in the file
+  // says how many a complete read yields.
+  uint64_t least = 56;
+  for (const CDictInfo& d : first.m_arrDicts)
+    least += 2 * 92 + 4 + d.m_strName.size() + d.m_strInfo.size() + d.m_strUpCase.size() +
+             d.m_strLoCase.size();
+  FUZZ_CHECK(first.m_arrDicts.empty() || least <= size);
+  int32_t n = -1;
+  if (size >= 4) std::memcpy(&n, data, 4);
+  if (result == ConfigParse::kComplete)
+    FUZZ_CHECK(n >= 0 && first.m_arrDicts.size() == static_cast<size_t>(n));
+  else
+    FUZZ_CHECK(first.m_arrDicts.empty() || first.m_arrDicts.size() < static_cast<size_t>(n));
 
   const std::string bytes = SerializeConfig(first);
   AppConfig second;
