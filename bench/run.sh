@@ -133,3 +133,41 @@ if [ -n "$sketch_mbs" ] && [ -n "$scan_mbs" ]; then
 fi
 row "  FindWordIn, working index in memory" "$(us "$fw_memory")" "" ""
 row "  FindWordIn, entry file mapped" "$(us "$fw_mapped")" "" ""
+
+# --- the window ------------------------------------------------------------------
+
+GUI_BENCH=$BUILD/bench/lexara_gui_bench
+APP=$BUILD/lexara
+if [ -x "$GUI_BENCH" ] && [ -x "$APP" ]; then
+  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  XVFB=()
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24"); fi
+  # The window writes "Lexara.cfg" when it goes: it works on a copy.
+  GUI_DATA=$(mktemp -d)
+  trap 'rm -rf "$GUI_DATA"' EXIT
+  cp "$DATA"/Big.DIC "$DATA"/Big.DAT "$DATA"/Lexara.cfg "$GUI_DATA"/
+  echo
+  echo "== the window: keystroke to entry shown, memory"
+  gui_json=$("${XVFB[@]}" "$GUI_BENCH" --data-dir "$GUI_DATA" --words "$WORDS" --count 300 2>/dev/null \
+    | grep '^{')
+  echo "$gui_json"
+  echo "== the window: cold start to the first entry shown, $RUNS runs"
+  cat > "$GUI_DATA/cold.sh" <<COLD
+for _ in \$(seq $RUNS); do
+  t0=\$(date +%s%N)
+  shown=\$("$APP" --data-dir "$GUI_DATA" --lookup walked --quit-after-lookup 2>&1 | sed -n 's/^shown //p')
+  echo \$(( (shown - t0) / 1000000 ))
+done
+COLD
+  cold=$("${XVFB[@]}" bash "$GUI_DATA/cold.sh" | sort -n)
+  echo "runs (ms): $(echo $cold)"
+  cold_ms=$(echo "$cold" | awk -v k=$(( (RUNS + 1) / 2 )) 'NR == k')
+  key_ms=$(echo "$gui_json" | jq -r .median_ms)
+  rss=$(echo "$gui_json" | jq -r .rss_window_mb)
+  rss_all=$(echo "$gui_json" | jq -r .rss_with_web_processes_mb)
+  echo
+  row "keystroke in box 1000 to entry shown" "$key_ms ms (median)" "< 30 ms" "$(verdict "$key_ms < 30")"
+  row "cold start to first entry shown" "$cold_ms ms" "< 2000 ms" "$(verdict "$cold_ms < 2000")"
+  row "window resident memory" "$rss MB" "< 250 MB" "$(verdict "$rss < 250")"
+  row "  with the web engine's processes" "$rss_all MB" "" ""
+fi

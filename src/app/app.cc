@@ -16,6 +16,9 @@
 #include <QUrl>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
+
 #include "render/entry_html.h"
 #include "res/ids.h"
 #include "ui/font_map.h"
@@ -125,7 +128,18 @@ bool CCorvaneApp::InitInstance() {
   frame->setWindowTitle(QString::fromUtf8(text::kAppTitle));
   frame->show();
   if (options_.listen) StartPasteServer();
-  if (!options_.lookup.isEmpty() && m_pMainEdit) m_pMainEdit->setText(options_.lookup);
+  if (!options_.lookup.isEmpty() && m_pMainEdit) {
+    if (options_.quit_after_lookup && m_pDisplayView) {
+      connect(m_pDisplayView, &CLexaraViewWeb::Rendered, this, [] {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::fprintf(stderr, "shown %lld\n",
+                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        QCoreApplication::exit(0);
+      });
+    }
+    m_pMainEdit->setText(options_.lookup);
+  }
   return true;
 }
 

@@ -26,13 +26,17 @@ int main(int argc, char** argv) {
   QCommandLineOption paste(QStringLiteral("paste"),
                            QStringLiteral("Ask the running window to look up the clipboard."));
   QCommandLineOption no_splash(QStringLiteral("no-splash"), QStringLiteral("Start without the splash window."));
-  parser.addOptions({data_dir, lookup, paste, no_splash});
+  QCommandLineOption quit_after(QStringLiteral("quit-after-lookup"),
+                                QStringLiteral("With --lookup: quit once the entry is shown."));
+  quit_after.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({data_dir, lookup, paste, no_splash, quit_after});
   parser.process(qapp);
 
   lexara::CCorvaneApp::Options options;
   options.data_dir = parser.value(data_dir);
   options.lookup = parser.value(lookup);
   options.splash = !parser.isSet(no_splash);
+  options.quit_after_lookup = parser.isSet(quit_after);
 
   if (parser.isSet(paste)) {
     const std::string folder =
