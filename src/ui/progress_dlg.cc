@@ -70,6 +70,9 @@ void CProgressDlg::DestroyDialog() {
   if (m_bOwnerDisabled && owner_) owner_->setEnabled(true);
   m_bOwnerDisabled = false;
   hide();
+  // The owner may be a dialog that goes before this object does (the Select
+  // Dictionary dialog): it must not take this window with it.
+  if (parentWidget()) setParent(nullptr, windowFlags());
   created_ = false;
 }
 

@@ -1,0 +1,27 @@
+// What the fixed-size dictionary dialogs share: their window frame, their
+// size given in dialog units, and buttons known by their command id.
+#pragma once
+
+#include <QDialog>
+#include <QPushButton>
+
+namespace lexara {
+
+// A captioned dialog with a close box and no help or resizing.
+inline constexpr Qt::WindowFlags kFixedDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+// Dialog units of the dialog's font in pixels: a horizontal unit is a
+// quarter of the average character width, a vertical one an eighth of the
+// line height.
+QSize DialogUnitsToPixels(const QWidget* dialog, int du_x, int du_y);
+
+// Fixes the dialog at the given size in dialog units, or at its layout's
+// smallest size where that is larger.
+void FixDialogSize(QDialog* dialog, int du_x, int du_y);
+
+// A push button named by its command id.
+QPushButton* MakeButton(QWidget* parent, int id, const char* text, bool is_default = false);
+
+}  // namespace lexara

@@ -1,0 +1,29 @@
+// Information: edits the information text of the current dictionary.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace lexara {
+
+class CCorvaneApp;
+
+class CInfo : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CInfo(CCorvaneApp* app, QWidget* parent = nullptr);
+
+  QLineEdit* InfoEdit() const { return info_edit_; }
+
+ protected:
+  // Stores the text as typed (no trimming, no check).
+  void accept() override;
+
+ private:
+  CCorvaneApp* app_;
+  QLineEdit* info_edit_;
+};
+
+}  // namespace lexara

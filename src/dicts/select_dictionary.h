@@ -1,0 +1,78 @@
+// Select Dictionary: the list of installed dictionaries, where the user
+// chooses the current one and manages them. The main window follows the
+// selection while the dialog is open; OK keeps it, Cancel returns to the
+// dictionary that was current when the dialog opened.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace lexara {
+
+class CCorvaneApp;
+class CDictInfo;
+
+class CSelectDictionary : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Opens on the current dictionary: the list filled, its line selected,
+  // the info text shown.
+  explicit CSelectDictionary(CCorvaneApp* app, QWidget* parent = nullptr);
+
+  // m_nCurDict when the dialog opened.
+  int32_t m_nStartDict = 0;
+
+  // Empties the list and adds the name of every record, in order.
+  void FillDictList();
+  // The description of the current dictionary in static 1044.
+  void UpdateDictInfo();
+  // Makes the selected line the current dictionary and opens it. False when
+  // it could not be opened (the dialog stays usable, the info text as it
+  // was).
+  bool SwitchDictionary();
+  void DeleteDictionary();
+  void CleanDictionary();
+
+  // The questions of Delete and Clean for a record.
+  static QString DeleteQuestion(const CDictInfo& dict);
+  static QString CleanQuestion(const CDictInfo& dict);
+  // The info text for a record and an entry count.
+  static QString DictInfoText(const CDictInfo& dict, uint64_t word_count);
+
+  QListWidget* DictList() const { return m_list; }
+  QLabel* InfoText() const { return m_info; }
+  QPushButton* Button(int id) const;
+
+ public slots:
+  // OK (button 1, a double click in the list) and Cancel (button 2, Esc,
+  // the close box).
+  void accept() override;
+  void reject() override;
+
+ private:
+  void SelectLine(int line);
+  int SelectedLine() const;
+  // Empties the main edit box and the entry display before another
+  // dictionary opens.
+  void ClearPanes();
+  void RelayoutPanes();
+  void OnNewDictionary();
+  void OnInfo();
+  void OnUpCase();
+  void OnInputFont();
+  void OnOutputFont();
+  void OnUpdateFromFile();
+  void OnHelp();
+
+  CCorvaneApp* app_;
+  QListWidget* m_list = nullptr;
+  QLabel* m_info = nullptr;
+};
+
+}  // namespace lexara

@@ -1,0 +1,57 @@
+#include "dicts/upcase_dialog.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/app.h"
+#include "dicts/dialog_frame.h"
+#include "res/dict_ids.h"
+#include "ui/font_map.h"
+
+namespace lexara {
+
+CUpCase::CUpCase(CCorvaneApp* app, QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), app_(app) {
+  setObjectName(QString::number(ids::kUpCaseDialog));
+  setWindowTitle(QString::fromUtf8(text::kUpCaseCaption));
+  const CDictInfo& dict = app_->m_config.CurrentDict();
+  m_font = FontFromRecord(dict.m_lfInput);
+
+  auto* up_label = new QLabel(QString::fromUtf8(text::kUpCaseLabel), this);
+  up_edit_ = new QLineEdit(this);
+  up_edit_->setObjectName(QString::number(ids::kUpCaseEdit));
+  up_edit_->setFont(m_font);
+  up_edit_->setText(QString::fromStdU16String(dict.m_strUpCase));
+  up_label->setBuddy(up_edit_);
+  auto* lo_label = new QLabel(QString::fromUtf8(text::kLoCaseLabel), this);
+  lo_edit_ = new QLineEdit(this);
+  lo_edit_->setObjectName(QString::number(ids::kLoCaseEdit));
+  lo_edit_->setFont(m_font);
+  lo_edit_->setText(QString::fromStdU16String(dict.m_strLoCase));
+  lo_label->setBuddy(lo_edit_);
+  QPushButton* ok = MakeButton(this, ids::kOk, text::kOkText, true);
+  QPushButton* cancel = MakeButton(this, ids::kCancel, text::kCancelText);
+  connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(up_label, 0, 0);
+  grid->addWidget(up_edit_, 1, 0);
+  grid->addWidget(lo_label, 2, 0);
+  grid->addWidget(lo_edit_, 3, 0);
+  grid->addWidget(ok, 0, 1, 2, 1, Qt::AlignTop);
+  grid->addWidget(cancel, 2, 1, 2, 1, Qt::AlignTop);
+  grid->setColumnStretch(0, 1);
+  FixDialogSize(this, 275, 78);
+  up_edit_->setFocus();
+}
+
+void CUpCase::accept() {
+  CDictInfo& dict = app_->m_config.CurrentDict();
+  dict.m_strUpCase = up_edit_->text().toStdU16String();
+  dict.m_strLoCase = lo_edit_->text().toStdU16String();
+  QDialog::accept();
+}
+
+}  // namespace lexara

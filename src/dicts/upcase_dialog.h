@@ -1,0 +1,34 @@
+// UpCase/LoCase: edits the two case strings of the current dictionary, shown
+// in the dictionary's input font so that its letters can be read.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+
+class QLineEdit;
+
+namespace lexara {
+
+class CCorvaneApp;
+
+class CUpCase : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CUpCase(CCorvaneApp* app, QWidget* parent = nullptr);
+
+  QLineEdit* UpCaseEdit() const { return up_edit_; }
+  QLineEdit* LoCaseEdit() const { return lo_edit_; }
+
+ protected:
+  // Stores both strings as typed; unequal lengths are kept too.
+  void accept() override;
+
+ private:
+  CCorvaneApp* app_;
+  QFont m_font;  // the input font of the record, for both edits
+  QLineEdit* up_edit_;
+  QLineEdit* lo_edit_;
+};
+
+}  // namespace lexara

@@ -1,0 +1,87 @@
+#include "dicts/update_dialog.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTextBlock>
+
+#include "app/app.h"
+#include "dicts/dialog_frame.h"
+#include "res/dict_ids.h"
+#include "ui/progress_dlg.h"
+#include "wordbase/update.h"
+
+namespace lexara {
+
+namespace {
+constexpr int kMargin = 4;
+constexpr int kButtonWidth = 90, kButtonHeight = 22;
+}  // namespace
+
+CDialogUpdateFromFile::CDialogUpdateFromFile(CCorvaneApp* app, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMaximizeButtonHint),
+      app_(app) {
+  setObjectName(QString::number(ids::kUpdateFromFileDialog));
+  setWindowTitle(QString::fromUtf8(text::kUpdateFromFileCaption));
+  setSizeGripEnabled(true);
+
+  m_edit = new QPlainTextEdit(this);
+  m_edit->setObjectName(QString::number(ids::kUpdateText));
+  m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_edit->setWordWrapMode(QTextOption::NoWrap);
+  m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_edit->setTabChangesFocus(false);
+  // As much text as the box can hold: no limit on the lines.
+  m_edit->setMaximumBlockCount(0);
+  m_ok = MakeButton(this, ids::kOk, text::kOkText, true);
+  m_cancel = MakeButton(this, ids::kCancel, text::kCancelText);
+  // Enter in the box starts a new line; it does not press OK.
+  m_ok->setAutoDefault(false);
+  m_cancel->setAutoDefault(false);
+  connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
+  connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+
+  resize(DialogUnitsToPixels(this, 320, 200));
+  LayoutControls();
+  m_edit->setFocus();
+}
+
+void CDialogUpdateFromFile::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayoutControls();
+}
+
+void CDialogUpdateFromFile::LayoutControls() {
+  if (!m_edit) return;
+  const int w = width(), h = height();
+  m_edit->setGeometry(kMargin, kMargin, w - 2 * kMargin, h - 33);
+  m_ok->setGeometry(w - 190, h - 25, kButtonWidth, kButtonHeight);
+  m_cancel->setGeometry(w - 98, h - 25, kButtonWidth, kButtonHeight);
+  repaint();
+}
+
+std::vector<std::u16string> CDialogUpdateFromFile::Lines() const {
+  // One line per block of the box, and within a block at every line
+  // separator (Shift+Enter), as the box shows them.
+  std::u16string text;
+  for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next()) {
+    if (b != m_edit->document()->begin()) text.push_back(u'\n');
+    for (QChar c : b.text()) text.push_back(c == QChar::LineSeparator ? u'\n' : c.unicode());
+  }
+  return SplitUpdateText(text);
+}
+
+void CDialogUpdateFromFile::accept() {
+  {
+    // The progress dialog is owned by this dialog, which it disables while
+    // the update runs.
+    CProgressDlg progress(this);
+    RunUpdate(*app_->m_ws, Lines(), &progress, app_->m_ws->prompts());
+  }
+  QDialog::accept();
+}
+
+}  // namespace lexara
