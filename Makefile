@@ -35,6 +35,7 @@ XVFB := $(if $(DISPLAY)$(WAYLAND_DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x2
 
 run: build
 	$(BUILD)/lexara-make-demo data/demo/demo.txt $(DATA)
+	bash scripts/prepare-run-data.sh $(BUILD) $(DATA)
 	$(ROOT_ENV) $(BUILD)/lexara --data-dir $(DATA)
 
 # The command-line front end on the demo data.

@@ -15,6 +15,9 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
   xvfb xauth
   fonts-dejavu-core fonts-noto-core
+  # Real dictionaries for `make run` and the import tests, and the tools that
+  # read them independently (dictzip -dc, sdcv).
+  mueller7-dict dict-freedict-eng-rus dictzip sdcv
 )
 
 missing=()

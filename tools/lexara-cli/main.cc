@@ -62,6 +62,20 @@ const std::vector<Command>& Commands() {
       {"drop", RunDrop, false, {}, "drop",
        "Deletes the dictionary with its files and removes it from \"Lexara.cfg\";\n"
        "refused for the last one.\n"},
+      {"import", RunImport, false, {"--cases"}, "import FORMAT SOURCE NAME [--cases auto|latin]",
+       "Creates the dictionary NAME from SOURCE and adds it to \"Lexara.cfg\". FORMAT is\n"
+       "  dictd     SOURCE is the .index file, with its .dict.dz or .dict beside it\n"
+       "  stardict  SOURCE is the .ifo file, with its .idx (.idx.gz), .dict (.dict.dz)\n"
+       "            and .syn beside it\n"
+       "  tab       SOURCE holds 'headword<TAB>entry text' lines, UTF-8\n"
+       "Each entry starts with the source's headword in bold; headwords with the same\n"
+       "key are merged. --cases auto (the default) adds every capital of the source's\n"
+       "headwords to the 26 Latin case pairs; --cases latin keeps the 26. Refused (exit\n"
+       "status 1) when NAME is taken; a damaged source leaves nothing behind.\n"},
+      {"export", RunExport, false, {}, "export stardict NAME DIR | export tab NAME FILE",
+       "Writes the dictionary NAME as a StarDict dictionary (DIR/NAME.ifo, .idx, .dict;\n"
+       "HTML articles) or as 'headword<TAB>entry text' lines. Importing the result gives\n"
+       "the same entries back.\n"},
   };
   return commands;
 }

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Times the import of Debian's Mueller English-Russian dictionary
+# (mueller7-dict: 46,205 index lines, 9.3 MB of dictzipped text) with
+# lexara-cli, and the StarDict and tab exports of the result, as whole
+# processes, and prints them against the targets (import < 5 s, export < 3 s).
+#
+#   bash bench/import_bench.sh BUILD_DIR [RUNS]
+#
+# Builds nothing. Each run imports into a fresh data folder under
+# BUILD_DIR/bench-import (as "Mueller": the default records hold "EngRus")
+# and exports from it; the medians over RUNS runs
+# (default 5) are reported, after one run that warms the page cache.
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+  echo "usage: bash bench/import_bench.sh BUILD_DIR [RUNS]" >&2
+  exit 2
+fi
+BUILD=$(cd "$1" && pwd)
+RUNS=${2:-5}
+CLI=$BUILD/lexara-cli
+MUELLER=${MUELLER_INDEX:-/usr/share/dictd/mueller7.index}
+WORK=$BUILD/bench-import
+
+if [ ! -x "$CLI" ]; then
+  echo "import_bench.sh: $CLI is missing; build first" >&2
+  exit 2
+fi
+if [ ! -e "$MUELLER" ]; then
+  echo "import_bench.sh: $MUELLER is missing (scripts/install-deps.sh installs mueller7-dict)" >&2
+  exit 2
+fi
+
+# ms COMMAND...: runs it with its output thrown away and prints the
+# milliseconds it took.
+ms() {
+  local t0 t1
+  t0=$(date +%s%N)
+  if ! "$@" >/dev/null; then
+    echo "import_bench.sh: failed: $*" >&2
+    exit 1
+  fi
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000000 ))
+}
+median() { sort -n | awk -v k=$(( (RUNS + 1) / 2 )) 'NR == k'; }
+
+one_run() {
+  rm -rf "$WORK"
+  mkdir -p "$WORK/data" "$WORK/out"
+  local i s t
+  i=$(ms "$CLI" --data-dir "$WORK/data" import dictd "$MUELLER" Mueller)
+  s=$(ms "$CLI" --data-dir "$WORK/data" export stardict Mueller "$WORK/out")
+  t=$(ms "$CLI" --data-dir "$WORK/data" export tab Mueller "$WORK/out/Mueller.tab")
+  echo "$i $s $t"
+}
+
+echo "== machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+echo "== $MUELLER: import, StarDict export, tab export; $RUNS runs after a warm-up"
+one_run >/dev/null
+"$CLI" --data-dir "$WORK/data" --dict Mueller count | sed 's/^/   entries: /'
+results=()
+for _ in $(seq "$RUNS"); do results+=("$(one_run)"); done
+printf '   runs (ms): %s\n' "${results[@]}"
+import_ms=$(printf '%s\n' "${results[@]}" | awk '{print $1}' | median)
+stardict_ms=$(printf '%s\n' "${results[@]}" | awk '{print $2}' | median)
+tab_ms=$(printf '%s\n' "${results[@]}" | awk '{print $3}' | median)
+rm -rf "$WORK"
+
+verdict() { if [ "$1" -lt "$2" ]; then echo PASS; else echo MISS; fi; }
+row() { printf '%-36s %-12s %-10s %s\n' "$1" "$2" "$3" "$4"; }
+echo
+row "measure (median)" "result" "target" "verdict"
+row "import dictd mueller7" "$import_ms ms" "< 5000 ms" "$(verdict "$import_ms" 5000)"
+row "export stardict" "$stardict_ms ms" "< 3000 ms" "$(verdict "$stardict_ms" 3000)"
+row "export tab" "$tab_ms ms" "< 3000 ms" "$(verdict "$tab_ms" 3000)"

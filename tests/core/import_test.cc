@@ -1,0 +1,1057 @@
+// Importing dictd, StarDict and tab-separated dictionaries and exporting
+// StarDict and tab text, on small fixtures written here (dictd pairs plain
+// and dictzipped, StarDict triples with 32- and 64-bit offsets and a .syn),
+// and on the installed mueller7-dict and dict-freedict-eng-rus.
+#include "wordbase/import_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/dict_info.h"
+#include "fault_env.h"
+#include "test_util.h"
+#include "wordbase/dict_files.h"
+#include "wordbase/entry_line.h"
+#include "wordbase/text.h"
+#include "wordbase/word_string.h"
+
+namespace lexara {
+namespace {
+
+using test::ReadFile;
+using test::ScratchDir;
+using test::WriteFile;
+
+using Entries = std::vector<std::pair<std::string, std::string>>;  // key, text (UTF-8)
+
+// --- fixture writers -----------------------------------------------------
+
+// The bytes of a literal, zero bytes inside included.
+template <size_t N>
+std::string Bytes(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+std::string DictdNumber(uint64_t v) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string s;
+  do {
+    s.insert(s.begin(), kDigits[v % 64]);
+    v /= 64;
+  } while (v != 0);
+  return s;
+}
+
+void PutLe16(std::string* out, unsigned v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>(v >> 8 & 0xFF));
+}
+
+void PutLe32(std::string* out, uint32_t v) {
+  PutLe16(out, v & 0xFFFF);
+  PutLe16(out, v >> 16);
+}
+
+void PutBe32(std::string* out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out->push_back(static_cast<char>(v >> s & 0xFF));
+}
+
+// A dictzip file as dictzip writes one: raw deflate flushed in full after
+// every chunk of chunk_length bytes, the compressed chunk sizes in an "RA"
+// field of the gzip header, and the end of the stream in two bytes behind
+// the last chunk that the table does not count.
+std::string Dictzip(const std::string& data, unsigned chunk_length) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string body;
+  std::vector<unsigned> sizes;
+  auto run = [&](const char* in, size_t n, int flush) {
+    std::string out(deflateBound(&z, n) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_NE(deflate(&z, flush), Z_STREAM_ERROR);
+    EXPECT_EQ(z.avail_in, 0u);
+    out.resize(out.size() - z.avail_out);
+    body += out;
+    return out.size();
+  };
+  for (size_t at = 0; at < data.size(); at += chunk_length)
+    sizes.push_back(static_cast<unsigned>(
+        run(data.data() + at, std::min<size_t>(chunk_length, data.size() - at), Z_FULL_FLUSH)));
+  run(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+
+  std::string out = "\x1f\x8b\x08\x04";
+  out += std::string("\0\0\0\0\x02\x03", 6);
+  const unsigned field = 6 + 2 * static_cast<unsigned>(sizes.size());
+  PutLe16(&out, 4 + field);
+  out += "RA";
+  PutLe16(&out, field);
+  PutLe16(&out, 1);
+  PutLe16(&out, chunk_length);
+  PutLe16(&out, static_cast<unsigned>(sizes.size()));
+  for (unsigned s : sizes) PutLe16(&out, s);
+  out += body;
+  PutLe32(&out, static_cast<uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))));
+  PutLe32(&out, static_cast<uint32_t>(data.size()));
+  return out;
+}
+
+// A plain gzip file.
+std::string Gzip(const std::string& data) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&z, data.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A dictd database: the articles one after another behind a long first
+// article (so that offsets take several digits), and index lines that name
+// an article by number; a fourth field is written when `shown` is set.
+struct DictdLine {
+  std::string headword;
+  int article;
+  std::string shown = "";
+};
+
+std::string WriteDictd(const std::string& stem, const std::vector<std::string>& articles,
+                       const std::vector<DictdLine>& lines, bool dictzip,
+                       unsigned chunk_length = 64) {
+  std::string data;
+  std::vector<std::pair<size_t, size_t>> at;
+  for (const auto& a : articles) {
+    at.emplace_back(data.size(), a.size());
+    data += a;
+  }
+  std::string index;
+  for (const auto& l : lines) {
+    index += l.headword + "\t" + DictdNumber(at[l.article].first) + "\t" +
+             DictdNumber(at[l.article].second);
+    if (!l.shown.empty()) index += "\t" + l.shown;
+    index += "\n";
+  }
+  WriteFile(stem + ".index", index);
+  if (dictzip)
+    WriteFile(stem + ".dict.dz", Dictzip(data, chunk_length));
+  else
+    WriteFile(stem + ".dict", data);
+  return stem + ".index";
+}
+
+const std::vector<std::string> kDictdArticles = {
+    "00databaseinfo\n" + std::string(5000, 'i') + "\n",          // 0
+    "Cat\n  a small animal & pet <tame>\n",                       // 1
+    "cat\n  \"quote\"\r\n  second line\n\n",                      // 2
+    "colour\n  a hue\n",                                          // 3
+    "kitten\n" + [] {                                             // 4: many chunks
+      std::string s;
+      for (int i = 0; i < 20; ++i) s += "young cat " + std::to_string(i) + "; ";
+      return s;
+    }() + "\n",
+    "42\n  a number\n",                                           // 5
+    "naive\n  artless\n",                                         // 6
+    "Mueller English-Russian\n",                                  // 7
+};
+
+const std::vector<DictdLine> kDictdLines = {
+    {"00databaseutf8", 7}, {"00-database-short", 7}, {"00databaseinfo", 0},
+    {"Cat", 1},           {"cat", 2},              {"colour", 3},
+    {"Colour", 3},        {"color", 3},            {"kitten", 4},
+    {"42", 5},            {"naive", 6, "na\xc3\xafve"},
+};
+
+const Entries kDictdEntries = {
+    {"cat",
+     "<b>Cat</b> Cat<br>  a small animal &amp; pet &lt;tame&gt;<hr>"
+     "<b>cat</b> cat<br>  &quot;quote&quot;<br>  second line"},
+    {"color", "<b>color</b> colour<br>  a hue"},
+    // "Colour" points at the same bytes: its text is not taken twice.
+    {"colour", "<b>colour</b> colour<br>  a hue"},
+    {"kitten", "<b>kitten</b> kitten<br>" + [] {
+       std::string s;
+       for (int i = 0; i < 20; ++i) s += "young cat " + std::to_string(i) + "; ";
+       s.pop_back();  // trimmed
+       return s;
+     }()},
+    {"na\xc3\xafve", "<b>na\xc3\xafve</b> naive<br>  artless"},
+};
+
+struct StarWord {
+  std::string word;
+  std::string data;  // the article as stored in the .dict
+};
+
+struct StarDictFiles {
+  int bits = 32;
+  std::string types;  // sametypesequence, empty for none
+  bool idx_gz = false;
+  bool dict_dz = false;
+};
+
+std::string WriteStarDict(const std::string& stem, const std::vector<StarWord>& words,
+                          const std::vector<std::pair<std::string, uint32_t>>& synonyms,
+                          const StarDictFiles& f) {
+  std::string idx, dict;
+  for (const auto& w : words) {
+    idx += w.word;
+    idx.push_back('\0');
+    if (f.bits == 64) PutBe32(&idx, 0);
+    PutBe32(&idx, static_cast<uint32_t>(dict.size()));
+    PutBe32(&idx, static_cast<uint32_t>(w.data.size()));
+    dict += w.data;
+  }
+  std::string ifo = "StarDict's dict ifo file\nversion=" +
+                    std::string(f.bits == 64 ? "3.0.0" : "2.4.2") + "\nbookname=Test\nwordcount=" +
+                    std::to_string(words.size()) + "\nidxfilesize=" + std::to_string(idx.size()) +
+                    "\n";
+  if (f.bits == 64) ifo += "idxoffsetbits=64\n";
+  if (!f.types.empty()) ifo += "sametypesequence=" + f.types + "\n";
+  if (!synonyms.empty()) {
+    ifo += "synwordcount=" + std::to_string(synonyms.size()) + "\n";
+    std::string syn;
+    for (const auto& [word, target] : synonyms) {
+      syn += word;
+      syn.push_back('\0');
+      PutBe32(&syn, target);
+    }
+    WriteFile(stem + ".syn", syn);
+  }
+  WriteFile(stem + ".ifo", ifo);
+  WriteFile(stem + (f.idx_gz ? ".idx.gz" : ".idx"), f.idx_gz ? Gzip(idx) : idx);
+  WriteFile(stem + (f.dict_dz ? ".dict.dz" : ".dict"), f.dict_dz ? Dictzip(dict, 8) : dict);
+  return stem + ".ifo";
+}
+
+// --- reading the result --------------------------------------------------
+
+// The entries of an entry file, checked to be in the form a save writes:
+// UTF-16LE without a byte-order mark, CR LF after every line, no line feed
+// inside a line, keys strictly ascending by code unit.
+Entries SavedEntries(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  EXPECT_EQ(bytes.size() % 2, 0u) << path;
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  EXPECT_FALSE(text.starts_with(u"\uFEFF"));
+  Entries out;
+  std::u16string previous;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find(u"\r\n", start);
+    if (end == std::u16string::npos) {
+      ADD_FAILURE() << path << ": the last line has no CR LF";
+      break;
+    }
+    const std::u16string_view line(text.data() + start, end - start);
+    EXPECT_EQ(line.find(u'\n'), std::u16string_view::npos);
+    const size_t at = line.find(u'@');
+    EXPECT_NE(at, std::u16string_view::npos);
+    const std::u16string key(line.substr(0, at));
+    if (!out.empty()) EXPECT_LT(previous, key) << "keys out of order";
+    previous = key;
+    out.emplace_back(Utf16ToUtf8(key), Utf16ToUtf8(line.substr(at + 1)));
+    start = end + 2;
+  }
+  return out;
+}
+
+std::set<std::string> FolderListing(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+// A data folder with a written configuration of the four default records.
+class DataFolder {
+ public:
+  DataFolder() { EXPECT_TRUE(CreateDefaultConfig(Env::Default(), dir_.path(), &cfg_)); }
+  const std::string& path() const { return dir_.path(); }
+  AppConfig& cfg() { return cfg_; }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+ private:
+  ScratchDir dir_;
+  AppConfig cfg_;
+};
+
+struct Imported {
+  ImportResult result;
+  ImportCounts counts;
+  std::string error;
+  std::vector<std::u16string> messages;
+};
+
+Imported Import(DataFolder& data, SourceFormat format, const std::string& source,
+                const std::u16string& name, CaseMode cases = CaseMode::kAuto,
+                Env* env = Env::Default()) {
+  Imported r;
+  test::RecordingPrompts prompts;
+  r.result = ImportDictionary(env, data.path(), &data.cfg(), format, source, name, cases,
+                              NullProgress(), &prompts, &r.counts, &r.error);
+  r.messages = prompts.messages;
+  return r;
+}
+
+const CDictInfo* Record(const AppConfig& cfg, const std::u16string& name) {
+  for (const auto& d : cfg.m_arrDicts)
+    if (d.m_strName == name) return &d;
+  return nullptr;
+}
+
+// --- dictd ---------------------------------------------------------------
+
+TEST(ImportDictd, PlainAndDictzippedDataGiveTheSameEntries) {
+  for (bool dictzip : {false, true}) {
+    SCOPED_TRACE(dictzip ? "dictzip" : "plain");
+    ScratchDir src;
+    DataFolder data;
+    const std::string index =
+        WriteDictd(src.File("test"), kDictdArticles, kDictdLines, dictzip);
+    Imported r = Import(data, SourceFormat::kDictd, index, u"Test");
+    ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
+    EXPECT_EQ(SavedEntries(data.File("Test.DIC")), kDictdEntries);
+    EXPECT_EQ(r.counts.articles, 8u);  // the three database entries are not articles
+    EXPECT_EQ(r.counts.entries, 5u);
+    EXPECT_EQ(r.counts.merges, 2u);    // "cat" and "Colour"
+    EXPECT_EQ(r.counts.skipped, 1u);   // "42"
+
+    // The record as a new dictionary gets it, appended; the file says the same.
+    AppConfig on_disk;
+    ASSERT_TRUE(ReadConfig(Env::Default(), data.path(), &on_disk));
+    EXPECT_EQ(on_disk, data.cfg());
+    ASSERT_EQ(on_disk.m_arrDicts.size(), 5u);
+    EXPECT_EQ(on_disk.m_nCurDict, 0);
+    const CDictInfo& rec = on_disk.m_arrDicts.back();
+    EXPECT_EQ(rec.m_strName, u"Test");
+    EXPECT_EQ(rec.m_strInfo, u"");
+    EXPECT_EQ(rec.m_lfInput.FaceName(), u"Aria_T(");
+    EXPECT_EQ(rec.m_lfOutput, rec.m_lfInput);
+    EXPECT_EQ(rec.m_strUpCase, kDefaultUpCase);  // no capital beyond the Latin ones
+    EXPECT_EQ(rec.m_strLoCase, kDefaultLoCase);
+
+    // The index is built and the dictionary opens and finds its words.
+    AppConfig opened = on_disk;
+    opened.m_nCurDict = 4;
+    CWordString ws(Env::Default(), data.path(), &opened);
+    ASSERT_TRUE(ws.OpenWordBase());
+    EXPECT_EQ(ws.GetWordCount(), 5u);
+    std::u16string entry;
+    bool exact = false;
+    ws.FindWord(ws.MapCase(U16("Colour")), &entry, &exact);
+    EXPECT_TRUE(exact);
+    EXPECT_EQ(Utf16ToUtf8(entry), kDictdEntries[2].second);
+    EXPECT_FALSE(std::filesystem::exists(data.File(kSaveFileName)));
+  }
+}
+
+TEST(ImportDictd, FixtureIsWhatDictzipReads) {
+  if (std::system("command -v dictzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dictzip";
+  ScratchDir src;
+  WriteDictd(src.File("test"), kDictdArticles, kDictdLines, true);
+  const std::string cmd = "dictzip -dc '" + src.File("test.dict.dz") + "' >'" + src.File("out") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string all;
+  for (const auto& a : kDictdArticles) all += a;
+  EXPECT_EQ(ReadFile(src.File("out")), all);
+}
+
+// --- StarDict ------------------------------------------------------------
+
+TEST(ImportStarDict, OffsetWidthsTypesAndSynonyms) {
+  const std::string tm = std::string("t") + "k\xc3\xa6t" + '\0' + "m" + "a pet" + '\0' + "W" +
+                         std::string("\0\0\0\3RIF", 7);
+  struct Case {
+    const char* name;
+    StarDictFiles files;
+    std::string cat, dog;
+    std::string cat_text, dog_text;
+  } cases[] = {
+      {"32-bit, m", {32, "m", false, false}, "a pet & friend\nmeows", "barks <loud>",
+       "a pet &amp; friend<br>meows", "barks &lt;loud&gt;"},
+      {"64-bit, h, .idx.gz, .dict.dz", {64, "h", true, true}, "<i>a pet</i>\nmeows",
+       "<b>barks</b>", "<i>a pet</i> meows", "<b>barks</b>"},
+      {"32-bit, tm", {32, "tm", false, true}, Bytes("k\xc3\xa6t\0a pet"), Bytes("\0barks"),
+       "k\xc3\xa6t<br>a pet", "barks"},
+      {"typed fields", {32, "", false, false}, tm,
+       Bytes("g<span>barks</span>\0x<k>dog</k>\0"),
+       "k\xc3\xa6t<br>a pet", "<span>barks</span><br>&lt;k&gt;dog&lt;/k&gt;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir src;
+    DataFolder data;
+    const std::string ifo = WriteStarDict(src.File("test"), {{"Cat", c.cat}, {"dog", c.dog}},
+                                          {{"Kitty", 0}, {"CAT", 0}, {"hound", 1}}, c.files);
+    Imported r = Import(data, SourceFormat::kStarDict, ifo, u"Star");
+    ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
+    const Entries expected = {
+        {"cat", "<b>Cat</b> " + c.cat_text},  // "CAT" is a synonym of the same word
+        {"dog", "<b>dog</b> " + c.dog_text},
+        {"hound", "<b>hound</b> " + c.dog_text},
+        {"kitty", "<b>Kitty</b> " + c.cat_text},
+    };
+    EXPECT_EQ(SavedEntries(data.File("Star.DIC")), expected);
+    EXPECT_EQ(r.counts.articles, 5u);
+    EXPECT_EQ(r.counts.entries, 4u);
+    EXPECT_EQ(r.counts.merges, 1u);
+  }
+}
+
+// --- tab -----------------------------------------------------------------
+
+TEST(ImportTab, LinesOfHtml) {
+  ScratchDir src;
+  DataFolder data;
+  WriteFile(src.File("t.tab"),
+            "\xEF\xBB\xBF" "cat\t<i>n.</i> \xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0\r\n\r\n"
+            "dog\tone\ttwo \n123\tnumber\nAT&T\t<b>x</b>");
+  Imported r = Import(data, SourceFormat::kTab, src.File("t.tab"), u"Tab");
+  ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
+  const Entries expected = {
+      {"att", "<b>AT&amp;T</b> <b>x</b>"},
+      {"cat", "<b>cat</b> <i>n.</i> \xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0"},
+      {"dog", "<b>dog</b> one\ttwo"},
+  };
+  EXPECT_EQ(SavedEntries(data.File("Tab.DIC")), expected);
+  EXPECT_EQ(r.counts.articles, 4u);
+  EXPECT_EQ(r.counts.skipped, 1u);
+}
+
+// --- case strings ----------------------------------------------------------
+
+TEST(ImportCases, AutoFoldsCyrillicCapitalsLatinDoesNot) {
+  const std::string source =
+      "\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0\tone\n"  // Кошка
+      "\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0\ttwo\n"  // кошка
+      "\xd0\x81\xd0\xb6\thedgehog\n"                     // Ёж
+      "Zebra\tzebra\n"
+      "\xc3\x84rger\tanger\n";                           // Ärger
+  struct Case {
+    CaseMode mode;
+    const char* up_tail;
+    const char* lo_tail;
+    Entries entries;
+  } cases[] = {
+      {CaseMode::kAuto, "\xc3\x84\xd0\x81\xd0\x9a", "\xc3\xa4\xd1\x91\xd0\xba",
+       {{"zebra", "<b>Zebra</b> zebra"},
+        {"\xc3\xa4rger", "<b>\xc3\x84rger</b> anger"},
+        {"\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0",
+         "<b>\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> one<hr>"
+         "<b>\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> two"},
+        {"\xd1\x91\xd0\xb6", "<b>\xd0\x81\xd0\xb6</b> hedgehog"}}},
+      {CaseMode::kLatin, "", "",
+       {{"zebra", "<b>Zebra</b> zebra"},
+        {"\xc3\x84rger", "<b>\xc3\x84rger</b> anger"},
+        {"\xd0\x81\xd0\xb6", "<b>\xd0\x81\xd0\xb6</b> hedgehog"},
+        {"\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0", "<b>\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> one"},
+        {"\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0", "<b>\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> two"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode == CaseMode::kAuto ? "auto" : "latin");
+    ScratchDir src;
+    DataFolder data;
+    WriteFile(src.File("t.tab"), source);
+    Imported r = Import(data, SourceFormat::kTab, src.File("t.tab"), u"Cyr", c.mode);
+    ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
+    EXPECT_EQ(SavedEntries(data.File("Cyr.DIC")), c.entries);
+    const CDictInfo* rec = Record(data.cfg(), u"Cyr");
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->m_strUpCase, kDefaultUpCase + U16(c.up_tail));
+    EXPECT_EQ(rec->m_strLoCase, kDefaultLoCase + U16(c.lo_tail));
+  }
+}
+
+// --- refusals and damage ---------------------------------------------------
+
+TEST(ImportRefused, NameTakenOrNotValid) {
+  ScratchDir src;
+  WriteFile(src.File("t.tab"), "cat\tkot\n");
+  struct Case {
+    const char* what;
+    std::u16string name;
+    const char* existing_file;  // written before the import, must stay as it is
+    const char16_t* message;
+  } cases[] = {
+      {"a record", u"RusEng", nullptr, u"Dictionary already exists!"},
+      {"an entry file", u"Old", "Old.DIC", u"Dictionary already exists!"},
+      {"an offset index", u"Old", "Old.DAT", u"Dictionary already exists!"},
+      {"a full stop", u"Eng.Rus", nullptr, u"Incorrect name!"},
+      {"blank", u"  ", nullptr, u"Incorrect name!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataFolder data;
+    if (c.existing_file) WriteFile(data.File(c.existing_file), "keep");
+    const AppConfig before = data.cfg();
+    const std::set<std::string> listing = FolderListing(data.path());
+    Imported r = Import(data, SourceFormat::kTab, src.File("t.tab"), c.name);
+    EXPECT_EQ(r.result, ImportResult::kRefused);
+    EXPECT_EQ(r.messages, std::vector<std::u16string>{c.message});
+    EXPECT_EQ(data.cfg(), before);
+    EXPECT_EQ(FolderListing(data.path()), listing);
+    if (c.existing_file) EXPECT_EQ(ReadFile(data.File(c.existing_file)), "keep");
+  }
+}
+
+// Each fixture is damaged in one place; the message names the file and the
+// byte, and the data folder is left as it was.
+TEST(ImportDamaged, NamesTheFileAndTheByteAndLeavesNothing) {
+  struct Damage {
+    const char* what;
+    SourceFormat format;
+    // Writes the fixture into dir; returns the source, and sets the file
+    // that the message must name and the byte (npos: not checked).
+    std::function<std::string(const ScratchDir&, std::string*, uint64_t*)> make;
+    const char* says;
+  };
+  const auto dictd = [](const ScratchDir& dir, bool dz) {
+    return WriteDictd(dir.File("d"), kDictdArticles, kDictdLines, dz);
+  };
+  const auto star = [](const ScratchDir& dir, StarDictFiles f) {
+    return WriteStarDict(dir.File("s"), {{"cat", "kot"}, {"dog", "pes"}}, {{"hound", 1}}, f);
+  };
+  const Damage damages[] = {
+      {".index: a bad digit", SourceFormat::kDictd,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string index = dictd(dir, false);
+         std::string bytes = ReadFile(index);
+         const size_t line = bytes.find("\nCat\t") + 1;
+         bytes[line + 4] = '*';  // the first digit of the offset
+         WriteFile(index, bytes);
+         *file = index;
+         *at = line + 4;
+         return index;
+       },
+       "line 4: the offset is not a dictd number"},
+      {".index: past the end of .dict", SourceFormat::kDictd,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string index = dictd(dir, false);
+         std::string bytes = ReadFile(index);
+         *at = bytes.find("\nkitten\t") + 1;
+         bytes.insert(bytes.find('\n', *at), "AAA");  // the length times 4096
+         WriteFile(index, bytes);
+         *file = index;
+         return index;
+       },
+       "runs past the end of"},
+      {".dict.dz: cut short", SourceFormat::kDictd,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string index = dictd(dir, true);
+         *file = dir.File("d.dict.dz");
+         std::string bytes = ReadFile(*file);
+         bytes.resize(bytes.size() - 300);
+         WriteFile(*file, bytes);
+         *at = bytes.size();
+         return index;
+       },
+       "cut short"},
+      {".dict.dz: a damaged chunk", SourceFormat::kDictd,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string index = dictd(dir, true);
+         *file = dir.File("d.dict.dz");
+         std::string bytes = ReadFile(*file);
+         const auto u16 = [&](size_t k) {
+           return static_cast<size_t>(static_cast<unsigned char>(bytes[k]) |
+                                      static_cast<unsigned char>(bytes[k + 1]) << 8);
+         };
+         // The chunk that holds the start of "Cat", the first article read.
+         const size_t chunk = kDictdArticles[0].size() / 64;
+         *at = 22 + 2 * u16(20);
+         for (size_t c = 0; c < chunk; ++c) *at += u16(22 + 2 * c);
+         bytes[*at] = '\xFF';  // a block of no known type
+         WriteFile(*file, bytes);
+         return index;
+       },
+       "chunk 79 of"},
+      {".ifo: not a StarDict file", SourceFormat::kStarDict,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         *file = star(dir, {});
+         WriteFile(*file, "StarDict dict ifo file\nversion=2.4.2\n");
+         *at = 0;
+         return *file;
+       },
+       "does not start with"},
+      {".idx: cut short", SourceFormat::kStarDict,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string ifo = star(dir, {});
+         *file = dir.File("s.idx");
+         std::string bytes = ReadFile(*file);
+         bytes.resize(bytes.size() - 3);
+         WriteFile(*file, bytes);
+         *at = bytes.size();
+         return ifo;
+       },
+       "the .ifo says"},
+      {".idx.gz: cut short", SourceFormat::kStarDict,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string ifo = star(dir, {32, "m", true, false});
+         *file = dir.File("s.idx.gz");
+         std::string bytes = ReadFile(*file);
+         bytes.resize(bytes.size() - 10);
+         WriteFile(*file, bytes);
+         *at = std::string::npos;
+         return ifo;
+       },
+       "cut short"},
+      {".syn: a word that is not there", SourceFormat::kStarDict,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string ifo = star(dir, {});
+         *file = dir.File("s.syn");
+         std::string bytes = "hound";
+         bytes.push_back('\0');
+         PutBe32(&bytes, 2);
+         WriteFile(*file, bytes);
+         *at = 0;
+         return ifo;
+       },
+       "points at word 2 of 2"},
+      {"tab: no tab", SourceFormat::kTab,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         *file = dir.File("t.tab");
+         WriteFile(*file, "cat\tkot\ndog pes\n");
+         *at = 8;
+         return *file;
+       },
+       "line 2: no tab"},
+      {"tab: not UTF-8", SourceFormat::kTab,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         *file = dir.File("t.tab");
+         WriteFile(*file, "cat\tkot\ndog\tp\xe9s\n");
+         *at = 13;
+         return *file;
+       },
+       "line 2: not UTF-8"},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    ScratchDir src;
+    DataFolder data;
+    std::string file;
+    uint64_t at = 0;
+    const std::string source = d.make(src, &file, &at);
+    const AppConfig before = data.cfg();
+    const std::string cfg_bytes = ReadFile(data.File(kConfigFileName));
+    const std::set<std::string> listing = FolderListing(data.path());
+    Imported r = Import(data, d.format, source, u"Broken");
+    ASSERT_EQ(r.result, ImportResult::kFailed);
+    const std::string place =
+        at == std::string::npos ? file + ": byte " : file + ": byte " + std::to_string(at) + ": ";
+    EXPECT_TRUE(r.error.starts_with(place)) << r.error << "\nexpected to start with " << place;
+    EXPECT_NE(r.error.find(d.says), std::string::npos) << r.error;
+    EXPECT_EQ(data.cfg(), before);
+    EXPECT_EQ(ReadFile(data.File(kConfigFileName)), cfg_bytes);
+    EXPECT_EQ(FolderListing(data.path()), listing);
+  }
+}
+
+// Whichever single file call fails, the import is either done or leaves the
+// data folder and the configuration as they were.
+TEST(ImportFaults, AFailedCallLeavesNothingBehind) {
+  ScratchDir src;
+  WriteFile(src.File("t.tab"), "cat\tkot\ndog\tpes\n");
+  test::CallCounts clean{};
+  {
+    DataFolder data;
+    test::FaultEnv env;
+    ASSERT_EQ(Import(data, SourceFormat::kTab, src.File("t.tab"), u"New", CaseMode::kAuto, &env).result,
+              ImportResult::kDone);
+    clean = env.counts();
+  }
+  int failures = 0;
+  for (test::Call kind : test::kAllCalls) {
+    for (int k = 1; k <= clean[static_cast<int>(kind)]; ++k) {
+      SCOPED_TRACE(std::string(test::CallName(kind)) + " " + std::to_string(k));
+      DataFolder data;
+      const AppConfig before = data.cfg();
+      const std::string cfg_bytes = ReadFile(data.File(kConfigFileName));
+      const std::set<std::string> listing = FolderListing(data.path());
+      test::FaultEnv env;
+      env.FailCall(kind, k);
+      Imported r = Import(data, SourceFormat::kTab, src.File("t.tab"), u"New", CaseMode::kAuto, &env);
+      if (r.result == ImportResult::kDone) {
+        EXPECT_EQ(SavedEntries(data.File("New.DIC")).size(), 2u);
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(r.result, ImportResult::kFailed);
+      EXPECT_FALSE(r.error.empty());
+      EXPECT_EQ(data.cfg(), before);
+      EXPECT_EQ(ReadFile(data.File(kConfigFileName)), cfg_bytes);
+      EXPECT_EQ(FolderListing(data.path()), listing);
+    }
+  }
+  EXPECT_GT(failures, 5);
+}
+
+// --- export ----------------------------------------------------------------
+
+// A data folder with one dictionary written from key@text lines (in order)
+// and case strings of its own, opened.
+class ExportFolder {
+ public:
+  ExportFolder(const std::vector<std::u16string>& lines, std::u16string up = kDefaultUpCase,
+               std::u16string lo = kDefaultLoCase, std::u16string info = u"") {
+    cfg_.m_arrDicts.emplace_back(u"Ex", info);
+    cfg_.m_arrDicts[0].m_strUpCase = up;
+    cfg_.m_arrDicts[0].m_strLoCase = lo;
+    WriteFile(dir_.File("Ex.DIC"), test::Utf16Lines(lines, u"\r\n"));
+    ws_ = std::make_unique<CWordString>(Env::Default(), dir_.path(), &cfg_);
+    EXPECT_TRUE(ws_->OpenWordBase());
+  }
+  CWordString& ws() { return *ws_; }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  ScratchDir dir_;
+  AppConfig cfg_;
+  std::unique_ptr<CWordString> ws_;
+};
+
+TEST(ExportSplit, BoldLeadBecomesTheHeadwordOnlyWhenItFoldsToTheKey) {
+  ExportFolder f({u"a@a"});
+  struct Case {
+    const char* key;
+    const char* text;
+    const char* headword;
+    const char* article;
+  } cases[] = {
+      {"cat", "<b>Cat</b> \xd0\xba\xd0\xbe\xd1\x82", "Cat", "\xd0\xba\xd0\xbe\xd1\x82"},
+      {"att", "<b>AT&amp;T</b> x &amp; y", "AT&T", "x &amp; y"},
+      {"cat", "<b>cat</b>", "cat", ""},
+      {"cat", "<b>cat</b> <b>cat</b> two", "cat", "<b>cat</b> two"},
+      {"a", "a", "a", "a"},                                  // no lead
+      {"dog", "<b>Cat</b> x", "dog", "<b>Cat</b> x"},        // another key
+      {"cat", "<b>cat</b>, x", "cat", "<b>cat</b>, x"},      // no space behind the lead
+      {"cat", "<b>c<i>a</i>t</b> x", "cat", "<b>c<i>a</i>t</b> x"},
+      {"att", "<b>AT&#38;T</b> x", "att", "<b>AT&#38;T</b> x"},  // not written so by an import
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::u16string headword, article;
+    SplitEntry(f.ws(), U16(c.key), U16(c.text), &headword, &article);
+    EXPECT_EQ(Utf16ToUtf8(headword), c.headword);
+    EXPECT_EQ(Utf16ToUtf8(article), c.article);
+  }
+}
+
+struct IdxRecord {
+  std::string word;
+  uint32_t offset, size;
+};
+
+std::vector<IdxRecord> ParseIdx(const std::string& idx) {
+  std::vector<IdxRecord> out;
+  for (size_t pos = 0; pos < idx.size();) {
+    const size_t zero = idx.find('\0', pos);
+    if (zero == std::string::npos || zero + 9 > idx.size()) {
+      ADD_FAILURE() << "a cut record at " << pos;
+      break;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(idx.data() + zero + 1);
+    out.push_back({idx.substr(pos, zero - pos),
+                   uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3],
+                   uint32_t{p[4]} << 24 | uint32_t{p[5]} << 16 | uint32_t{p[6]} << 8 | p[7]});
+    pos = zero + 9;
+  }
+  return out;
+}
+
+TEST(ExportStarDict, IfoAndTheIdxInStarDictOrder) {
+  // No case strings: "Apple" and "apple" are two keys, as are "b" and
+  // "Banana"; StarDict sorts ASCII letters without case first, then by byte.
+  ExportFolder f({u"Apple@<b>Apple</b> red", u"Banana@<b>Banana</b> yellow", u"Zoo@<b>Zoo</b> z",
+                  u"apple@<b>apple</b> green", u"b@<b>b</b> bee", u"x@<b>Y</b> kept whole",
+                  u"\u00e4@<b>\u00e4</b> umlaut"},
+                 u"", u"", u"An info\ntext");
+  ExportCounts counts;
+  std::string error;
+  ASSERT_TRUE(ExportDictionary(f.ws(), ExportFormat::kStarDict, f.path(), &counts, &error)) << error;
+  EXPECT_EQ(counts.entries, 7u);
+  const std::string idx = ReadFile(f.File("Ex.idx"));
+  const std::string dict = ReadFile(f.File("Ex.dict"));
+  EXPECT_EQ(ReadFile(f.File("Ex.ifo")),
+            "StarDict's dict ifo file\nversion=2.4.2\nbookname=Ex\nwordcount=7\nidxfilesize=" +
+                std::to_string(idx.size()) + "\ndescription=An info text\nsametypesequence=h\n");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Apple", "red"}, {"apple", "green"},   {"b", "bee"},
+      {"Banana", "yellow"}, {"x", "<b>Y</b> kept whole"}, {"Zoo", "z"},
+      {"\xc3\xa4", "umlaut"}};
+  const std::vector<IdxRecord> records = ParseIdx(idx);
+  ASSERT_EQ(records.size(), expected.size());
+  uint32_t next = 0;
+  for (size_t k = 0; k < records.size(); ++k) {
+    EXPECT_EQ(records[k].word, expected[k].first);
+    EXPECT_EQ(records[k].offset, next);
+    EXPECT_EQ(dict.substr(records[k].offset, records[k].size), expected[k].second);
+    next = records[k].offset + records[k].size;
+  }
+  EXPECT_EQ(next, dict.size());
+  EXPECT_FALSE(std::filesystem::exists(f.File("Ex.idx.part")));
+}
+
+TEST(ExportStarDict, SdcvReadsIt) {
+  if (std::system("command -v sdcv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sdcv";
+  ExportFolder f({u"cat@<b>Cat</b> <i>n.</i> \u043a\u043e\u0442", u"dog@<b>dog</b> \u043f\u0451\u0441",
+                  u"\u0451\u0436@<b>\u0401\u0436</b> hedgehog"},
+                 std::u16string(kDefaultUpCase) + u"\u0401", std::u16string(kDefaultLoCase) + u"\u0451");
+  std::filesystem::create_directories(f.File("sd/dic"));
+  ExportCounts counts;
+  std::string error;
+  ASSERT_TRUE(ExportDictionary(f.ws(), ExportFormat::kStarDict, f.File("sd/dic"), &counts, &error))
+      << error;
+  const std::pair<const char*, const char*> lookups[] = {
+      {"Cat", "<i>n.</i> \xd0\xba\xd0\xbe\xd1\x82"},
+      {"dog", "\xd0\xbf\xd1\x91\xd1\x81"},
+      {"\xd0\x81\xd0\xb6", "hedgehog"},
+  };
+  for (const auto& [word, article] : lookups) {
+    SCOPED_TRACE(word);
+    const std::string cmd = "XDG_CACHE_HOME='" + f.File("cache") + "' HOME='" + f.path() +
+                            "' sdcv -x -n -e -j --data-dir '" + f.File("sd") + "' '" + word +
+                            "' >'" + f.File("sdcv.out") + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const nlohmann::json found = nlohmann::json::parse(ReadFile(f.File("sdcv.out")));
+    ASSERT_EQ(found.size(), 1u) << found.dump();
+    EXPECT_EQ(found[0]["word"], word);
+    EXPECT_EQ(std::string(Utf16ToUtf8(Trim(U16(found[0]["definition"].get<std::string>())))),
+              article);
+  }
+}
+
+TEST(ExportTab, OneLinePerEntryInHeadwordOrder) {
+  ExportFolder f({u"a@a", u"att@<b>AT&amp;T</b> x\ty", u"cat@<b>Cat</b>"});
+  ExportCounts counts;
+  std::string error;
+  ASSERT_TRUE(ExportDictionary(f.ws(), ExportFormat::kTab, f.File("out.tab"), &counts, &error))
+      << error;
+  EXPECT_EQ(ReadFile(f.File("out.tab")), "a\ta\nAT&T\tx\ty\nCat\t\n");
+  EXPECT_EQ(counts.entries, 3u);
+}
+
+// An export imported again gives the same entries and case strings back.
+TEST(ExportImport, RoundTripGivesTheSameEntries) {
+  ScratchDir src;
+  const std::string tab = src.File("t.tab");
+  WriteFile(tab,
+            "\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0\t<i>one</i>\n"
+            "\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0\ttwo & <b>three</b>\n"
+            "AT&T \"Bell\"\tphone\tcompany\n"
+            "\xc3\x84rger\t\n");
+  const std::string index = WriteDictd(src.File("d"), kDictdArticles, kDictdLines, true);
+  const std::string ifo = WriteStarDict(src.File("s"), {{"Cat", "a\nb"}, {"dog", "<c>"}},
+                                        {{"Kitty", 0}, {"CAT", 0}}, {64, "m", true, true});
+  const std::pair<SourceFormat, std::string> sources[] = {
+      {SourceFormat::kTab, tab}, {SourceFormat::kDictd, index}, {SourceFormat::kStarDict, ifo}};
+  for (const auto& [format, source] : sources) {
+    for (ExportFormat out : {ExportFormat::kStarDict, ExportFormat::kTab}) {
+      SCOPED_TRACE(source + (out == ExportFormat::kTab ? " via tab" : " via StarDict"));
+      DataFolder data;
+      ASSERT_EQ(Import(data, format, source, u"First").result, ImportResult::kDone);
+      AppConfig opened = data.cfg();
+      opened.m_nCurDict = static_cast<int32_t>(opened.m_arrDicts.size() - 1);
+      CWordString ws(Env::Default(), data.path(), &opened);
+      ASSERT_TRUE(ws.OpenWordBase());
+      ExportCounts counts;
+      std::string error;
+      const std::string target = out == ExportFormat::kTab ? data.File("First.tab") : data.path();
+      ASSERT_TRUE(ExportDictionary(ws, out, target, &counts, &error)) << error;
+      Imported again = Import(data, out == ExportFormat::kTab ? SourceFormat::kTab : SourceFormat::kStarDict,
+                              out == ExportFormat::kTab ? target : data.File("First.ifo"), u"Second");
+      ASSERT_EQ(again.result, ImportResult::kDone) << again.error;
+      EXPECT_EQ(again.counts.merges, 0u);
+      const Entries first = SavedEntries(data.File("First.DIC"));
+      EXPECT_EQ(SavedEntries(data.File("Second.DIC")), first);
+      EXPECT_EQ(first.size(), counts.entries);
+      EXPECT_EQ(Record(data.cfg(), u"Second")->m_strUpCase, Record(data.cfg(), u"First")->m_strUpCase);
+      EXPECT_EQ(Record(data.cfg(), u"Second")->m_strLoCase, Record(data.cfg(), u"First")->m_strLoCase);
+    }
+  }
+}
+
+// --- the command line ------------------------------------------------------
+
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+CliRun Cli(const std::string& data_dir, const std::string& args) {
+  const std::string out = data_dir + "cli.out", err = data_dir + "cli.err";
+  const std::string cmd = std::string("'") + LEXARA_CLI_PATH + "' --data-dir '" + data_dir + "' " +
+                          args + " >'" + out + "' 2>'" + err + "'";
+  const int rc = std::system(cmd.c_str());
+  CliRun r{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(out), ReadFile(err)};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return r;
+}
+
+TEST(ImportCli, ImportExportAndTheirRefusals) {
+  ScratchDir src, data;
+  WriteFile(src.File("t.tab"), "Cat\tkot\ncat\tkoshka\n\xd0\x81\xd0\xb6\tyozh\n");
+  CliRun r = Cli(data.path(), "import tab '" + src.File("t.tab") + "' Mine");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3 source articles, 2 entries written, 1 merges, 0 skipped without letters\n");
+  r = Cli(data.path(), "--dict Mine lookup cats");
+  EXPECT_NE(r.out.find("\"entry\":\"<b>Cat</b> kot<hr><b>cat</b> koshka\""), std::string::npos)
+      << r.out;
+  r = Cli(data.path(), "--dict Mine lookup \xd0\x81\xd0\xb6");  // Ёж folds to ёж
+  EXPECT_NE(r.out.find("\"match\":\"exact\""), std::string::npos) << r.out;
+
+  r = Cli(data.path(), "import tab '" + src.File("t.tab") + "' Mine");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Dictionary already exists!\n");
+
+  const std::set<std::string> listing = FolderListing(data.path());
+  const std::string cfg = ReadFile(data.File(kConfigFileName));
+  WriteFile(src.File("bad.tab"), "ok\tfine\nbroken\n");
+  r = Cli(data.path(), "import tab '" + src.File("bad.tab") + "' Other");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "lexara-cli: " + src.File("bad.tab") +
+                       ": byte 8: line 2: no tab between the headword and the text\n");
+  EXPECT_EQ(FolderListing(data.path()), listing);
+  EXPECT_EQ(ReadFile(data.File(kConfigFileName)), cfg);
+
+  EXPECT_EQ(Cli(data.path(), "import tab '" + src.File("t.tab") + "' X --cases greek").status, 2);
+  EXPECT_EQ(Cli(data.path(), "import csv '" + src.File("t.tab") + "' X").status, 2);
+
+  r = Cli(data.path(), "export stardict Mine '" + src.File("out") + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2 entries exported\n");
+  EXPECT_TRUE(std::filesystem::exists(src.File("out/Mine.ifo")));
+  r = Cli(data.path(), "export tab Mine '" + src.File("mine.tab") + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(src.File("mine.tab")),
+            "Cat\tkot<hr><b>cat</b> koshka\n\xd0\x81\xd0\xb6\tyozh\n");
+  EXPECT_EQ(Cli(data.path(), "export tab Nobody '" + src.File("x.tab") + "'").status, 2);
+}
+
+// --- the installed Debian dictionaries -------------------------------------
+
+std::string DictzipDecompress(const std::string& path, const std::string& scratch) {
+  const std::string cmd = "dictzip -dc '" + path + "' >'" + scratch + "'";
+  if (std::system(cmd.c_str()) != 0) return "";
+  return ReadFile(scratch);
+}
+
+uint64_t DictdValue(const std::string& digits) {
+  static const std::string kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  uint64_t v = 0;
+  for (char c : digits) v = v * 64 + kDigits.find(c);
+  return v;
+}
+
+// The entry text of an ASCII-and-Cyrillic plain-text article, built here
+// without the importer: trimmed, escaped, line breaks as <br>.
+std::string ExpectedArticle(const std::string& headword, std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.erase(0, 1);
+  std::string out = "<b>" + headword + "</b> ";
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\n': out += "<br>"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+TEST(ImportInstalled, DebianDictionariesMatchWhatDictzipDecompresses) {
+  struct Installed {
+    const char* stem;
+    std::vector<const char*> keys;  // each checked against all its index lines
+  } installed[] = {
+      {"/usr/share/dictd/mueller7", {"cat", "zymotic", "cause", "icecream", "a", "window"}},
+      {"/usr/share/dictd/freedict-eng-rus", {"abdomen", "about", "abide", "water"}},
+  };
+  if (std::system("command -v dictzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dictzip";
+  int checked = 0;
+  for (const Installed& d : installed) {
+    SCOPED_TRACE(d.stem);
+    const std::string index_path = std::string(d.stem) + ".index";
+    if (!std::filesystem::exists(index_path)) continue;
+    DataFolder data;
+    Imported r = Import(data, SourceFormat::kDictd, index_path, u"Real");
+    ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
+    const std::string text = DictzipDecompress(std::string(d.stem) + ".dict.dz", data.File("text"));
+    ASSERT_FALSE(text.empty());
+
+    // The index, read here: headword, offset, length per line.
+    AppConfig opened = data.cfg();
+    opened.m_nCurDict = static_cast<int32_t>(opened.m_arrDicts.size() - 1);
+    CWordString ws(Env::Default(), data.path(), &opened);
+    ASSERT_TRUE(ws.OpenWordBase());
+    std::map<std::string, std::string> expected;  // key -> entry text
+    std::map<std::string, std::set<std::pair<uint64_t, uint64_t>>> taken;
+    uint64_t articles = 0;
+    std::istringstream index(ReadFile(index_path));
+    std::string line;
+    while (std::getline(index, line)) {
+      const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+      ASSERT_NE(t2, std::string::npos) << line;
+      const std::string word = line.substr(0, t1);
+      if (word.starts_with("00database") || word.starts_with("00-database-")) continue;
+      ++articles;
+      const std::string key = Utf16ToUtf8(ws.MapCase(KeepLetters(U16(word))));
+      bool wanted = false;
+      for (const char* k : d.keys) wanted |= key == k;
+      if (!wanted) continue;
+      const uint64_t offset = DictdValue(line.substr(t1 + 1, t2 - t1 - 1));
+      const uint64_t length = DictdValue(line.substr(t2 + 1));
+      if (!taken[key].insert({offset, length}).second) continue;
+      std::string& e = expected[key];
+      if (!e.empty()) e += "<hr>";
+      e += ExpectedArticle(word, text.substr(offset, length));
+    }
+    EXPECT_EQ(r.counts.articles, articles);
+    EXPECT_EQ(r.counts.entries + r.counts.merges + r.counts.skipped, articles);
+    EXPECT_EQ(ws.GetWordCount(), r.counts.entries);
+    ASSERT_EQ(expected.size(), d.keys.size());
+    for (const auto& [key, entry] : expected) {
+      SCOPED_TRACE(key);
+      std::u16string found;
+      bool exact = false;
+      ws.FindWord(U16(key), &found, &exact);
+      ASSERT_TRUE(exact);
+      EXPECT_EQ(Utf16ToUtf8(found), entry);
+      ++checked;
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "mueller7-dict and dict-freedict-eng-rus are not installed";
+}
+
+}  // namespace
+}  // namespace lexara

@@ -1,0 +1,75 @@
+// import and export: dictionaries of dictd, StarDict and tab-separated text
+// brought in as new dictionaries, and dictionaries written out as StarDict
+// or tab-separated text. Neither works on the open dictionary; import
+// writes "Lexara.cfg".
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cli.h"
+#include "wordbase/import_export.h"
+#include "wordbase/text.h"
+
+namespace lexara::cli {
+namespace {
+
+int Fail(const std::string& why, int status = kExitError) {
+  std::fprintf(stderr, "lexara-cli: %s\n", why.c_str());
+  return status;
+}
+
+}  // namespace
+
+int RunImport(Session& s, const Args& a) {
+  if (a.positional.size() != 3) return Fail("import takes FORMAT SOURCE NAME");
+  SourceFormat format;
+  if (!ParseSourceFormat(a.positional[0], &format))
+    return Fail("FORMAT is dictd, stardict or tab, not " + a.positional[0]);
+  CaseMode cases;
+  if (!ParseCaseMode(a.Get("--cases", "auto"), &cases))
+    return Fail("--cases is auto or latin, not " + a.Get("--cases", ""));
+  ImportCounts counts;
+  std::string error;
+  switch (ImportDictionary(Env::Default(), s.folder, &s.config, format, a.positional[1],
+                           Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts,
+                           &error)) {
+    case ImportResult::kDone: break;
+    case ImportResult::kRefused: return kExitRefused;  // the message has been shown
+    case ImportResult::kFailed: return Fail(error);
+  }
+  PrintLine(std::to_string(counts.articles) + " source articles, " +
+            std::to_string(counts.entries) + " entries written, " +
+            std::to_string(counts.merges) + " merges, " + std::to_string(counts.skipped) +
+            " skipped without letters");
+  return kExitOk;
+}
+
+int RunExport(Session& s, const Args& a) {
+  if (a.positional.size() != 3) return Fail("export takes stardict NAME DIR, or tab NAME FILE");
+  ExportFormat format;
+  if (!ParseExportFormat(a.positional[0], &format))
+    return Fail("the export format is stardict or tab, not " + a.positional[0]);
+  const std::u16string name = Utf8ToUtf16(a.positional[1]);
+  AppConfig cfg = s.config;
+  cfg.m_nCurDict = -1;
+  for (size_t k = 0; k < cfg.m_arrDicts.size(); ++k)
+    if (cfg.m_arrDicts[k].m_strName == name) cfg.m_nCurDict = static_cast<int32_t>(k);
+  if (cfg.m_nCurDict < 0) return Fail("no dictionary " + a.positional[1]);
+  const std::string& target = a.positional[2];
+  if (format == ExportFormat::kStarDict) {
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    if (!std::filesystem::is_directory(target)) return Fail("cannot make the folder " + target);
+  }
+  CWordString ws(Env::Default(), s.folder, &cfg, &s.progress, &s.prompts);
+  if (!ws.OpenWordBase()) return Fail("cannot open dictionary " + a.positional[1]);
+  ExportCounts counts;
+  std::string error;
+  if (!ExportDictionary(ws, format, target, &counts, &error, &s.progress)) return Fail(error);
+  std::string line = std::to_string(counts.entries) + " entries exported";
+  if (counts.skipped) line += ", " + std::to_string(counts.skipped) + " without a headword skipped";
+  PrintLine(line);
+  return kExitOk;
+}
+
+}  // namespace lexara::cli
