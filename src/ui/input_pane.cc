@@ -61,11 +61,14 @@ CInput::CInput(CCorvaneApp* app, QWidget* parent) : QWidget(parent), app_(app) {
   setMinimumWidth(3);
   connect(main_edit_, &QLineEdit::textChanged, this, [this] { OnMainChanged(); });
   connect(paste_edit_, &QLineEdit::textChanged, this, [this] { OnPasteChanged(); });
-  connect(list_, &QListWidget::currentRowChanged, this, [this] {
+  // The selection, not the current row: a mouse press moves the current row
+  // before it selects the line.
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     if (!selecting_) OnListSelectionChanged();
   });
   connect(scroll_, &QScrollBar::actionTriggered, this, [this](int a) { OnScrollAction(a); });
   setTabOrder(main_edit_, list_);
+  main_edit_->installEventFilter(this);
 }
 
 CInput::~CInput() {
@@ -84,6 +87,16 @@ void CInput::InitialUpdate() {
 void CInput::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayoutInput();
+}
+
+// Paste and Copy are the window's commands also while box 1000 has the
+// keyboard: their keys must not become the box's own paste and copy.
+bool CInput::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == main_edit_ && event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Copy)) return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CInput::LayoutInput() {
@@ -143,6 +156,9 @@ void CInput::DropText(const std::u16string& text) {
 }
 
 void CInput::OnListSelectionChanged() {
+  // A selection taken away shows nothing, and must not leave the flag set
+  // for the user's next change of box 1000.
+  if (SelectedLine() < 0) return;
   app_->m_bSuppressChange = true;
   app_->m_ws->ShowSelected();
   app_->m_ws->CopySelectedHeadword();
@@ -175,7 +191,9 @@ void CInput::SetScrollPos(uint64_t pos) {
   scroll_->setValue(static_cast<int>(std::min<uint64_t>(pos, INT_MAX)));
 }
 
-int CInput::ListClientHeight() const { return list_->viewport()->height(); }
+// From the list's own rectangle, which a layout sets at once: the viewport
+// follows only when the list gets its (possibly deferred) resize event.
+int CInput::ListClientHeight() const { return list_->contentsRect().height(); }
 
 int CInput::LineHeight() const { return main_edit_->fontMetrics().height(); }
 

@@ -67,6 +67,7 @@ class CInput : public QWidget, public WordListView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnMainChanged();

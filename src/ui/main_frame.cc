@@ -283,27 +283,36 @@ void CMainFrame::Destroy() {
 
 // --- dropping text ----------------------------------------------------------------------
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasText())
-    event->acceptProposedAction();
-  else
-    event->ignore();
+namespace {
+// Text itself, not only file names (which QMimeData::hasText counts too).
+bool OffersText(const QMimeData* data) {
+  for (const QString& format : data->formats())
+    if (format.startsWith(QLatin1String("text/plain"))) return true;
+  return false;
 }
 
-void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
-  if (event->mimeData()->hasText())
-    event->acceptProposedAction();
-  else
+// A drop always copies: the source keeps its text.
+bool AcceptCopy(QDropEvent* event) {
+  if (!OffersText(event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
     event->ignore();
+    return false;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
 }
+}  // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) { AcceptCopy(event); }
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) { AcceptCopy(event); }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-  if (!event->mimeData()->hasText() || !input_) {
+  if (!input_ || !AcceptCopy(event)) {
     event->ignore();
     return;
   }
   input_->DropText(event->mimeData()->text().toStdU16String());
-  event->acceptProposedAction();
 }
 
 // --- moving and resizing the captionless frame -------------------------------------------

@@ -95,7 +95,13 @@ void CProgressDlg::SetStatusText(const std::u16string& text) {
 void CProgressDlg::StepIt() {
   QApplication::processEvents();
   pos_ += m_nStep;
-  if (pos_ > m_nUpper) pos_ = m_nLower + (pos_ - m_nUpper);  // the bar starts again
+  // Past the upper end the bar starts again from the lower end, and stays
+  // inside the range even for a step longer than the range; an empty range
+  // keeps it at the lower end (no progress shown).
+  if (pos_ > m_nUpper) {
+    const int span = m_nUpper - m_nLower;
+    pos_ = span > 0 ? m_nLower + (pos_ - m_nUpper) % span : m_nLower;
+  }
   bar_->setValue(pos_);
 }
 

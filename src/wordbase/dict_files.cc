@@ -6,6 +6,7 @@
 
 #include "config/font_record.h"
 #include "wordbase/text.h"
+#include "wordbase/word_string.h"
 
 namespace lexara {
 namespace {
@@ -110,7 +111,14 @@ bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
 
 bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg) {
   const std::u16string& name = cfg.CurrentDict().m_strName;
-  if (!WriteEntryFile(env, folder, EntryPath(folder, name), kCleanedSentinelLines)) return false;
+  // Written beside the entry file and renamed over it, so that a failure or a
+  // crash leaves the old dictionary or the cleaned one, never an emptied file.
+  const std::string scratch = folder + kSaveFileName;
+  if (!WriteEntryFile(env, folder, scratch, kCleanedSentinelLines) ||
+      !env->Rename(scratch, EntryPath(folder, name)).ok()) {
+    env->Remove(scratch);
+    return false;
+  }
   // The next opening rebuilds the offset index from the emptied entry file.
   if (!env->Remove(IndexPath(folder, name)).ok()) return false;
   env->SyncDir(folder);

@@ -113,12 +113,18 @@ bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) 
   uint64_t end = 0;
   if (!env_->Open(EntryFilePath(), OpenMode::kReadWrite, &f).ok()) return false;
   if (!f->SeekEnd(&end).ok()) return false;
-  const std::string bytes = Utf16Bytes(line + u"\r\n");
+  // A last line without its line break (a file of another program) is ended
+  // first; the new line would run on from it otherwise.
+  unsigned char last[2] = {'\n', 0};
+  size_t got = 0;
+  if (end >= 2 && (!f->ReadAt(end - 2, last, 2, &got).ok() || got != 2)) return false;
+  const bool run_on = last[0] != '\n' || last[1] != 0;
+  const std::string bytes = Utf16Bytes((run_on ? u"\r\n" : u"") + line + u"\r\n");
   if (!f->Write(bytes.data(), bytes.size()).ok() || !f->Sync().ok()) {
     f->SetLength(end);  // no half line stays behind
     return false;
   }
-  *offset = end;
+  *offset = end + (run_on ? 4 : 0);
   return true;
 }
 
@@ -176,6 +182,8 @@ bool CWordString::SaveWordBase() {
       if (i % 100 == 0) progress->StepIt();
       previous.swap(line);
     }
+    // A line that could not be read would be missing from the new file.
+    if (reader.failed()) return abandon("changed");
     if (!buf.empty() && !out->Write(buf.data(), buf.size()).ok()) return abandon("changed");
     if (!out->Sync().ok()) return abandon("changed");
     out.reset();
@@ -188,8 +196,15 @@ bool CWordString::SaveWordBase() {
     env_->SyncDir(folder_);
     save_replaced_file_ = true;
   }
-  BuildOffsetIndex();
-  return CreateWorkingIndex();
+  // The old working index points into the old entry file. Should the new
+  // one not be made, none may stay behind for later edits and saves to work
+  // from; the next open builds both indexes.
+  const bool built = BuildOffsetIndex();
+  if (!CreateWorkingIndex() || !built) {
+    env_->Remove(WorkingIndexPath());
+    return false;
+  }
+  return true;
 }
 
 bool CWordString::SaveChanges() {
@@ -206,8 +221,17 @@ bool CWordString::DiscardChanges(bool keep_running) {
   m_bModified = false;
   TruncateEntryFile();
   if (!keep_running) return true;
-  bool built = BuildOffsetIndex();
-  return CreateWorkingIndex() && built;
+  // Lines the cut could not take off are the discarded changes: an index
+  // built now would take them in, out of order. The offset index of the last
+  // open or save is the one to go back to then.
+  bool built = GetEntryFileLength() == m_nSavedDicLength && BuildOffsetIndex();
+  // The old working index holds the discarded changes: should the new one
+  // not be made, none may stay behind for later edits and saves to work from.
+  if (!CreateWorkingIndex()) {
+    env_->Remove(WorkingIndexPath());
+    return false;
+  }
+  return built;
 }
 
 // --- sequences --------------------------------------------------------------------
@@ -234,9 +258,20 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode,
                                                  uint64_t* saved_index) {
   const std::u16string key = MapCase(KeepLetters(typed_headword));
   if (key.empty()) return StoreResult::kEmptyKey;
-  if (!edit_mode && WordExists(key)) {
-    prompts_->ShowMessage(u"\"" + key + u"\"\nThis word already exist!");
-    return StoreResult::kExists;
+  if (!edit_mode) {
+    // A search that could not read cannot tell that the word is new.
+    EntryReader reader(*this);
+    std::u16string entry;
+    bool exact = false;
+    FindWordIn(reader, key, &entry, &exact);
+    if (reader.failed()) {
+      EntryFileFailed("changed");
+      return StoreResult::kFailed;
+    }
+    if (exact) {
+      prompts_->ShowMessage(u"\"" + key + u"\"\nThis word already exist!");
+      return StoreResult::kExists;
+    }
   }
   const std::u16string line = key + u"@" + WithoutLineFeeds(entry_text);
   uint64_t offset = 0;
@@ -258,6 +293,7 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode,
     PendingSource(CWordString& ws, const std::vector<uint64_t>& offs) : reader_(ws), offs_(offs) {}
     uint64_t Count() override { return offs_.size(); }
     bool OpenLines() override { return reader_.OpenEntries(); }
+    bool failed() const { return reader_.failed(); }
     void LineAt(uint64_t i, std::u16string* l) override {
       if (!reader_.OpenEntries() || !reader_.LineAtOffset(offs_[i], l)) l->clear();
     }
@@ -277,6 +313,12 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode,
     if (line.compare(stored) < 0) break;
   }
   if (i > offsets.size()) i = offsets.size();
+  // A place found from lines that could not be read may be out of order,
+  // and the next save would drop the entry.
+  if (source.failed()) {
+    EntryFileFailed("changed");
+    return StoreResult::kFailed;
+  }
   offsets.insert(offsets.begin() + static_cast<ptrdiff_t>(i), offset);
   if (!StoreWorkingIndex(offsets)) {
     EntryFileFailed("changed");
@@ -319,6 +361,9 @@ bool CWordString::RecoverOrder() {
       lines.push_back({off, heads.size(), head.size()});
       heads.append(head);
     }
+    // Sorted by headwords that could not be read, lines would stand out of
+    // order and the save would drop them.
+    if (reader.failed()) return false;
   }
   auto head = [&](const Line& l) {
     return std::u16string_view(heads).substr(l.head_start, l.head_len);

@@ -38,6 +38,21 @@ class File {
   virtual Status Size(uint64_t* size) = 0;
   virtual Status SetLength(uint64_t length) = 0;
   virtual Status Sync() = 0;
+  // The whole file, read-only, as it is now, for as long as this File lives.
+  // Optional: a file layer without mappings says no, and readers fall back
+  // to ReadAt. The file must not shrink while it is mapped.
+  virtual Status Map(const char** data, uint64_t* size) {
+    (void)data, (void)size;
+    return Status::IOError("mapping not supported");
+  }
+};
+
+// What tells one version of a file from another: a file replaced by a
+// rename has another inode, one written in place another size or time.
+struct FileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
 };
 
 class Env {
@@ -54,6 +69,11 @@ class Env {
   // Last-modification time in whole seconds.
   virtual Status ModTime(const std::string& path, int64_t* seconds) = 0;
   virtual Status SetModTime(const std::string& path, int64_t seconds) = 0;
+  // Optional; a file layer without it says no, and nothing is cached.
+  virtual Status Stamp(const std::string& path, FileStamp* stamp) {
+    (void)path, (void)stamp;
+    return Status::IOError("stamps not supported");
+  }
   // Makes the entries of a folder (creations, renames, removals) durable.
   virtual Status SyncDir(const std::string& dir) = 0;
   virtual bool Exists(const std::string& path) = 0;
@@ -78,6 +98,9 @@ class EnvWrapper : public Env {
   }
   Status SetModTime(const std::string& path, int64_t seconds) override {
     return target_->SetModTime(path, seconds);
+  }
+  Status Stamp(const std::string& path, FileStamp* stamp) override {
+    return target_->Stamp(path, stamp);
   }
   Status SyncDir(const std::string& dir) override { return target_->SyncDir(dir); }
   bool Exists(const std::string& path) override { return target_->Exists(path); }

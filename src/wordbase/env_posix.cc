@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,32 @@ Status PosixError(const std::string& context, int err) {
 class PosixFile final : public File {
  public:
   PosixFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    if (map_ != nullptr) ::munmap(map_, map_size_);
+    ::close(fd_);
+  }
+
+  Status Map(const char** data, uint64_t* size) override {
+    if (!map_tried_) {
+      map_tried_ = true;
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) {
+        map_status_ = PosixError(path_, errno);
+      } else if (st.st_size > 0) {
+        void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
+        if (m == MAP_FAILED) {
+          map_status_ = PosixError(path_, errno);
+        } else {
+          map_ = m;
+          map_size_ = static_cast<size_t>(st.st_size);
+        }
+      }
+    }
+    if (!map_status_.ok()) return map_status_;
+    *data = static_cast<const char*>(map_);
+    *size = map_size_;
+    return Status::OK();
+  }
 
   Status Read(void* buf, size_t n, size_t* got) override {
     *got = 0;
@@ -104,6 +130,10 @@ class PosixFile final : public File {
  private:
   std::string path_;
   int fd_;
+  void* map_ = nullptr;
+  size_t map_size_ = 0;
+  bool map_tried_ = false;
+  Status map_status_;
 };
 
 class PosixEnv final : public Env {
@@ -153,6 +183,16 @@ class PosixEnv final : public Env {
     times[0].tv_nsec = 0;
     times[1] = times[0];
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return PosixError(path, errno);
+    return Status::OK();
+  }
+
+  Status Stamp(const std::string& path, FileStamp* stamp) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return PosixError(path, errno);
+    stamp->device = static_cast<uint64_t>(st.st_dev);
+    stamp->inode = static_cast<uint64_t>(st.st_ino);
+    stamp->size = static_cast<uint64_t>(st.st_size);
+    stamp->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
     return Status::OK();
   }
 

@@ -114,6 +114,8 @@ class PendingIndex : public LineSource {
   }
 
   bool empty() const { return added_.empty(); }
+  // An original line could not be read: what was found may be wrong.
+  bool failed() const { return reader_.failed(); }
 
  private:
   struct Added {
@@ -187,15 +189,27 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
 
   std::vector<uint64_t> originals;
   std::string working;
-  if (ReadWholeFile(ws.env(), ws.WorkingIndexPath(), &working).ok()) {
+  // Without the working index the lines would make a dictionary of their own,
+  // and the save would write only those.
+  const bool have_index = ReadWholeFile(ws.env(), ws.WorkingIndexPath(), &working).ok();
+  if (have_index) {
     originals.resize(working.size() / 8);
     std::memcpy(originals.data(), working.data(), originals.size() * 8);
   }
   std::unique_ptr<File> dic;
   uint64_t file_end = 0;
-  if (ws.env()->Open(ws.EntryFilePath(), OpenMode::kRead, &dic).ok()) dic->Size(&file_end);
+  // A last line without its line break is ended first, as AppendEntryLine
+  // does.
+  unsigned char last[2] = {'\n', 0};
+  bool tail_read = true;
+  if (ws.env()->Open(ws.EntryFilePath(), OpenMode::kRead, &dic).ok() && dic->Size(&file_end).ok() &&
+      file_end >= 2) {
+    size_t got = 0;
+    tail_read = dic->ReadAt(file_end - 2, last, 2, &got).ok() && got == 2;
+  }
   dic.reset();
-  PendingIndex index(ws, std::move(originals), file_end);
+  const bool run_on = last[0] != '\n' || last[1] != 0;
+  PendingIndex index(ws, std::move(originals), file_end + (run_on ? 4 : 0));
 
   std::u16string entry;
   for (uint64_t k = 0; k < l; ++k) {
@@ -235,9 +249,11 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   std::vector<uint64_t> new_index;
   std::string appended;
   index.Finish(&new_index, &appended);
+  if (run_on) appended.insert(0, "\r\0\n\0", 4);
   std::unique_ptr<File> out;
   uint64_t end = 0;
-  bool written = ws.env()->Open(ws.EntryFilePath(), OpenMode::kReadWrite, &out).ok() &&
+  bool written = have_index && tail_read && !index.failed() &&
+                 ws.env()->Open(ws.EntryFilePath(), OpenMode::kReadWrite, &out).ok() &&
                  out->SeekEnd(&end).ok() && end == file_end;
   if (written && !(out->Write(appended.data(), appended.size()).ok() && out->Sync().ok())) {
     out->SetLength(end);

@@ -1,5 +1,6 @@
 #include "wordbase/word_string.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -40,6 +41,39 @@ size_t FindLineFeed(const char* p, size_t from, size_t n) {
     from = b + 1;
   }
   return std::string::npos;
+}
+
+// Index of the first code unit equal to the ASCII character c in bytes
+// [0, n) of p (code units at even positions); n / 2 when there is none.
+size_t FindUnit(const char* p, size_t n, char c) {
+  size_t from = 0;
+  while (from + 1 < n) {
+    const void* hit = std::memchr(p + from, c, n - from - 1);
+    if (!hit) break;
+    size_t b = static_cast<size_t>(static_cast<const char*>(hit) - p);
+    if ((b & 1) == 0 && p[b + 1] == 0) return b / 2;
+    from = b + 1;
+  }
+  return n / 2;
+}
+
+// Headword order, eight bytes at a time over the common beginning.
+int CompareUnits(std::u16string_view a, std::u16string_view b) {
+  const size_t m = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i + 4 <= m) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      i += static_cast<size_t>(std::countr_zero(x ^ y)) / 16;
+      return a[i] < b[i] ? -1 : 1;
+    }
+    i += 4;
+  }
+  for (; i < m; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 }  // namespace
@@ -95,34 +129,68 @@ bool LineScanner::Next(std::u16string* line) {
 bool EntryReader::OpenIndex() {
   if (!index_tried_) {
     index_tried_ = true;
-    ws_.env_->Open(ws_.WorkingIndexPath(), OpenMode::kRead, &index_);
+    // The working index as it was last read, while the file is unchanged.
+    cached_ = ws_.CachedWorkingIndex();
+    if (cached_) return true;
+    if (!ws_.env_->Open(ws_.WorkingIndexPath(), OpenMode::kRead, &index_).ok()) failed_ = true;
   }
-  return index_ != nullptr;
+  return cached_ != nullptr || index_ != nullptr;
 }
 
 uint64_t EntryReader::Count() {
   if (!OpenIndex()) return 0;
+  if (cached_) return cached_->size();
   uint64_t size = 0;
-  if (!index_->Size(&size).ok()) return 0;
+  if (!index_->Size(&size).ok()) {
+    failed_ = true;
+    return 0;
+  }
   return size / 8;
 }
 
 uint64_t EntryReader::Offset(uint64_t index) {
   if (!OpenIndex()) return 0;
+  if (cached_) {
+    if (index >= cached_->size()) {
+      failed_ = true;
+      return 0;
+    }
+    return (*cached_)[index];
+  }
   unsigned char b[8];
   size_t got = 0;
-  if (!index_->ReadAt(index * 8, b, 8, &got).ok() || got != 8) return 0;
+  if (!index_->ReadAt(index * 8, b, 8, &got).ok() || got != 8) {
+    failed_ = true;
+    return 0;
+  }
   return DecodeU64(b);
 }
 
 bool EntryReader::OpenEntries() {
   if (entries_) return true;
-  return ws_.env_->Open(ws_.EntryFilePath(), OpenMode::kRead, &entries_).ok();
+  if (!ws_.env_->Open(ws_.EntryFilePath(), OpenMode::kRead, &entries_).ok()) {
+    failed_ = true;
+    return false;
+  }
+  // Passes through the file in order read it through a mapping; searches,
+  // which touch a few lines, read them one by one.
+  if (window_ > 0) entries_mapped_ = entries_->Map(&entries_map_, &entries_map_size_).ok();
+  return true;
 }
 
 bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
   line->clear();
   if (!entries_) return false;
+  if (entries_mapped_) {
+    if (offset >= entries_map_size_) return false;  // the end of the file
+    const char* p = entries_map_ + offset;
+    const size_t avail = static_cast<size_t>(entries_map_size_ - offset);
+    size_t lf = FindLineFeed(p, 0, avail);
+    const size_t bytes = lf != std::string::npos ? lf : (avail & ~size_t{1});
+    line->resize(bytes / 2);
+    std::memcpy(line->data(), p, bytes);
+    return lf != std::string::npos || bytes > 0;
+  }
   if (window_ > 0) {
     // Serve the line from the window when it lies wholly inside; else move
     // the window to start at the line.
@@ -140,7 +208,12 @@ bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
       if (attempt == 1) break;
       win_.resize(window_);
       size_t got = 0;
-      if (!entries_->ReadAt(offset, win_.data(), window_, &got).ok()) got = 0;
+      if (!entries_->ReadAt(offset, win_.data(), window_, &got).ok()) {
+        // A read error is not the end of the file: nothing is returned.
+        win_.clear();
+        failed_ = true;
+        return false;
+      }
       win_.resize(got);
       win_start_ = offset;
       if (got < window_) break;  // the window reaches the end: read below
@@ -152,7 +225,10 @@ bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
     size_t old = buf_.size();
     buf_.resize(old + want);
     size_t got = 0;
-    if (!entries_->ReadAt(offset + old, buf_.data() + old, want, &got).ok()) got = 0;
+    if (!entries_->ReadAt(offset + old, buf_.data() + old, want, &got).ok()) {
+      failed_ = true;
+      return false;
+    }
     buf_.resize(old + got);
     size_t lf = FindLineFeed(buf_.data(), scanned, buf_.size());
     if (lf != std::string::npos) {
@@ -204,7 +280,11 @@ bool CWordString::OpenWordBase() {
   // cut short by a crash) is built again.
   bool outdated = IsIndexOutdated() || (env_->Exists(EntryFilePath()) && !IndexIsComplete());
   out_of_order_ = false;
-  if (outdated && !BuildOffsetIndex()) return false;
+  if (outdated && !CutUnfinishedLine()) return false;
+  spoil_unsorted_end_ = true;
+  const bool built = !outdated || BuildOffsetIndex();
+  spoil_unsorted_end_ = false;
+  if (!built) return false;
   if (!CreateWorkingIndex()) return false;
   m_bModified = false;
   m_nSavedDicLength = GetEntryFileLength();
@@ -232,6 +312,53 @@ bool CWordString::IndexIsComplete() {
   // line feed.
   unsigned char lf[2];
   return dic->ReadAt(end, lf, 2, &got).ok() && got == 2 && lf[0] == '\n' && lf[1] == 0;
+}
+
+// Every line this program appends ends in CR LF. Bytes behind the end of
+// the offset index that do not end in a line feed are what a crash left of a
+// line being appended; the recovery would take them for an entry, or for the
+// newest text of an edited one. They are cut off before the index is built.
+// Nothing is cut unless the index ends where a line of the entry file ends.
+// False when such bytes may be there but could not be cut.
+bool CWordString::CutUnfinishedLine() {
+  std::unique_ptr<File> dat, dic;
+  Status s = env_->Open(IndexFilePath(), OpenMode::kRead, &dat);
+  if (s.IsNotFound()) return true;
+  uint64_t dat_size = 0, size = 0;
+  unsigned char b[8];
+  size_t got = 0;
+  if (!s.ok() || !dat->Size(&dat_size).ok()) return false;
+  if (dat_size < 16 || dat_size % 8 != 0) return true;
+  if (!dat->ReadAt(dat_size - 8, b, 8, &got).ok() || got != 8) return false;
+  const uint64_t end = DecodeU64(b);
+  if (!env_->Open(EntryFilePath(), OpenMode::kReadWrite, &dic).ok() || !dic->Size(&size).ok())
+    return false;
+  if (end < 2 || end >= size || end % 2 != 0) return true;
+  // The index ends behind a line feed, or at a last line without one that
+  // the first append ended with CR LF.
+  if (!dic->ReadAt(end - 2, b, 6, &got).ok()) return false;
+  const bool after_line_feed = got >= 2 && b[0] == '\n' && b[1] == 0;
+  const size_t ending = static_cast<size_t>(std::min<uint64_t>(size - end, 4));
+  const bool ended_by_append = got == 2 + ending && std::memcmp(b + 2, "\r\0\n\0", ending) == 0;
+  if (!after_line_feed && !ended_by_append) return true;
+  if (!after_line_feed && ending < 4) return dic->SetLength(end).ok();  // the CR LF was cut
+  // The last line feed behind the end of the index, searched backwards.
+  uint64_t cut = end;
+  std::string block;
+  for (uint64_t hi = size & ~uint64_t{1}; hi > end;) {
+    const uint64_t lo = hi - end > kCopyBlock ? hi - kCopyBlock : end;
+    block.resize(static_cast<size_t>(hi - lo));
+    if (!dic->ReadAt(lo, block.data(), block.size(), &got).ok() || got != block.size())
+      return false;
+    size_t i = block.size();
+    while (i >= 2 && !(block[i - 2] == '\n' && block[i - 1] == 0)) i -= 2;
+    if (i >= 2) {
+      cut = lo + i;
+      break;
+    }
+    hi = lo;
+  }
+  return cut == size || dic->SetLength(cut).ok();
 }
 
 bool CWordString::IsIndexOutdated() {
@@ -272,15 +399,59 @@ bool CWordString::BuildOffsetIndex() {
     env_->Remove(IndexFilePath());
     return false;
   };
-  LineScanner scanner(dic.get());
   std::string out;
   out.reserve(1 << 16);
   uint64_t p = 0;
   size_t j = 0;
+  out_of_order_ = false;
+  const char* mapped = nullptr;
+  uint64_t mapped_size = 0;
+  std::vector<uint64_t> records;
+  if (dic->Map(&mapped, &mapped_size).ok()) {
+    // The same pass over the file in place: no line is copied.
+    records.reserve(static_cast<size_t>(mapped_size / 64) + 16);
+    const uint64_t end = mapped_size & ~uint64_t{1};  // a lone last byte is no code unit
+    uint64_t pos = 0;
+    bool empty_line = false;
+    std::u16string_view previous;
+    bool first = true;
+    for (;;) {
+      if (j < 100 && p > thresholds[j]) {
+        progress->StepIt();
+        ++j;
+      }
+      if (empty_line) break;
+      p = pos;
+      records.push_back(p);
+      if (pos >= end) break;
+      const char* at = mapped + pos;
+      const size_t avail = static_cast<size_t>(end - pos);
+      const size_t lf = FindLineFeed(at, 0, avail);
+      const size_t bytes = lf == std::string::npos ? avail : lf;
+      pos += lf == std::string::npos ? avail : lf + 2;
+      empty_line = bytes == 0;
+      if (!empty_line && !out_of_order_) {
+        // The headword: up to the first "@", else the first U+0001, else
+        // nothing. Headwords are short; the loops stop early.
+        const char16_t* units = reinterpret_cast<const char16_t*>(at);
+        const size_t n = bytes / 2;
+        size_t h = FindUnit(at, bytes, '@');
+        if (h == n) {
+          h = FindUnit(at, bytes, '\x01');
+          if (h == n) h = 0;
+        }
+        std::u16string_view head(units, h);
+        if (!first && CompareUnits(head, previous) <= 0) out_of_order_ = true;
+        previous = head;
+        first = false;
+      }
+    }
+    out.assign(reinterpret_cast<const char*>(records.data()), records.size() * 8);
+  } else {
+  LineScanner scanner(dic.get());
   std::u16string line = u"*";
   std::u16string previous;
   bool first = true;
-  out_of_order_ = false;
   for (;;) {
     if (j < 100 && p > thresholds[j]) {
       progress->StepIt();
@@ -289,9 +460,10 @@ bool CWordString::BuildOffsetIndex() {
     if (line.empty()) break;
     p = scanner.position();
     AppendU64(&out, p);
-    if (out.size() >= (1 << 16)) {
-      if (!dat->Write(out.data(), out.size()).ok()) return fail();
-      out.clear();
+    // Every record but the last: the end record is written last of all.
+    if (out.size() >= (1 << 16) + 8) {
+      if (!dat->Write(out.data(), out.size() - 8).ok()) return fail();
+      out.erase(0, out.size() - 8);
     }
     if (!scanner.Next(&line)) break;
     if (!line.empty()) {
@@ -302,6 +474,15 @@ bool CWordString::BuildOffsetIndex() {
     }
   }
   if (!scanner.status().ok()) return fail();
+  }
+  if (out_of_order_ && spoil_unsorted_end_) {
+    // The index of lines out of order serves only the recovery of this open.
+    // Its end record matches no entry file, so that until the sorted
+    // dictionary is saved every open (after a crash or a failure) builds it
+    // again and recovers, instead of taking the unsorted lines as they are.
+    const uint64_t none = kNoPosition;
+    std::memcpy(out.data() + out.size() - 8, &none, 8);
+  }
   if (!out.empty() && !dat->Write(out.data(), out.size()).ok()) return fail();
   return true;
 }
@@ -330,6 +511,35 @@ bool CWordString::CopyFileData(const std::string& source, const std::string& tar
     if (got < kCopyBlock) break;
   }
   return true;
+}
+
+const std::vector<uint64_t>* CWordString::CachedWorkingIndex() {
+  FileStamp stamp;
+  if (!env_->Stamp(WorkingIndexPath(), &stamp).ok()) {
+    index_cache_.clear();
+    index_cache_valid_ = false;
+    return nullptr;
+  }
+  if (index_cache_valid_ && stamp == index_stamp_) return &index_cache_;
+  index_cache_valid_ = false;
+  std::unique_ptr<File> f;
+  uint64_t size = 0;
+  if (!env_->Open(WorkingIndexPath(), OpenMode::kRead, &f).ok() || !f->Size(&size).ok() ||
+      size != stamp.size)
+    return nullptr;
+  index_cache_.resize(size / 8);
+  size_t got = 0;
+  if (!f->ReadAt(0, index_cache_.data(), index_cache_.size() * 8, &got).ok() ||
+      got != index_cache_.size() * 8) {
+    index_cache_.clear();
+    return nullptr;
+  }
+  // Written again meanwhile (in the same instant): not to be trusted.
+  FileStamp after;
+  if (!env_->Stamp(WorkingIndexPath(), &after).ok() || !(after == stamp)) return nullptr;
+  index_stamp_ = stamp;
+  index_cache_valid_ = true;
+  return &index_cache_;
 }
 
 uint64_t CWordString::GetWordCount() {

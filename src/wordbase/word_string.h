@@ -214,10 +214,19 @@ class CWordString {
   bool StoreWorkingIndex(const std::vector<uint64_t>& offsets);
   bool EntryFileFailed(const char* what);
   bool IndexIsComplete();
+  // The working index's offsets, read again only when the file changed
+  // (checked by its stamp on every use); null when the file layer cannot
+  // tell. Offsets only: no entry is kept.
+  const std::vector<uint64_t>* CachedWorkingIndex();
+  bool CutUnfinishedLine();
   bool RecoverOrder();
 
   bool out_of_order_ = false;      // set by BuildOffsetIndex
+  bool spoil_unsorted_end_ = false;  // set by OpenWordBase for BuildOffsetIndex
   bool save_replaced_file_ = false;  // set by SaveWordBase
+  std::vector<uint64_t> index_cache_;
+  FileStamp index_stamp_;
+  bool index_cache_valid_ = false;
 
   Env* env_;
   std::string folder_;
@@ -257,11 +266,22 @@ class EntryReader : public LineSource {
   // LineAt(Offset(index)), opening the entry file when needed; an empty line
   // when it cannot be opened.
   std::u16string Line(uint64_t index);
+  // A file could not be opened or read since the reader was made: lines and
+  // offsets it returned may be empty or cut short. An operation that writes
+  // what it decided from them must give up.
+  bool failed() const { return failed_; }
 
  private:
   bool OpenIndex();
 
   CWordString& ws_;
+  bool failed_ = false;
+  // The working index kept by the word base object, when it has one.
+  const std::vector<uint64_t>* cached_ = nullptr;
+  // A mapping of the entry file, for passes in file order.
+  bool entries_mapped_ = false;
+  const char* entries_map_ = nullptr;
+  uint64_t entries_map_size_ = 0;
   std::unique_ptr<File> index_;
   bool index_tried_ = false;
   std::unique_ptr<File> entries_;

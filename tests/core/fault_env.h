@@ -31,12 +31,12 @@ namespace lexara::test {
 
 enum class Call { kOpen, kRead, kWrite, kSeek, kSetLength, kRename, kRemove, kSync };
 inline constexpr int kCallKinds = 8;
-inline constexpr Call kAllCalls[kCallKinds] = {Call::kOpen,      Call::kRead,   Call::kWrite,
-                                               Call::kSeek,      Call::kSetLength,
-                                               Call::kRename,    Call::kRemove, Call::kSync};
+inline constexpr Call kAllCalls[kCallKinds] = {Call::kOpen,   Call::kRead,      Call::kWrite,
+                                               Call::kSeek,   Call::kSetLength, Call::kRename,
+                                               Call::kRemove, Call::kSync};
 
 inline const char* CallName(Call c) {
-  static const char* const kNames[kCallKinds] = {"open",   "read",   "write",  "seek",
+  static const char* const kNames[kCallKinds] = {"open",       "read",   "write",  "seek",
                                                  "set length", "rename", "remove", "sync"};
   return kNames[static_cast<int>(c)];
 }
@@ -66,9 +66,15 @@ class FaultEnv : public EnvWrapper {
   void ClearFaults() { mode_ = Mode::kNone; }
   void ResetCounts() { counts_.fill(0); }
 
-  // A write that fails or crashes first writes the first half of its bytes,
-  // as a write cut short by a full disk or a kill does.
-  void set_torn_writes(bool on) { torn_writes_ = on; }
+  // How much of its data a write that fails or crashes writes first, as a
+  // write cut short by a full disk or a kill does.
+  enum class Tear { kNothing, kHalf, kAllButOne };
+  void set_tear(Tear tear) { tear_ = tear; }
+
+  // Whether File::Sync and Env::SyncDir go on to the disk. What a power
+  // failure keeps is modelled here either way (DropUnsyncedData); the disk's
+  // own flushes only cost time.
+  void set_pass_syncs(bool on) { pass_syncs_ = on; }
 
   int count(Call kind) const { return counts_[static_cast<int>(kind)]; }
   const CallCounts& counts() const { return counts_; }
@@ -131,7 +137,7 @@ class FaultEnv : public EnvWrapper {
 
   Status SyncDir(const std::string& dir) override {
     if (Status s = Enter(Call::kSync, dir); !s.ok()) return s;
-    return target()->SyncDir(dir);
+    return pass_syncs_ ? target()->SyncDir(dir) : Status::OK();
   }
 
  private:
@@ -159,8 +165,11 @@ class FaultEnv : public EnvWrapper {
     }
     Status Write(const void* buf, size_t n) override {
       Status s = env_->Enter(Call::kWrite, path_, [&] {
-        if (env_->torn_writes_ && n / 2 > 0) {
-          inner_->Write(buf, n / 2);
+        const size_t part = env_->tear_ == Tear::kHalf        ? n / 2
+                            : env_->tear_ == Tear::kAllButOne ? (n > 0 ? n - 1 : 0)
+                                                              : 0;
+        if (part > 0) {
+          inner_->Write(buf, part);
           env_->Touched(path_);
         }
       });
@@ -193,7 +202,7 @@ class FaultEnv : public EnvWrapper {
     }
     Status Sync() override {
       if (Status s = env_->Enter(Call::kSync, path_); !s.ok()) return s;
-      Status s = inner_->Sync();
+      Status s = env_->pass_syncs_ ? inner_->Sync() : Status::OK();
       uint64_t size = 0;
       if (s.ok() && inner_->Size(&size).ok()) env_->files_[path_] = {size, false};
       return s;
@@ -219,8 +228,8 @@ class FaultEnv : public EnvWrapper {
   Status Enter(Call kind, const std::string& what, BeforeFault before_fault) {
     if (crashed_) throw SimulatedCrash{kind, count(kind) + 1};
     const int n = ++counts_[static_cast<int>(kind)];
-    const bool hit = mode_ != Mode::kNone && kind == kind_ &&
-                     (mode_ == Mode::kFailFrom ? n >= k_ : n == k_);
+    const bool hit =
+        mode_ != Mode::kNone && kind == kind_ && (mode_ == Mode::kFailFrom ? n >= k_ : n == k_);
     if (!hit) return Status::OK();
     ++injected_;
     before_fault();
@@ -238,7 +247,8 @@ class FaultEnv : public EnvWrapper {
   Mode mode_ = Mode::kNone;
   Call kind_ = Call::kOpen;
   int k_ = 0;
-  bool torn_writes_ = false;
+  Tear tear_ = Tear::kNothing;
+  bool pass_syncs_ = true;
   bool crashed_ = false;
   int injected_ = 0;
   CallCounts counts_{};

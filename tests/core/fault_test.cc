@@ -4,9 +4,12 @@
 // each run the dictionary is opened afresh, as the next start of the program
 // opens it, and every entry it held must still be there with its text.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,8 +100,7 @@ struct Change {
 
 // stored: the change was reported done (nullopt: unknown, the process died
 // during it). saved: a save reported success after it.
-void Apply(const Change& c, std::optional<bool> stored, std::optional<bool> saved,
-           Expectation* e) {
+void Apply(const Change& c, std::optional<bool> stored, std::optional<bool> saved, Expectation* e) {
   switch (c.kind) {
     case Change::kAdd:
       // Once stored, a line is durable: the next open recovers it if no save
@@ -128,8 +130,8 @@ bool TextAllowed(const Allowed& a, const std::u16string& text) {
 }
 
 // What is wrong with the open dictionary against e; empty when nothing is.
-std::string Problems(CWordString& ws, const Entries& listed, const Entries& in_file,
-                     const Expectation& e) {
+std::string Problems(CWordString& ws, EntryReader& reader, const Entries& listed,
+                     const Entries& in_file, const Expectation& e) {
   std::string out;
   std::map<std::u16string, std::u16string> by_head(listed.begin(), listed.end());
   for (const auto& [head, allowed] : e) {
@@ -146,12 +148,11 @@ std::string Problems(CWordString& ws, const Entries& listed, const Entries& in_f
       out += "  " + U8(head) + " holds \"" + U8(it->second) + "\"\n";
     std::u16string text;
     bool exact = false;
-    ws.FindWord(head, &text, &exact);
+    ws.FindWordIn(reader, head, &text, &exact);
     if (!exact || text != it->second) out += "  " + U8(head) + " is not found by FindWord\n";
   }
   for (size_t i = 0; i < listed.size(); ++i) {
-    if (!e.contains(listed[i].first))
-      out += "  unexpected entry " + U8(LineOf(listed[i])) + "\n";
+    if (!e.contains(listed[i].first)) out += "  unexpected entry " + U8(LineOf(listed[i])) + "\n";
     if (i > 0 && listed[i].first <= listed[i - 1].first)
       out += "  " + U8(listed[i].first) + " is out of order\n";
   }
@@ -159,8 +160,9 @@ std::string Problems(CWordString& ws, const Entries& listed, const Entries& in_f
   return out;
 }
 
-// Entry lines of a file; false when the last line has no line feed or the
-// file ends in half a code unit.
+// Entry lines of a file; false when it ends in half a code unit. A last
+// line without a line feed counts as a line: whether it is a whole entry is
+// for the expectation to tell.
 bool ParseEntryFile(const std::string& bytes, Entries* entries) {
   entries->clear();
   if (bytes.size() % 2 != 0) return false;
@@ -169,7 +171,7 @@ bool ParseEntryFile(const std::string& bytes, Entries* entries) {
   size_t start = 0;
   while (start < text.size()) {
     size_t lf = text.find(u'\n', start);
-    if (lf == std::u16string::npos) return false;
+    if (lf == std::u16string::npos) lf = text.size();
     std::u16string_view line(text.data() + start, lf - start);
     entries->push_back({GetHeadword(line), GetEntryText(line)});
     start = lf + 1;
@@ -183,27 +185,33 @@ std::string Describe(const Entries& entries) {
   return out;
 }
 
-// Opens the dictionary in folder as the next start of the program does, twice
-// (the second start sees what the first one's recovery left), and checks it
-// against one of the alternatives. Empty when it matches.
+// Opens the dictionary in folder as the next start of the program does, and
+// once more when that changed the files (the second start sees what the
+// first one's recovery left), and checks it against one of the alternatives.
+// Empty when it matches.
 std::string VerifyReopened(const std::string& folder, const std::vector<Expectation>& alts) {
+  auto files = [&] {
+    return test::ReadFile(folder + "T.DIC") + '|' + test::ReadFile(folder + "T.DAT");
+  };
+  std::string before = files();
   for (int start = 1; start <= 2; ++start) {
     AppConfig cfg = test::OneDictConfig(u"T");
     test::RecordingPrompts prompts;
     CWordString ws(Env::Default(), folder, &cfg, NullProgress(), &prompts);
     if (!ws.OpenWordBase()) return "the dictionary does not open";
     if (ws.m_bModified) return "the recovery did not save";
+    EntryReader reader(ws);
     Entries listed, in_file;
-    for (uint64_t i = 0; i < ws.GetWordCount(); ++i) {
-      const std::u16string line = TrimEnd(ws.ReadEntryLine(i));
+    for (uint64_t i = 0, n = reader.Count(); i < n; ++i) {
+      const std::u16string line = TrimEnd(reader.Line(i));
       listed.push_back({GetHeadword(line), GetEntryText(line)});
     }
     if (!ParseEntryFile(test::ReadFile(folder + "T.DIC"), &in_file))
-      return "the entry file ends in a partial line";
+      return "the entry file ends in half a code unit";
     std::string all;
     bool matched = false;
     for (const Expectation& e : alts) {
-      std::string p = Problems(ws, listed, in_file, e);
+      std::string p = Problems(ws, reader, listed, in_file, e);
       if (p.empty()) {
         matched = true;
         break;
@@ -212,14 +220,45 @@ std::string VerifyReopened(const std::string& folder, const std::vector<Expectat
     }
     if (!matched)
       return "start " + std::to_string(start) + ":\n" + all + "  entries:\n" + Describe(listed);
+    const std::string after = files();
+    if (after == before) break;
+    before = after;
   }
   return "";
 }
 
 // --- one run ------------------------------------------------------------------------
 
+// The folder of one run: in memory where the system has a folder there. What
+// a power failure keeps is modelled by the fault layer, so thousands of runs
+// need not wait for the disk.
+class RunDir {
+ public:
+  RunDir() {
+    std::error_code ec;
+    const std::string base = std::filesystem::is_directory("/dev/shm", ec)
+                                 ? std::string("/dev/shm")
+                                 : std::filesystem::temp_directory_path().string();
+    std::string tmpl = base + "/lexara-fault-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    path_ = tmpl + "/";
+  }
+  ~RunDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  RunDir(const RunDir&) = delete;
+  RunDir& operator=(const RunDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
 struct Session {
-  test::ScratchDir dir;
+  RunDir dir;
   AppConfig cfg = test::OneDictConfig(u"T");
   FaultEnv env;
   test::RecordingPrompts prompts;
@@ -284,12 +323,18 @@ enum class Fault { kNone, kFailOnce, kFailFrom, kCrash, kPowerLoss, kPowerLossAf
 
 const char* FaultName(Fault f) {
   switch (f) {
-    case Fault::kNone: return "runs without a fault";
-    case Fault::kPowerLossAfter: return "loses power after the operation";
-    case Fault::kFailOnce: return "fails";
-    case Fault::kFailFrom: return "fails from then on";
-    case Fault::kCrash: return "crashes";
-    case Fault::kPowerLoss: return "loses power";
+    case Fault::kNone:
+      return "runs without a fault";
+    case Fault::kPowerLossAfter:
+      return "loses power after the operation";
+    case Fault::kFailOnce:
+      return "fails";
+    case Fault::kFailFrom:
+      return "fails from then on";
+    case Fault::kCrash:
+      return "crashes";
+    case Fault::kPowerLoss:
+      return "loses power";
   }
   return "";
 }
@@ -298,42 +343,74 @@ struct Scenario {
   const char* name;
   // Lines of an unsaved session behind the saved ones, its index stale.
   Entries unsaved = {};
+  // Behind those, a line the crash cut short: no line break, text cut.
+  std::u16string unfinished = {};
+  // The saved file's last line has no line break, as files of other
+  // programs may end.
+  bool no_final_break = false;
   bool open_first = true;
   std::function<void(Session&)> prepare = {};  // after the open, without faults
   std::vector<Change> prepared = {};           // what prepare stores
   std::function<Outcome(Session&)> run = {};   // the operation under test
   std::vector<Change> changes = {};            // what run stores when it succeeds
   bool cleans = false;
+  bool discards = false;  // run undoes the prepared changes when it succeeds
 };
 
 const Change kFollowUp{Change::kAdd, u"quail", u"small game bird"};
 
-// Runs the scenario with one fault and checks the dictionary afterwards.
-// `kind` and `k` name the call that faults.
-void RunOnce(const Scenario& sc, Fault fault, Call kind, int k, bool torn,
-             test::CallCounts* counts) {
+using Tear = FaultEnv::Tear;
+
+std::string RunLabel(Fault fault, Call kind, int k, Tear tear) {
+  if (fault == Fault::kNone || fault == Fault::kPowerLossAfter) return FaultName(fault);
+  return std::string(CallName(kind)) + " #" + std::to_string(k) + " " + FaultName(fault) +
+         (tear == Tear::kHalf        ? " (half written)"
+          : tear == Tear::kAllButOne ? " (but its last byte written)"
+                                     : "");
+}
+
+// Runs the scenario with one fault, then checks the dictionary as the next
+// start finds it. `kind` and `k` name the call that faults. Returns what is
+// wrong with the dictionary, empty when nothing is; the checks of the
+// session itself report on their own.
+std::string RunOnce(const Scenario& sc, Fault fault, Call kind, int k, Tear tear,
+                    test::CallCounts* counts) {
+  const std::string label = RunLabel(fault, kind, k, tear);
+  SCOPED_TRACE(label);
   Session s;
-  test::WriteFile(s.dir.File("T.DIC"), DicBytes(Fixture()) + DicBytes(sc.unsaved));
-  test::WriteFile(s.dir.File("T.DAT"), IndexBytes(Fixture()));
-  ASSERT_TRUE(Env::Default()->SetModTime(s.dir.File("T.DIC"), kFixtureTime).ok());
-  ASSERT_TRUE(
-      Env::Default()->SetModTime(s.dir.File("T.DAT"), kFixtureTime - (sc.unsaved.empty() ? 0 : 1))
-          .ok());
-  if (sc.open_first) {
-    ASSERT_TRUE(s.ws.OpenWordBase());
+  std::string dic = DicBytes(Fixture()), dat = IndexBytes(Fixture());
+  if (sc.no_final_break) {
+    dic.resize(dic.size() - 4);
+    const uint64_t end = dic.size();
+    std::memcpy(dat.data() + dat.size() - 8, &end, 8);
   }
+  test::WriteFile(s.dir.File("T.DIC"),
+                  dic + DicBytes(sc.unsaved) + test::Utf16Bytes(sc.unfinished));
+  test::WriteFile(s.dir.File("T.DAT"), dat);
+  // Fixed times, so that every run makes the same calls.
+  Env::Default()->SetModTime(s.dir.File("T.DIC"), kFixtureTime);
+  Env::Default()->SetModTime(s.dir.File("T.DAT"), kFixtureTime - (sc.unsaved.empty() ? 0 : 1));
+  if (sc.open_first && !s.ws.OpenWordBase()) return "the fixture does not open";
   if (sc.prepare) sc.prepare(s);
-  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  if (testing::Test::HasFatalFailure()) return "the preparation failed";
 
   s.env.ResetCounts();
-  s.env.set_torn_writes(torn);
+  s.env.set_tear(tear);
+  s.env.set_pass_syncs(false);
   switch (fault) {
     case Fault::kNone:
-    case Fault::kPowerLossAfter: break;
-    case Fault::kFailOnce: s.env.FailCall(kind, k); break;
-    case Fault::kFailFrom: s.env.FailFrom(kind, k); break;
+    case Fault::kPowerLossAfter:
+      break;
+    case Fault::kFailOnce:
+      s.env.FailCall(kind, k);
+      break;
+    case Fault::kFailFrom:
+      s.env.FailFrom(kind, k);
+      break;
     case Fault::kCrash:
-    case Fault::kPowerLoss: s.env.CrashAt(kind, k); break;
+    case Fault::kPowerLoss:
+      s.env.CrashAt(kind, k);
+      break;
   }
   std::optional<Outcome> outcome;
   try {
@@ -358,8 +435,8 @@ void RunOnce(const Scenario& sc, Fault fault, Call kind, int k, bool torn,
   if (outcome && (fault == Fault::kFailOnce || fault == Fault::kFailFrom)) {
     s.env.ClearFaults();
     const bool open = !(sc.cleans || (!sc.open_first && !outcome->saved)) || s.ws.OpenWordBase();
-    follow_stored = open && CheckedStore(s, false, kFollowUp.head, kFollowUp.text) ==
-                                StoreResult::kStored;
+    follow_stored =
+        open && CheckedStore(s, false, kFollowUp.head, kFollowUp.text) == StoreResult::kStored;
     follow_saved = open && CheckedSave(s);
   }
   if (fault == Fault::kPowerLoss || fault == Fault::kPowerLossAfter) s.env.DropUnsyncedData();
@@ -377,21 +454,25 @@ void RunOnce(const Scenario& sc, Fault fault, Call kind, int k, bool torn,
     alts.push_back(cleaned);
     if (stored != true) alts.push_back(e);
   } else {
-    for (const Change& c : sc.prepared) Apply(c, true, saved, &e);
+    for (const Change& c : sc.prepared) {
+      if (!sc.discards)
+        Apply(c, true, saved, &e);
+      else if (stored != true)
+        Apply(c, std::nullopt, std::nullopt, &e);
+    }
     for (const Change& c : sc.changes) Apply(c, stored, saved, &e);
+    if (!sc.unfinished.empty()) e[GetHeadword(sc.unfinished)] = {Allowed::kAbsent, {}};
     alts.push_back(e);
   }
   for (Expectation& alt : alts) Apply(kFollowUp, follow_stored.value_or(false), true, &alt);
 
   const std::string problems = VerifyReopened(s.dir.path(), alts);
+  if (problems.empty()) return "";
   std::string messages;
   for (const auto& m : s.prompts.messages) messages += " [" + U8(m) + "]";
-  EXPECT_TRUE(problems.empty()) << sc.name << ": " << CallName(kind) << " #" << k << " "
-                          << FaultName(fault) << (torn ? " (torn)" : "")
-                          << (outcome ? outcome->stored ? ", reported done" : ", reported failed"
-                                      : ", died")
-                          << (follow_saved == true ? ", saved later" : "")
-                          << "\n  messages:" << messages << "\n" << problems;
+  return label + (outcome ? outcome->stored ? ", reported done" : ", reported failed" : ", died") +
+         (follow_saved == true ? ", saved later" : "") + "\n  messages:" + messages + "\n" +
+         problems;
 }
 
 void PrintTo(const Scenario& sc, std::ostream* os) { *os << sc.name; }
@@ -400,32 +481,73 @@ class FaultTest : public testing::TestWithParam<Scenario> {};
 
 TEST_P(FaultTest, NoFailureOrCrashLosesAnEntry) {
   const Scenario& sc = GetParam();
-  const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
   test::CallCounts counts{};
-  RunOnce(sc, Fault::kNone, Call::kOpen, 0, false, &counts);
-  ASSERT_FALSE(HasFailure()) << "the operation must work without faults";
-  RunOnce(sc, Fault::kPowerLossAfter, Call::kOpen, 0, false, nullptr);
-  // Every call of every kind, in every way it can go wrong. A broken
-  // operation tends to fail many runs alike: the first few tell the story.
-  int failing_runs = 0;
+  std::string problems = RunOnce(sc, Fault::kNone, Call::kOpen, 0, Tear::kNothing, &counts);
+  ASSERT_TRUE(problems.empty() && !HasFailure()) << "without a fault:\n" << problems;
+  std::vector<std::string> failing;
+  problems = RunOnce(sc, Fault::kPowerLossAfter, Call::kOpen, 0, Tear::kNothing, nullptr);
+  if (!problems.empty()) failing.push_back(problems);
+  // Every call of every kind, in every way it can go wrong.
   for (Call kind : test::kAllCalls) {
     for (int k = 1; k <= counts[static_cast<int>(kind)]; ++k) {
       for (Fault f : {Fault::kFailOnce, Fault::kFailFrom, Fault::kCrash, Fault::kPowerLoss}) {
-        for (bool torn : {false, true}) {
-          if (torn && kind != Call::kWrite) continue;
-          const int before = result.total_part_count();
-          RunOnce(sc, f, kind, k, torn, nullptr);
-          if (result.total_part_count() != before && ++failing_runs == 3) {
-            ADD_FAILURE() << "no further runs of " << sc.name;
-            return;
-          }
+        for (Tear tear : {Tear::kNothing, Tear::kHalf, Tear::kAllButOne}) {
+          if (tear != Tear::kNothing && kind != Call::kWrite) continue;
+          problems = RunOnce(sc, f, kind, k, tear, nullptr);
+          if (!problems.empty()) failing.push_back(problems);
         }
       }
     }
   }
+  // The first in full; of the others, what went wrong first.
+  if (!failing.empty()) {
+    std::string others;
+    for (size_t i = 1; i < failing.size(); ++i) {
+      const std::string& f = failing[i];
+      const size_t start = f.find("start ");
+      const size_t line = f.find('\n', start == std::string::npos ? 0 : f.find('\n', start) + 1);
+      others +=
+          "\n" + f.substr(0, f.find('\n')) + ":" +
+          (start == std::string::npos ? f.substr(f.rfind('\n'))
+                                      : f.substr(f.find('\n', start), line - f.find('\n', start)));
+    }
+    ADD_FAILURE() << sc.name << ": " << failing.size() << " runs lose entries. The first:\n"
+                  << failing[0] << "The others:" << others;
+  }
 }
 
 // --- the operations ----------------------------------------------------------------
+
+// The update from text with its save (RunUpdate), its messages checked.
+Outcome RunCheckedUpdate(Session& s) {
+  const std::vector<std::u16string> lines = {
+      u"emu@flightless bird", u"cat@a different text",   u"Gnu@wildebeest", u"",
+      u"@no headword",        u"yak@long-haired bovine", u"ant@insect"};
+  const UpdateCounts want{6, 4};
+  const bool modified = s.ws.m_bModified;
+  const UpdateCounts got = RunUpdate(s.ws, lines, NullProgress(), &s.prompts);
+  const auto& m = s.prompts.messages;
+  bool saved = !s.ws.m_bModified;
+  if (got == want) {
+    EXPECT_FALSE(m.empty() || m[0] != UpdateMessage(want)) << "no counts message";
+    if (!saved && !m.empty()) {
+      EXPECT_TRUE(m.back() == kDenied + u"changed" || m.back() == kDenied + u"renamed")
+          << U8(m.back());
+    }
+  } else {
+    EXPECT_EQ(got.total, 6);
+    EXPECT_EQ(got.added, 0);
+    EXPECT_EQ(m, (std::vector<std::u16string>{kDenied + u"changed", UpdateMessage({6, 0})}));
+    EXPECT_EQ(s.ws.m_bModified, modified);
+    saved = false;
+  }
+  return Outcome{got == want, saved};
+}
+
+const std::vector<Change> kUpdateAdds = {{Change::kAdd, u"emu", u"flightless bird"},
+                                         {Change::kAdd, u"gnu", u"wildebeest"},
+                                         {Change::kAdd, u"yak", u"long-haired bovine"},
+                                         {Change::kAdd, u"ant", u"insect"}};
 
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> out;
@@ -446,50 +568,66 @@ std::vector<Scenario> Scenarios() {
                    {Change::kAdd, u"ant", u"insect"},
                    {Change::kEdit, u"dog", u"loyal canine"},
                    {Change::kDelete, u"horse", u""}},
-      .run = [](Session& s) { return Outcome{true, CheckedSave(s)}; },
+      .run =
+          [](Session& s) {
+            return Outcome{true, CheckedSave(s)};
+          },
   });
 
   // The update from text, with its save. Existing headwords never change.
+  // The same changes, then the user discards them and goes on working.
   out.push_back({
-      .name = "UpdateAndSave",
+      .name = "DiscardChanges",
+      .prepare =
+          [](Session& s) {
+            ASSERT_EQ(CheckedStore(s, false, u"Emu", u"flightless bird"), StoreResult::kStored);
+            s.Select(u"dog");
+            ASSERT_EQ(CheckedStore(s, true, u"dog", u"loyal canine"), StoreResult::kStored);
+            s.Select(u"horse");
+            ASSERT_TRUE(s.ws.DeleteCurrentEntry());
+          },
+      .prepared = {{Change::kAdd, u"emu", u"flightless bird"},
+                   {Change::kEdit, u"dog", u"loyal canine"},
+                   {Change::kDelete, u"horse", u""}},
       .run =
           [](Session& s) {
-            const std::vector<std::u16string> lines = {
-                u"emu@flightless bird", u"cat@a different text", u"Gnu@wildebeest", u"",
-                u"@no headword",        u"yak@long-haired bovine", u"ant@insect"};
-            const UpdateCounts want{6, 4};
-            const bool modified = s.ws.m_bModified;
-            const UpdateCounts got = RunUpdate(s.ws, lines, NullProgress(), &s.prompts);
-            const auto& m = s.prompts.messages;
-            bool saved = !s.ws.m_bModified;
-            if (got == want) {
-              EXPECT_FALSE(m.empty() || m[0] != UpdateMessage(want)) << "no counts message";
-              if (!saved && !m.empty()) {
-                EXPECT_TRUE(m.back() == kDenied + u"changed" || m.back() == kDenied + u"renamed")
-                    << U8(m.back());
-              }
-            } else {
-              EXPECT_EQ(got, (UpdateCounts{6, 0}));
-              EXPECT_EQ(m, (std::vector<std::u16string>{kDenied + u"changed",
-                                                        UpdateMessage({6, 0})}));
-              EXPECT_EQ(s.ws.m_bModified, modified);
-              saved = false;
-            }
-            return Outcome{got == want, saved};
+            const bool ok = s.ws.DiscardChanges(true);
+            EXPECT_FALSE(s.ws.m_bModified);
+            return Outcome{ok, false};
           },
-      .changes = {{Change::kAdd, u"emu", u"flightless bird"},
-                  {Change::kAdd, u"gnu", u"wildebeest"},
-                  {Change::kAdd, u"yak", u"long-haired bovine"},
-                  {Change::kAdd, u"ant", u"insect"}},
+      .discards = true,
+  });
+
+  out.push_back({
+      .name = "UpdateAndSave",
+      .run = [](Session& s) { return RunCheckedUpdate(s); },
+      .changes = kUpdateAdds,
+  });
+
+  out.push_back({
+      .name = "UpdateOfAFileWithoutFinalLineBreak",
+      .no_final_break = true,
+      .run = [](Session& s) { return RunCheckedUpdate(s); },
+      .changes = kUpdateAdds,
   });
 
   out.push_back({
       .name = "StoreAdd",
       .run =
           [](Session& s) {
-            return Outcome{CheckedStore(s, false, u"Emu", u"flightless bird") ==
-                               StoreResult::kStored,
-                           false};
+            return Outcome{
+                CheckedStore(s, false, u"Emu", u"flightless bird") == StoreResult::kStored, false};
+          },
+      .changes = {{Change::kAdd, u"emu", u"flightless bird"}},
+  });
+
+  out.push_back({
+      .name = "StoreAddToAFileWithoutFinalLineBreak",
+      .no_final_break = true,
+      .run =
+          [](Session& s) {
+            return Outcome{
+                CheckedStore(s, false, u"Emu", u"flightless bird") == StoreResult::kStored, false};
           },
       .changes = {{Change::kAdd, u"emu", u"flightless bird"}},
   });
@@ -513,8 +651,8 @@ std::vector<Scenario> Scenarios() {
       .prepare = [](Session& s) { s.Select(u"dog"); },
       .run =
           [](Session& s) {
-            return Outcome{
-                CheckedStore(s, true, u"dog", u"loyal canine") == StoreResult::kStored, false};
+            return Outcome{CheckedStore(s, true, u"dog", u"loyal canine") == StoreResult::kStored,
+                           false};
           },
       .changes = {{Change::kEdit, u"dog", u"loyal canine"}},
   });
@@ -571,6 +709,20 @@ std::vector<Scenario> Scenarios() {
             return Outcome{true, open && !s.ws.m_bModified};
           },
   });
+  // The same after a crash in the middle of appending a line.
+  out.push_back({
+      .name = "OpenCutsALineCutShortByACrash",
+      .unsaved = {{u"emu", u"flightless bird"}, {u"dog", u"loyal canine"}},
+      .unfinished = u"ant@ins",
+      .open_first = false,
+      .prepared = {{Change::kAdd, u"emu", u"flightless bird"},
+                   {Change::kEdit, u"dog", u"loyal canine"}},
+      .run =
+          [](Session& s) {
+            const bool open = s.ws.OpenWordBase();
+            return Outcome{true, open && !s.ws.m_bModified};
+          },
+  });
   return out;
 }
 
@@ -614,7 +766,7 @@ TEST(FaultEnv, CountsAndFailsTheChosenCall) {
 TEST(FaultEnv, FailsFromTheChosenCallOnAndTearsWrites) {
   test::ScratchDir dir;
   FaultEnv env;
-  env.set_torn_writes(true);
+  env.set_tear(FaultEnv::Tear::kHalf);
   env.FailFrom(Call::kWrite, 2);
   std::unique_ptr<File> f;
   ASSERT_TRUE(env.Open(dir.File("f"), OpenMode::kCreateTruncate, &f).ok());

@@ -58,6 +58,11 @@ class ProbeEnv : public EnvWrapper {
       *file = std::make_unique<ProbedFile>(std::move(*file), &index_reads);
     return s;
   }
+  // Without stamps the word base keeps no copy of the working index, so
+  // every record it uses is read here and shows.
+  Status Stamp(const std::string&, FileStamp*) override {
+    return Status::IOError("no stamps");
+  }
   std::vector<uint64_t> index_reads;
 };
 

@@ -1,0 +1,83 @@
+// The word editor: a resizable modal dialog with the headword box, the
+// format toolbar, the HTML editing view and Save and Cancel. "add" starts
+// empty; "edit" loads the current entry. Save stores headword@text at its
+// sorted place through the core's store sequence and ends the dialog with
+// the OK result; nothing reaches the word base before that.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lexara {
+
+class CCorvaneApp;
+class CLexaraViewEditor;
+class CToolBarEx;
+
+class CDialogAddEditWord : public QDialog {
+  Q_OBJECT
+
+ public:
+  // mode is "add" or "edit".
+  CDialogAddEditWord(CCorvaneApp* app, QWidget* parent, const QString& mode);
+  ~CDialogAddEditWord() override;
+
+  // The entry index that Save stored; valid after the OK result.
+  uint64_t GetSavedIndex() const { return m_nSavedIndex; }
+  const QString& Mode() const { return m_strMode; }
+
+  // The two views of the same document.
+  void SwitchToTextView();
+  void SwitchToHtmlView();
+  void RecalcLayout();
+  // Save: the markup or the plain text by the current view; the dialog
+  // ends with OK once the entry is stored.
+  void OnSave();
+  bool SaveInProgress() const { return saving_; }
+
+  CToolBarEx* FormatBar() const { return m_wndFormatBar; }
+  CLexaraViewEditor* Editor() const { return m_pEditor; }
+  QLineEdit* HeadwordBox() const { return m_edtInput; }
+  QComboBox* FontNameBox() const { return m_cmbFontName; }
+  QComboBox* FontSizeBox() const { return m_cmbFontSize; }
+  QPushButton* Button(int id) const;
+
+  // The toolbar's and the boxes' commands, passed on to the view.
+  void OnFormatCommand(int id);
+
+ signals:
+  // Save has finished without storing (empty key, existing word, failure).
+  void SaveRefused();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool CreateFormatBar();
+  void CreateEditorView();
+  // Stores headword@text; false when nothing was stored.
+  bool SaveEntry(const QString& text);
+
+  CCorvaneApp* app_;
+  CToolBarEx* m_wndFormatBar = nullptr;
+  uint64_t m_nSavedIndex = 0;
+  QString m_strMode;
+  CLexaraViewEditor* m_pEditor = nullptr;
+  QLineEdit* m_edtInput = nullptr;
+  QComboBox* m_cmbFontName = nullptr;
+  QComboBox* m_cmbFontSize = nullptr;
+  QLabel* m_lblInput = nullptr;
+  QPushButton* m_btnSave = nullptr;
+  QPushButton* m_btnCancel = nullptr;
+  QPushButton* m_btnTextView = nullptr;
+  QPushButton* m_btnHtmlView = nullptr;
+  bool saving_ = false;
+};
+
+}  // namespace lexara

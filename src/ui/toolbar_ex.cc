@@ -1,0 +1,210 @@
+#include "ui/toolbar_ex.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QToolTip>
+#include <QWidgetAction>
+
+namespace lexara {
+
+namespace {
+
+constexpr int kStateTimerMs = 500;
+
+// A button image: the glyph text centred in the button's size.
+QIcon GlyphIcon(const ToolBarResource::Button& button, QSize size, const QFont& base) {
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  QFont f = base;
+  f.setPixelSize(size.height() - 3);
+  f.setBold(button.style & ToolBarResource::kBold);
+  f.setItalic(button.style & ToolBarResource::kItalic);
+  f.setUnderline(button.style & ToolBarResource::kUnderline);
+  const QString glyph = QString::fromUtf8(button.glyph ? button.glyph : "");
+  // Long glyphs shrink to fit the width.
+  while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(glyph) > size.width())
+    f.setPixelSize(f.pixelSize() - 1);
+  p.setFont(f);
+  p.setPen(Qt::black);
+  p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, glyph);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+void CCmdUI::Enable(bool on) {
+  if (action_) action_->setEnabled(on);
+}
+
+void CCmdUI::SetCheck(bool on) {
+  if (!action_) return;
+  action_->setCheckable(true);
+  action_->setChecked(on);
+}
+
+CToolBarEx::CToolBarEx(QWidget* parent) : QToolBar(parent) {}
+
+CToolBarEx::~CToolBarEx() {
+  timer_.stop();
+  tips_.clear();
+  target_ = nullptr;
+}
+
+bool CToolBarEx::LoadButtons(const ToolBarResource* resource) {
+  if (!resource) return false;
+  resource_ = resource;
+  setIconSize(resource->button_size);
+  for (const ToolBarResource::Button& b : resource->buttons) {
+    if (b.id == 0) {
+      addSeparator();
+      continue;
+    }
+    const QString s = resource->string_of ? resource->string_of(b.id) : QString();
+    const int lf = s.indexOf(QLatin1Char('\n'));
+    QAction* a = addAction(GlyphIcon(b, resource->button_size, font()),
+                           lf >= 0 ? s.mid(lf + 1) : s);
+    a->setData(b.id);
+    a->setObjectName(QString::number(b.id));
+    const int id = b.id;
+    connect(a, &QAction::triggered, this, [this, id] { emit CommandTriggered(id); });
+  }
+  BuildToolTips();
+  timer_.start(kStateTimerMs, this);
+  return true;
+}
+
+int CToolBarEx::ItemCount() const { return static_cast<int>(actions().size()); }
+
+QAction* CToolBarEx::ItemAction(int index) const {
+  const QList<QAction*> list = actions();
+  return index >= 0 && index < list.size() ? list[index] : nullptr;
+}
+
+int CToolBarEx::ItemId(int index) const {
+  QAction* a = ItemAction(index);
+  return a ? a->data().toInt() : 0;
+}
+
+QRect CToolBarEx::ItemRect(int index) const {
+  QAction* a = ItemAction(index);
+  QWidget* w = a ? widgetForAction(a) : nullptr;
+  return w ? w->geometry() : QRect();
+}
+
+QAction* CToolBarEx::CommandAction(int id) const {
+  for (QAction* a : actions())
+    if (!a->isSeparator() && a->data().toInt() == id) return a;
+  return nullptr;
+}
+
+QWidget* CToolBarEx::SetItemWidget(int index, int id, int width, int left, QWidget* widget) {
+  QAction* old = ItemAction(index);
+  if (!old) return nullptr;
+  auto* holder = new QWidget(this);
+  holder->setObjectName(QStringLiteral("holder%1").arg(id));
+  holder->setFixedWidth(width);
+  auto* layout = new QHBoxLayout(holder);
+  layout->setContentsMargins(left, 0, 0, 0);
+  layout->setSpacing(0);
+  widget->setParent(holder);
+  widget->setFixedWidth(width - left);
+  layout->addWidget(widget);
+  QAction* a = insertWidget(old, holder);
+  a->setData(id);
+  a->setObjectName(QString::number(id));
+  removeAction(old);
+  delete old;
+  return holder;
+}
+
+void CToolBarEx::BuildToolTips() {
+  tips_.clear();
+  for (int i = 0; i < ItemCount(); ++i) {
+    const int id = ItemId(i);
+    if (id == 0) continue;  // separators
+    const QString s = resource_ && resource_->string_of ? resource_->string_of(id) : QString();
+    const int lf = s.indexOf(QLatin1Char('\n'));
+    tips_.push_back({id, ItemRect(i), lf >= 0 ? s.left(lf) : QString()});
+    // The item's own widgets would show their texts as tips; their tip
+    // requests come here instead.
+    if (QWidget* w = widgetForAction(ItemAction(i))) {
+      w->installEventFilter(this);
+      for (QWidget* c : w->findChildren<QWidget*>()) c->installEventFilter(this);
+    }
+  }
+}
+
+QString CToolBarEx::TipAt(const QPoint& pos) const {
+  for (const Tip& t : tips_)
+    if (t.rect.contains(pos)) return t.text;
+  return {};
+}
+
+bool CToolBarEx::ShowTip(QWidget* from, const QPoint& pos) {
+  const QPoint p = from == this ? pos : from->mapTo(this, pos);
+  for (const Tip& t : tips_) {
+    if (!t.rect.contains(p)) continue;
+    if (t.text.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(mapToGlobal(p), t.text, this, t.rect);
+    return true;
+  }
+  QToolTip::hideText();
+  return true;
+}
+
+bool CToolBarEx::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    ShowTip(this, static_cast<QHelpEvent*>(event)->pos());
+    return true;
+  }
+  return QToolBar::event(event);
+}
+
+bool CToolBarEx::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && watched->isWidgetType())
+    return ShowTip(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)->pos());
+  return QToolBar::eventFilter(watched, event);
+}
+
+void CToolBarEx::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == timer_.timerId()) {
+    // The timer's passes leave buttons without handler as they are.
+    if (isVisible()) UpdateCmdUI(false);
+    return;
+  }
+  QToolBar::timerEvent(event);
+}
+
+CCmdUITarget* CToolBarEx::Target() const {
+  if (target_) return target_;
+  return dynamic_cast<CCmdUITarget*>(parentWidget());
+}
+
+void CToolBarEx::UpdateCmdUI(bool disable_if_no_handler) {
+  if (!isVisible()) return;
+  UpdateButtons(disable_if_no_handler);
+  if (target_) target_->OnUpdateUI();
+}
+
+void CToolBarEx::UpdateButtons(bool disable_if_no_handler) {
+  if (!isVisible()) return;
+  CCmdUITarget* t = Target();
+  if (!t) return;
+  for (int i = 0; i < ItemCount(); ++i) {
+    QAction* a = ItemAction(i);
+    const int id = ItemId(i);
+    // Separators, the box holders among them, have no state.
+    if (id == 0 || a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
+    CCmdUI ui(id, a);
+    if (!t->OnUpdateCmdUI(ui) && disable_if_no_handler) a->setEnabled(false);
+  }
+}
+
+}  // namespace lexara

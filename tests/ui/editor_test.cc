@@ -1,0 +1,1004 @@
+// The word editor driven as a user drives it: the Add and Edit commands of
+// the main window open the real dialog, the test types into the editing
+// view, uses the format toolbar, the colour chooser, the block format menu
+// and the context menu, and checks what reaches the word base.
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFontDatabase>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app/app.h"
+#include "config/config_file.h"
+#include "config/dict_info.h"
+#include "editor/add_edit_dialog.h"
+#include "editor/editor_ids.h"
+#include "editor/editor_view.h"
+#include "editor/format_bar.h"
+#include "editor/format_menu.h"
+#include "res/ids.h"
+#include "ui/edit_toolbar.h"
+#include "ui/input_pane.h"
+#include "ui/main_frame.h"
+#include "ui/toolbar_ex.h"
+#include "ui/web_view.h"
+#include "wordbase/env.h"
+
+namespace lexara {
+namespace {
+
+namespace e = editor_ids;
+
+constexpr char kDictName[] = "Test";
+
+// The dictionary of most tests, in key order; entry 5 is "elephant".
+const QStringList kEntries = {
+    QStringLiteral("apple@a fruit"),       QStringLiteral("banana@a long fruit"),
+    QStringLiteral("cat@a"),               QStringLiteral("dog@an animal"),
+    QStringLiteral("duck@a bird"),         QStringLiteral("elephant@a big animal"),
+    QStringLiteral("fig@a small fruit"),   QStringLiteral("grape@a berry"),
+    QStringLiteral("house@a building"),    QStringLiteral("igloo@a snow house"),
+};
+
+// Runs the event loop until `done` holds or `ms` have passed. QTest's own
+// waits sleep between their rounds of events; the web engine's browser side
+// runs on this thread's loop, so every sleep stalls each step of a page load
+// or a script answer. This wait never sleeps.
+bool Until(const std::function<bool()>& done, int ms = 5000) {
+  if (done()) return true;
+  QElapsedTimer clock;
+  clock.start();
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(2);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (done() || clock.elapsed() > ms) loop.quit();
+  });
+  tick.start();
+  loop.exec();
+  return done();
+}
+
+// A data folder with one dictionary and its configuration.
+class Folder {
+ public:
+  explicit Folder(const QStringList& lines = kEntries) {
+    AppConfig cfg;
+    cfg.m_arrDicts.push_back(CDictInfo(u"Test", u"editor tests"));
+    ok_ = dir_.isValid() && WriteConfig(Env::Default(), folder(), cfg);
+    QByteArray bytes;
+    for (const QString& line : lines)
+      for (QChar c : line + QStringLiteral("\r\n")) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+      }
+    QFile f(File(QStringLiteral("%1.DIC").arg(QLatin1String(kDictName))));
+    ok_ = ok_ && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  }
+
+  bool ok() const { return ok_; }
+  QString path() const { return dir_.path(); }
+  std::string folder() const { return (dir_.path() + QStringLiteral("/")).toStdString(); }
+  QString File(const QString& name) const { return dir_.filePath(name); }
+
+  QStringList EntryLines() const {
+    QFile f(File(QStringLiteral("%1.DIC").arg(QLatin1String(kDictName))));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray b = f.readAll();
+    QString text;
+    for (qsizetype i = 0; i + 1 < b.size(); i += 2)
+      text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(b[i]) |
+                                              static_cast<unsigned char>(b[i + 1]) << 8)));
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+  }
+
+  AppConfig Config() const {
+    QFile f(File(QString::fromLatin1(kConfigFileName)));
+    AppConfig cfg;
+    if (f.open(QIODevice::ReadOnly)) ParseConfig(f.readAll().toStdString(), &cfg);
+    return cfg;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  bool ok_ = false;
+};
+
+class RecordingHook : public HookLibrary {
+ public:
+  explicit RecordingHook(QList<QPair<int, int>>* calls) : calls_(calls) {}
+  void Call(int ordinal, int32_t argument) override { calls_->push_back({ordinal, argument}); }
+
+ private:
+  QList<QPair<int, int>>* calls_;
+};
+
+// One running program on a folder; questions are answered No, messages
+// are recorded.
+class Program {
+ public:
+  explicit Program(const Folder& folder) {
+    CCorvaneApp::Options o;
+    o.data_dir = folder.path();
+    o.splash = false;
+    o.listen = false;
+    app_ = std::make_unique<CCorvaneApp>(o);
+    app_->SetHook(std::make_unique<RecordingHook>(&hook_calls));
+    app_->answer_override = [](const QString&, QMessageBox::StandardButtons) {
+      return QMessageBox::No;
+    };
+    app_->tell_override = [this](const QString& text) { told << text; };
+  }
+  ~Program() { app_.reset(); }
+
+  bool Start() {
+    return app_->InitInstance() &&
+           Until([this] { return app_->m_pDisplayView && app_->m_pDisplayView->IsReady(); }, 15000);
+  }
+  CCorvaneApp& app() { return *app_; }
+  CWordString& ws() { return *app_->m_ws; }
+  QAction* Action(int id) { return app_->m_pMainFrame->Action(id); }
+
+  // Looks a word up as if typed, which selects its line.
+  void Find(const QString& word) { app_->m_pMainEdit->setText(word); }
+
+  QStringList ListLines() const {
+    QStringList lines;
+    for (int i = 0; i < app_->m_pWordList->count(); ++i) lines << app_->m_pWordList->item(i)->text();
+    return lines;
+  }
+
+  QString DisplayText() const {
+    auto text = std::make_shared<std::optional<QString>>();
+    app_->m_pDisplayView->ReadBody([text](const QString&, const QString& t) { *text = t; });
+    (void)Until([text] { return text->has_value(); });
+    return text->value_or(QString());
+  }
+
+  QStringList told;
+  QList<QPair<int, int>> hook_calls;
+
+ private:
+  std::unique_ptr<CCorvaneApp> app_;
+};
+
+CDialogAddEditWord* OpenDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<CDialogAddEditWord*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+// Runs a command that opens the word editor modally and hands the dialog to
+// `drive` once its document is editable. Whatever `drive` leaves open is
+// cancelled, so the command always returns. False when no dialog came.
+bool Drive(const std::function<void()>& command,
+           const std::function<void(CDialogAddEditWord*)>& drive) {
+  bool reached = false;
+  QTimer::singleShot(0, qApp, [&] {
+    CDialogAddEditWord* dlg = nullptr;
+    if (Until([&] { return (dlg = OpenDialog()) && dlg->Editor()->IsReady(); }, 15000)) {
+      reached = true;
+      drive(dlg);
+    }
+    if (CDialogAddEditWord* left = OpenDialog()) left->reject();
+  });
+  command();
+  return reached;
+}
+
+QVariant Eval(QWebEngineView* view, const QString& js) {
+  auto result = std::make_shared<std::optional<QVariant>>();
+  view->page()->runJavaScript(js, QWebEngineScript::ApplicationWorld,
+                              [result](const QVariant& v) { *result = v; });
+  (void)Until([result] { return result->has_value(); });
+  return result->value_or(QVariant());
+}
+
+QString BodyHtml(CLexaraViewEditor* view) {
+  return Eval(view, QStringLiteral("document.body.innerHTML")).toString();
+}
+
+QString BodyText(CLexaraViewEditor* view) {
+  return Eval(view, QStringLiteral("document.body.innerText")).toString();
+}
+
+// The keyboard focus in the document, where its selection is.
+QWidget* Focus(CLexaraViewEditor* view) {
+  view->window()->activateWindow();
+  view->setFocus();
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  target->setFocus();
+  return target;
+}
+
+// A click into the document, answered once the caret is there.
+QWidget* Click(CLexaraViewEditor* view) {
+  QWidget* target = Focus(view);
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
+  (void)Until([view] {
+    return Eval(view, QStringLiteral("document.hasFocus() && getSelection().rangeCount > 0")).toBool();
+  });
+  return target;
+}
+
+// Clicks into the document and types, as the user does.
+bool Type(CLexaraViewEditor* view, const QString& text) {
+  QWidget* target = Click(view);
+  const QString before = BodyText(view);
+  QTest::keyClicks(target, text);
+  return Until([&] { return BodyText(view).contains(text); }) && !before.contains(text);
+}
+
+// Selects the first occurrence of `word` in the body; with `caret` set, only
+// puts the caret in its middle.
+bool Select(CLexaraViewEditor* view, const QString& word, bool caret = false) {
+  return Eval(view, QStringLiteral(R"((function(word, caret) {
+      var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;
+      while ((n = w.nextNode())) {
+        var i = n.data.indexOf(word);
+        if (i < 0) continue;
+        var r = document.createRange();
+        if (caret) { r.setStart(n, i + 1); r.collapse(true); }
+        else { r.setStart(n, i); r.setEnd(n, i + word.length); }
+        var s = getSelection(); s.removeAllRanges(); s.addRange(r);
+        return true;
+      }
+      return false;
+    })(%1, %2))")
+                          .arg(QStringLiteral("\"%1\"").arg(word),
+                               caret ? QStringLiteral("true") : QStringLiteral("false")))
+      .toBool();
+}
+
+bool SelectAll(CLexaraViewEditor* view) {
+  return Eval(view, QStringLiteral("(function(){var r=document.createRange();"
+                                   "r.selectNodeContents(document.body);var s=getSelection();"
+                                   "s.removeAllRanges();s.addRange(r);return true;})()"))
+      .toBool();
+}
+
+QToolButton* ToolButton(CDialogAddEditWord* dlg, int id) {
+  QAction* a = dlg->FormatBar()->CommandAction(id);
+  return a ? qobject_cast<QToolButton*>(dlg->FormatBar()->widgetForAction(a)) : nullptr;
+}
+
+// Clicks a toolbar button once the view says the command may run.
+bool Press(CDialogAddEditWord* dlg, int id) {
+  QToolButton* b = ToolButton(dlg, id);
+  if (!b || !Until([b] { return b->isEnabled(); }, 3000)) return false;
+  QTest::mouseClick(b, Qt::LeftButton);
+  return true;
+}
+
+void Save(CDialogAddEditWord* dlg) { QTest::mouseClick(dlg->Button(e::kSaveButton), Qt::LeftButton); }
+
+// The modal dialog of a given class that a command opened, handled by `act`
+// as soon as it shows. The command runs after the handler is armed.
+template <class Dialog>
+void WhenModal(std::function<void(Dialog*)> act) {
+  auto timer = new QTimer(qApp);
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, qApp, [timer, act] {
+    if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      act(d);
+    }
+  });
+  timer->start();
+}
+
+}  // namespace
+
+class EditorTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<Folder>();
+    QVERIFY(folder_->ok());
+    program_ = std::make_unique<Program>(*folder_);
+    QVERIFY(program_->Start());
+  }
+
+  void cleanup() {
+    program_.reset();
+    folder_.reset();
+  }
+
+  // --- adding and editing through the main window's commands ------------------------
+
+  void addStoresKeyAndShowsEntry() {
+    Program& p = *program_;
+    const int lines_before = static_cast<int>(folder_->EntryLines().size());
+    QList<QPair<int, int>> hook_at_open;
+    QVERIFY(Drive([&] { p.Action(ids::kAddNewWord)->trigger(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    hook_at_open = p.hook_calls;
+                    QCOMPARE(dlg->Mode(), QStringLiteral("add"));
+                    QVERIFY(dlg->HeadwordBox()->text().isEmpty());
+                    QVERIFY(Type(dlg->Editor(), QStringLiteral("frozen dessert")));
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("Ice-cream 2"));
+                    // Enter in the headword box saves and ends the dialog.
+                    QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Return);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+                  }));
+    // The hook was off while the dialog was open and is on again.
+    QVERIFY(!hook_at_open.isEmpty());
+    QCOMPARE(hook_at_open.last(), qMakePair(ids::kHookSwitch, 0));
+    QCOMPARE(p.hook_calls.last(), qMakePair(ids::kHookSwitch, 1));
+
+    const QStringList lines = folder_->EntryLines();
+    QCOMPARE(lines.size(), lines_before + 1);
+    QCOMPARE(lines.last(), QStringLiteral("icecream@frozen dessert"));
+    QCOMPARE(QString::fromStdU16String(p.ws().GetHeadwordAt(p.ws().m_nCurrent)),
+             QStringLiteral("icecream"));
+    QVERIFY(p.ListLines().contains(QStringLiteral("icecream")));
+    QVERIFY(p.ws().m_bModified);
+    QVERIFY(p.app().m_pMainEdit->text().isEmpty());
+    // Looking the word up shows the new entry.
+    p.Find(QStringLiteral("icecream"));
+    QTRY_COMPARE(p.DisplayText(), QStringLiteral("frozen dessert"));
+  }
+
+  void saveRefused_data() {
+    QTest::addColumn<QString>("headword");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("existing word") << "Apple" << "\"apple\"\nThis word already exist!";
+    QTest::newRow("no letters") << "12-34 !" << "";
+  }
+  void saveRefused() {
+    QFETCH(QString, headword);
+    QFETCH(QString, message);
+    Program& p = *program_;
+    const QStringList before = folder_->EntryLines();
+    bool stayed_open = false;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QVERIFY(Type(dlg->Editor(), QStringLiteral("text")));
+                    QTest::keyClicks(dlg->HeadwordBox(), headword);
+                    QSignalSpy refused(dlg, &CDialogAddEditWord::SaveRefused);
+                    Save(dlg);
+                    QTRY_COMPARE(refused.size(), 1);
+                    stayed_open = dlg->isVisible() && dlg->HeadwordBox()->text() == headword;
+                  }));
+    QVERIFY(stayed_open);
+    QCOMPARE(p.told, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(folder_->EntryLines(), before);
+    QVERIFY(!p.ws().m_bModified);
+  }
+
+  void cancelLeavesWordBase_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close";
+  }
+  void cancelLeavesWordBase() {
+    QFETCH(QString, way);
+    Program& p = *program_;
+    const QStringList before = folder_->EntryLines();
+    int result = -1;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QVERIFY(Type(dlg->Editor(), QStringLiteral("text")));
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("newword"));
+                    if (way == QLatin1String("cancel"))
+                      QTest::mouseClick(dlg->Button(e::kCancelButton), Qt::LeftButton);
+                    else if (way == QLatin1String("escape"))
+                      QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Escape);
+                    else
+                      dlg->close();
+                    QTRY_VERIFY(!dlg->isVisible());
+                    result = dlg->result();
+                  }));
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(folder_->EntryLines(), before);
+    QVERIFY(!p.ws().m_bModified);
+    QCOMPARE(p.hook_calls.last(), qMakePair(ids::kHookSwitch, 1));
+  }
+
+  void editReplacesEntryAtItsIndex() {
+    Program& p = *program_;
+    p.Find(QStringLiteral("elephant"));
+    QCOMPARE(p.ws().m_nCurrent, uint64_t{5});
+    QAction* edit = p.Action(ids::kEditCurrentWord);
+    QTRY_VERIFY(edit->isEnabled());
+    const int lines_before = static_cast<int>(folder_->EntryLines().size());
+    const uint64_t count = p.ws().GetWordCount();
+    QVERIFY(Drive([&] { edit->trigger(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QCOMPARE(dlg->HeadwordBox()->text(), QStringLiteral("elephant"));
+                    // The stored text arrives inside the output font's element.
+                    QTRY_VERIFY(BodyHtml(dlg->Editor()).contains(QStringLiteral("a big animal")));
+                    QVERIFY(BodyHtml(dlg->Editor()).startsWith(QStringLiteral("<font")));
+                    QWidget* keys = Click(dlg->Editor());
+                    QVERIFY(Select(dlg->Editor(), QStringLiteral("big"), true));
+                    QTest::keyClicks(keys, QStringLiteral("XY"));
+                    QTRY_VERIFY2(BodyText(dlg->Editor()).contains(QStringLiteral("bXYig")),
+                                 qPrintable(BodyHtml(dlg->Editor())));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    QCOMPARE(dlg->GetSavedIndex(), uint64_t{5});
+                  }));
+    QCOMPARE(folder_->EntryLines().size(), lines_before + 1);
+    QCOMPARE(p.ws().GetWordCount(), count);
+    QCOMPARE(p.ws().m_nCurrent, uint64_t{5});
+    const QString entry = QString::fromStdU16String(p.ws().GetEntryTextAt(5));
+    QVERIFY2(entry.contains(QStringLiteral("a bXYig animal")), qPrintable(entry));
+    QVERIFY(!entry.contains(QChar(0x000A)));
+    QCOMPARE(QString::fromStdU16String(p.ws().GetHeadwordAt(4)), QStringLiteral("duck"));
+    QCOMPARE(QString::fromStdU16String(p.ws().GetHeadwordAt(6)), QStringLiteral("fig"));
+  }
+
+  void placement_data() {
+    QTest::addColumn<QString>("stored");  // a line stored before, as the update stores it
+    QTest::addColumn<QString>("edit");    // the entry to edit; empty: add
+    QTest::addColumn<QString>("headword");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("before");  // the line in front of the new one
+    QTest::addColumn<QString>("after");   // the line behind it; empty: none
+    QTest::newRow("between equal headwords")
+        << "cat@c" << "dog" << "Cat" << "b" << "cat@a" << "cat@c";
+    QTest::newRow("after every line")
+        << "" << "" << "zebra" << "z" << "igloo@a snow house" << "";
+  }
+  void placement() {
+    QFETCH(QString, stored);
+    QFETCH(QString, edit);
+    QFETCH(QString, headword);
+    QFETCH(QString, text);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    Program& p = *program_;
+    // Text view, so that the stored text is exactly what was typed.
+    p.app().m_config.m_bTextView = 1;
+    if (!stored.isEmpty()) {
+      const qsizetype at = stored.indexOf(QLatin1Char('@'));
+      QVERIFY(p.ws().AddEntry(stored.left(at).toStdU16String(), stored.mid(at + 1).toStdU16String()));
+    }
+    if (!edit.isEmpty()) {
+      p.Find(edit);
+      QTRY_VERIFY(p.Action(ids::kEditCurrentWord)->isEnabled());
+    }
+    uint64_t saved = 0;
+    QVERIFY(Drive([&] { edit.isEmpty() ? p.app().OnAddNewWord() : p.app().OnEditCurrentWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    if (!edit.isEmpty()) {
+                      QTRY_VERIFY(!BodyText(dlg->Editor()).isEmpty());
+                      QVERIFY(Eval(dlg->Editor(), QStringLiteral("document.body.innerHTML = ''; true"))
+                                  .toBool());
+                    }
+                    QVERIFY(Type(dlg->Editor(), text));
+                    dlg->HeadwordBox()->clear();
+                    QTest::keyClicks(dlg->HeadwordBox(), headword);
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    saved = dlg->GetSavedIndex();
+                  }));
+    // Entry lines as stored, without their line ends.
+    auto line_at = [&p](uint64_t i) {
+      QString l = QString::fromStdU16String(p.ws().ReadEntryLine(i));
+      while (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+      return l;
+    };
+    QCOMPARE(p.ws().m_nCurrent, saved);
+    QCOMPARE(line_at(saved), headword.toLower() + QLatin1Char('@') + text);
+    QVERIFY(saved > 0);
+    QCOMPARE(line_at(saved - 1), before);
+    if (after.isEmpty())
+      QCOMPARE(saved, p.ws().GetWordCount() - 1);
+    else
+      QCOMPARE(line_at(saved + 1), after);
+  }
+
+  // --- formatting ----------------------------------------------------------------------
+
+  void boldButtonFollowsCaret() {
+    Program& p = *program_;
+    QString stored;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QVERIFY(Type(view, QStringLiteral("plain heavy")));
+                    QVERIFY(Select(view, QStringLiteral("heavy")));
+                    QVERIFY(Press(dlg, e::kBold));
+                    QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("<b>heavy</b>")));
+                    QAction* bold = dlg->FormatBar()->CommandAction(e::kBold);
+                    QVERIFY(Select(view, QStringLiteral("heavy"), true));
+                    QTRY_VERIFY_WITH_TIMEOUT(bold->isChecked(), 1000);
+                    QVERIFY(Select(view, QStringLiteral("plain"), true));
+                    QTRY_VERIFY_WITH_TIMEOUT(!bold->isChecked(), 1000);
+                    // Bold with the caret inside bold text takes it off again.
+                    QVERIFY(Select(view, QStringLiteral("heavy")));
+                    QTRY_VERIFY_WITH_TIMEOUT(bold->isChecked(), 1000);
+                    QVERIFY(Press(dlg, e::kBold));
+                    QTRY_VERIFY(!BodyHtml(view).contains(QStringLiteral("<b>")));
+                    QVERIFY(Select(view, QStringLiteral("plain")));
+                    QVERIFY(Press(dlg, e::kBold));
+                    QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("<b>plain</b>")));
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("boldword"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    stored = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(stored, QStringLiteral("<b>plain</b> heavy"));
+  }
+
+  void foreColor_data() {
+    QTest::addColumn<QColor>("color");
+    QTest::addColumn<QString>("digits");
+    QTest::newRow("pure red") << QColor(255, 0, 0) << "ff0000";
+    QTest::newRow("small components") << QColor(1, 2, 10) << "01020a";
+  }
+  void foreColor() {
+    QFETCH(QColor, color);
+    QFETCH(QString, digits);
+    Program& p = *program_;
+    QString stored, title;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QVERIFY(Type(dlg->Editor(), QStringLiteral("tinted")));
+                    QVERIFY(SelectAll(dlg->Editor()));
+                    WhenModal<QColorDialog>([&](QColorDialog* c) {
+                      title = c->windowTitle();
+                      c->setCurrentColor(color);
+                      c->accept();
+                    });
+                    QVERIFY(Press(dlg, e::kTextColor));
+                    QTRY_VERIFY(BodyHtml(dlg->Editor()).contains(QStringLiteral("color")));
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("tinted"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    stored = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(title, QStringLiteral("Choose a Foreground Color"));
+    QVERIFY2(stored.contains(QStringLiteral("color=\"#%1\"").arg(digits)), qPrintable(stored));
+    QCOMPARE(CLexaraViewEditor::ColorText(color), digits);
+  }
+
+  void colorCancelSendsNothing() {
+    Program& p = *program_;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QVERIFY(Type(dlg->Editor(), QStringLiteral("untinted")));
+                    QVERIFY(SelectAll(dlg->Editor()));
+                    bool shown = false;
+                    WhenModal<QColorDialog>([&](QColorDialog* c) {
+                      shown = true;
+                      c->setCurrentColor(Qt::red);
+                      c->reject();
+                    });
+                    QVERIFY(Press(dlg, e::kTextColor));
+                    QTRY_VERIFY(shown);
+                    // A later command runs after anything the colour could have sent.
+                    QVERIFY(Press(dlg, e::kItalic));
+                    QTRY_VERIFY(BodyHtml(dlg->Editor()).contains(QStringLiteral("<i>")));
+                    QVERIFY(!BodyHtml(dlg->Editor()).contains(QStringLiteral("color")));
+                  }));
+  }
+
+  void fontBoxes() {
+    Program& p = *program_;
+    QString stored;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QComboBox* size = dlg->FontSizeBox();
+                    QComboBox* name = dlg->FontNameBox();
+                    QStringList sizes;
+                    for (int i = 0; i < size->count(); ++i) sizes << size->itemText(i);
+                    QCOMPARE(sizes, (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+                    QCOMPARE(size->currentIndex(), -1);
+                    QCOMPARE(name->currentIndex(), -1);
+                    QVERIFY(name->isEditable());
+                    QStringList names, sorted = QFontDatabase::families();
+                    for (int i = 0; i < name->count(); ++i) names << name->itemText(i);
+                    sorted.sort(Qt::CaseInsensitive);
+                    sorted.removeDuplicates();
+                    QVERIFY(!names.isEmpty());
+                    QCOMPARE(names, sorted);
+
+                    QVERIFY(Type(dlg->Editor(), QStringLiteral("sized")));
+                    QVERIFY(SelectAll(dlg->Editor()));
+                    QTRY_VERIFY(dlg->Editor()->CachedStatus(idm::kBold) & idm::kEnabled);
+                    // Typing a family without choosing it sends nothing.
+                    QTest::keyClicks(name->lineEdit(), QStringLiteral("Zz"));
+                    size->setFocus();
+                    QTest::keyClick(size, '5');  // choosing "5" from the list
+                    QCOMPARE(size->currentText(), QStringLiteral("5"));
+                    QTRY_VERIFY(BodyHtml(dlg->Editor()).contains(QStringLiteral("size=\"5\"")));
+                    // The main window's hidden boxes follow the caret.
+                    QComboBox* main_size = p.app().m_pMainFrame->FormatToolBar()->FontSizeBox();
+                    QVERIFY(Select(dlg->Editor(), QStringLiteral("sized"), true));
+                    QTRY_COMPARE(main_size->currentText(), QStringLiteral("5"));
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("sized"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    stored = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(stored, QStringLiteral("<font size=\"5\">sized</font>"));
+  }
+
+  void blockFormatMenu() {
+    Program& p = *program_;
+    QString stored;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QVERIFY(Type(view, QStringLiteral("title")));
+                    QVERIFY(Press(dlg, e::kSelectFormat));
+                    QTRY_VERIFY(view->BlockFormatMenu() && view->BlockFormatMenu()->isVisible());
+                    CFormatMenu* menu = view->BlockFormatMenu();
+                    QStringList expected;
+                    for (const BlockFormat& f : BlockFormats()) expected << QString::fromLatin1(f.name);
+                    QCOMPARE(menu->Names(), expected);
+                    QCOMPARE(menu->actions().size(), expected.size());
+                    QCOMPARE(menu->CheckedName(), QStringLiteral("Normal"));
+                    QCOMPARE(menu->ItemForCommand(204)->text(), QStringLiteral("Heading 2"));
+                    menu->ItemForCommand(204)->trigger();
+                    menu->hide();
+                    QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("<h2>title</h2>")));
+                    // The check mark follows the format of the caret's paragraph.
+                    QVERIFY(Press(dlg, e::kSelectFormat));
+                    QTRY_VERIFY(view->BlockFormatMenu()->isVisible() &&
+                                view->BlockFormatMenu()->actions().size() == expected.size());
+                    QCOMPARE(view->BlockFormatMenu()->CheckedName(), QStringLiteral("Heading 2"));
+                    view->BlockFormatMenu()->ItemForCommand(210)->trigger();  // Bulleted List
+                    view->BlockFormatMenu()->hide();
+                    QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("<ul>")));
+                    QVERIFY(Press(dlg, e::kSelectFormat));
+                    QTRY_VERIFY(view->BlockFormatMenu()->isVisible() &&
+                                view->BlockFormatMenu()->actions().size() == expected.size());
+                    QCOMPARE(view->BlockFormatMenu()->CheckedName(), QStringLiteral("Bulleted List"));
+                    view->BlockFormatMenu()->hide();
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("heading"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    stored = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QVERIFY2(stored.contains(QStringLiteral("<li>title</li>")), qPrintable(stored));
+  }
+
+  void insertCommands_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("answer");  // typed into our question
+    QTest::addColumn<QString>("markup");  // what the body then holds
+    QTest::newRow("image, a file") << e::kInsertImage << "/tmp/picture.png"
+                                   << "<img src=\"file:///tmp/picture.png\">";
+    QTest::newRow("image, an address") << e::kInsertImage << "http://example.org/p.png"
+                                       << "<img src=\"http://example.org/p.png\">";
+    QTest::newRow("hyperlink") << e::kHyperlink << "http://example.org/"
+                               << "<a href=\"http://example.org/\">linked</a>";
+  }
+  void insertCommands() {
+    QFETCH(int, command);
+    QFETCH(QString, answer);
+    QFETCH(QString, markup);
+    Program& p = *program_;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QVERIFY(Type(dlg->Editor(), QStringLiteral("linked")));
+                    QVERIFY(Select(dlg->Editor(), QStringLiteral("linked")));
+                    QString asked;
+                    WhenModal<QInputDialog>([&](QInputDialog* d) {
+                      asked = d->windowTitle();
+                      d->setTextValue(answer);
+                      d->accept();
+                    });
+                    QVERIFY(Press(dlg, command));
+                    QTRY_VERIFY2(BodyHtml(dlg->Editor()).contains(markup),
+                                 qPrintable(BodyHtml(dlg->Editor())));
+                    QCOMPARE(asked, QString::fromUtf8(command == e::kHyperlink
+                                                          ? editor_text::kLinkTitle
+                                                          : editor_text::kImageTitle));
+                  }));
+  }
+
+  void positionCommands() {
+    Program& p = *program_;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QVERIFY(Type(view, QStringLiteral("placed")));
+                    QVERIFY(Press(dlg, e::kSelectFormat));
+                    QTRY_VERIFY(view->BlockFormatMenu() && view->BlockFormatMenu()->isVisible());
+                    view->BlockFormatMenu()->ItemForCommand(215)->trigger();  // Paragraph
+                    view->BlockFormatMenu()->hide();
+                    QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("<p>placed</p>")));
+                    QVERIFY(Select(view, QStringLiteral("placed"), true));
+                    QVERIFY(Press(dlg, e::kPositionAbsolute));
+                    QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("position: absolute")));
+                    QVERIFY(Press(dlg, e::kPositionStatic));
+                    QTRY_COMPARE(BodyHtml(view), QStringLiteral("<p>placed</p>"));
+                  }));
+  }
+
+  // --- the two views -------------------------------------------------------------------
+
+  void views_data() {
+    QTest::addColumn<QList<int>>("clicks");  // view buttons pressed in turn
+    QTest::addColumn<bool>("text_view");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("HTML view") << QList<int>{} << false << "<b>strong</b> words";
+    QTest::newRow("text view") << QList<int>{e::kTextViewButton} << true << "strong words";
+    QTest::newRow("text view, then HTML view")
+        << QList<int>{e::kTextViewButton, e::kHtmlViewButton} << false << "<b>strong</b> words";
+    QTest::newRow("text view twice") << QList<int>{e::kTextViewButton, e::kTextViewButton} << true
+                                     << "strong words";
+  }
+  void views() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(bool, text_view);
+    QFETCH(QString, stored);
+    Program& p = *program_;
+    QString saved;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QVERIFY(Type(view, QStringLiteral("strong words")));
+                    QVERIFY(Select(view, QStringLiteral("strong")));
+                    QVERIFY(Press(dlg, e::kBold));
+                    QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("<b>")));
+                    for (int id : clicks) QTest::mouseClick(dlg->Button(id), Qt::LeftButton);
+                    QCOMPARE(dlg->Button(e::kTextViewButton)->isChecked(), text_view);
+                    QCOMPARE(dlg->Button(e::kHtmlViewButton)->isChecked(), !text_view);
+                    QCOMPARE(dlg->FormatBar()->isVisible(), !text_view);
+                    QCOMPARE(p.app().m_config.m_bTextView, text_view ? 1 : 0);
+                    const int w = dlg->width(), h = dlg->height();
+                    QCOMPARE(view->geometry(), text_view ? QRect(2, 25, w - 4, h - 55)
+                                                         : QRect(2, 55, w - 4, h - 87));
+                    QCOMPARE(dlg->FormatBar()->geometry(), QRect(4, 24, 4000, 30));
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("strong"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    saved = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(saved, stored);
+  }
+
+  void layoutFollowsSize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("opening size") << QSize();
+    QTest::newRow("larger") << QSize(900, 600);
+    QTest::newRow("smaller") << QSize(500, 250);
+  }
+  void layoutFollowsSize() {
+    QFETCH(QSize, size);
+    Program& p = *program_;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    if (size.isValid()) {
+                      dlg->resize(size);
+                      QTRY_COMPARE(dlg->size(), size);
+                    }
+                    const int w = dlg->width(), h = dlg->height();
+                    auto at = [dlg](int id) {
+                      return dlg->findChild<QWidget*>(QString::number(id))->geometry();
+                    };
+                    QCOMPARE(at(e::kInputLabel), QRect(4, 4, 50, 15));
+                    QCOMPARE(at(e::kHeadwordBox), QRect(56, 2, w - 248, 20));
+                    QCOMPARE(at(e::kTextViewButton), QRect(w - 186, 2, 90, 20));
+                    QCOMPARE(at(e::kHtmlViewButton), QRect(w - 96, 2, 90, 20));
+                    QCOMPARE(at(e::kSaveButton), QRect(w - 190, h - 25, 90, 22));
+                    QCOMPARE(at(e::kCancelButton), QRect(w - 98, h - 25, 90, 22));
+                    QCOMPARE(at(e::kEditorView), QRect(2, 55, w - 4, h - 87));
+                    QCOMPARE(dlg->findChild<QLabel*>(QString::number(e::kInputLabel))->text(),
+                             QStringLiteral("Input:"));
+                    QCOMPARE(dlg->windowTitle(), QStringLiteral("Dialog"));
+                    for (int id : {e::kSaveButton, e::kCancelButton, e::kTextViewButton,
+                                   e::kHtmlViewButton})
+                      QVERIFY(!dlg->Button(id)->isDefault() && !dlg->Button(id)->autoDefault());
+                  }));
+  }
+
+  void viewChoiceIsRemembered() {
+    auto open_and_check = [](Program& p, bool expect_text, int click) {
+      bool text = !expect_text;
+      const bool ok = Drive([&] { p.app().OnAddNewWord(); },
+                            [&](CDialogAddEditWord* dlg) {
+                              text = dlg->Button(e::kTextViewButton)->isChecked() &&
+                                     !dlg->FormatBar()->isVisible();
+                              if (click) QTest::mouseClick(dlg->Button(click), Qt::LeftButton);
+                              QTest::mouseClick(dlg->Button(e::kCancelButton), Qt::LeftButton);
+                            });
+      return ok && text == expect_text;
+    };
+    QVERIFY(open_and_check(*program_, false, e::kTextViewButton));
+    QVERIFY(open_and_check(*program_, true, 0));
+    // A restart reads the choice from "Lexara.cfg".
+    program_.reset();
+    QCOMPARE(folder_->Config().m_bTextView, 1);
+    program_ = std::make_unique<Program>(*folder_);
+    QVERIFY(program_->Start());
+    QVERIFY(open_and_check(*program_, true, e::kHtmlViewButton));
+    QVERIFY(open_and_check(*program_, false, 0));
+    program_.reset();
+    QCOMPARE(folder_->Config().m_bTextView, 0);
+  }
+
+  // --- the context menu ------------------------------------------------------------------
+
+  void contextMenu() {
+    Program& p = *program_;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QVERIFY(Type(view, QStringLiteral("copy me")));
+                    // A right click on a word: the engine asks for the menu.
+                    auto show = [view](const QString& word) {
+                      const QVariantList c =
+                          Eval(view, QStringLiteral(R"((function(word) {
+                              var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;
+                              while ((n = w.nextNode())) {
+                                var i = n.data.indexOf(word);
+                                if (i < 0) continue;
+                                var r = document.createRange();
+                                r.setStart(n, i); r.setEnd(n, i + word.length);
+                                var b = r.getBoundingClientRect();
+                                return [b.left + b.width / 2, b.top + b.height / 2];
+                              }
+                              return [];
+                            })("%1"))").arg(word)).toList();
+                      if (c.size() != 2) return false;
+                      QTest::mouseClick(Focus(view), Qt::RightButton, {},
+                                        QPoint(qRound(c[0].toDouble()), qRound(c[1].toDouble())));
+                      return Until(
+                          [view] { return view->ContextMenu() && view->ContextMenu()->isVisible(); });
+                    };
+                    auto state = [view](int id) {
+                      QAction* a = view->ContextMenu()->findChild<QAction*>(QString::number(id));
+                      return a ? (a->isEnabled() ? 1 : 0) : -1;
+                    };
+                    // Nothing selected: Copy is greyed.
+                    QVERIFY(Select(view, QStringLiteral("copy"), true));
+                    QVERIFY(show(QStringLiteral("me")));
+                    QStringList texts;
+                    for (QAction* a : view->ContextMenu()->actions())
+                      texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                    QCOMPARE(texts, (QStringList{"&Paste", "&Copy", "-", "&Add New Word",
+                                                 "&Edit Current Word", "&Delete Current Word"}));
+                    QCOMPARE(state(e::kCopy), 0);
+                    QCOMPARE(state(ids::kAddNewWord), 0);
+                    QCOMPARE(state(ids::kEditCurrentWord), 0);
+                    QCOMPARE(state(ids::kDeleteCurrentWord), 0);
+                    view->ContextMenu()->close();
+                    // With a selection Copy works; the word commands stay greyed.
+                    QVERIFY(Select(view, QStringLiteral("copy")));
+                    QVERIFY(show(QStringLiteral("copy")));
+                    QCOMPARE(state(e::kCopy), 1);
+                    QCOMPARE(state(ids::kAddNewWord), 0);
+                    QCOMPARE(state(ids::kEditCurrentWord), 0);
+                    QCOMPARE(state(ids::kDeleteCurrentWord), 0);
+                    view->ContextMenu()->findChild<QAction*>(QString::number(e::kCopy))->trigger();
+                    view->ContextMenu()->close();
+                    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("copy"));
+                  }));
+  }
+
+  // --- the toolbar class ---------------------------------------------------------------------
+
+  void toolbarTips() {
+    static const ToolBarResource kNoLineFeed = {
+        1, QSize(16, 15), {{1, "a"}, {0, nullptr}, {2, "b"}},
+        [](int id) { return id == 1 ? QStringLiteral("only a tip") : QString(); }};
+    QWidget host;
+    CToolBarEx bar(&host);
+    QVERIFY(bar.LoadButtons(&kNoLineFeed));
+    QCOMPARE(bar.ToolTips().size(), size_t{2});
+    for (const CToolBarEx::Tip& t : bar.ToolTips()) QVERIFY(t.text.isEmpty());
+    QVERIFY(!bar.LoadButtons(nullptr));
+
+    // The format bar: every button and box holder has one tip, where it is now.
+    CToolBarEx format(&host);
+    host.resize(900, 60);
+    QVERIFY(format.LoadButtons(FormatBarResource()));
+    format.SetItemWidget(0, e::kFontNameBox, 150, 0, new QComboBox);
+    format.SetItemWidget(1, e::kFontSizeBox, 50, 5, new QComboBox);
+    format.setGeometry(0, 0, 900, 30);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    format.BuildToolTips();
+    QList<int> ids;
+    for (int i = 0; i < format.ItemCount(); ++i)
+      if (format.ItemId(i) != 0) ids << format.ItemId(i);
+    QCOMPARE(static_cast<int>(format.ToolTips().size()), ids.size());
+    for (size_t k = 0; k < format.ToolTips().size(); ++k) {
+      const CToolBarEx::Tip& t = format.ToolTips()[k];
+      QCOMPARE(t.id, ids[static_cast<int>(k)]);
+      int index = 0;
+      while (format.ItemId(index) != t.id) ++index;
+      QCOMPARE(t.rect, format.ItemRect(index));
+      QVERIFY(!t.rect.isEmpty());
+    }
+    QCOMPARE(format.ItemRect(0).width(), 150);
+    QCOMPARE(format.ItemRect(1).width(), 50);
+    const QRect bold = format.ItemRect(5);
+    QCOMPARE(format.ItemId(5), e::kBold);
+    QCOMPARE(format.TipAt(bold.center()), QStringLiteral("Bold text"));
+    QCOMPARE(format.TipAt(format.ItemRect(0).center()), QStringLiteral("Font Name"));
+  }
+
+  void toolbarStates() {
+    // A target that knows only Bold.
+    struct BoldOnly : CCmdUITarget {
+      bool OnUpdateCmdUI(CCmdUI& ui) override {
+        if (ui.id() != e::kBold) return false;
+        ui.Enable(true);
+        ui.SetCheck(bold);
+        return true;
+      }
+      void OnUpdateUI() override { ++hooks; }
+      bool bold = false;
+      int hooks = 0;
+    } target;
+    QWidget host;
+    CToolBarEx bar(&host);
+    QVERIFY(bar.LoadButtons(FormatBarResource()));
+    bar.SetUpdateTarget(&target);
+    QVERIFY(bar.TimerActive());
+    QAction* bold = bar.CommandAction(e::kBold);
+    QAction* italic = bar.CommandAction(e::kItalic);
+    italic->setEnabled(true);
+    // Hidden: no pass, no hook.
+    target.bold = true;
+    bar.UpdateCmdUI(false);
+    bar.UpdateButtons(false);
+    QCOMPARE(target.hooks, 0);
+    QVERIFY(!bold->isChecked());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTRY_VERIFY_WITH_TIMEOUT(bold->isChecked(), 1000);
+    QVERIFY(target.hooks > 0);
+    QVERIFY(italic->isEnabled());  // no handler: left as it is
+    target.bold = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!bold->isChecked(), 1000);
+    // Asked to, the update disables buttons without handler.
+    bar.UpdateCmdUI(true);
+    QVERIFY(!italic->isEnabled());
+    QVERIFY(bold->isEnabled());
+  }
+
+ private:
+  std::unique_ptr<Folder> folder_;
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace lexara
+
+int main(int argc, char** argv) {
+  // The web engine's sandbox cannot run as root.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  lexara::EditorTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "editor_test.moc"
