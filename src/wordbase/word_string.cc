@@ -1,6 +1,9 @@
 #include "wordbase/word_string.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <bit>
 #include <cstring>
@@ -55,6 +58,38 @@ size_t FindUnit(const char* p, size_t n, char c) {
     from = b + 1;
   }
   return n / 2;
+}
+
+// One pass over a line at p (code units at even positions) of the n bytes
+// left: the byte position of its line feed (npos when the bytes end first)
+// and, in *at_sign, that of its first "@" before the line feed (npos when
+// there is none).
+size_t ScanLine(const char* p, size_t n, size_t* at_sign) {
+  *at_sign = std::string::npos;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), at = _mm_set1_epi8('@'), zero = _mm_setzero_si128();
+  for (; i + 17 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Bit b: byte b + 1 is 0, so that byte b starts the code unit b, 0.
+    const unsigned high_zero = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), zero)));
+    const unsigned even = 0x5555u & high_zero;
+    const unsigned lfs = even & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    if (*at_sign == std::string::npos) {
+      unsigned ats = even & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+      if (lfs) ats &= (lfs & (~lfs + 1)) - 1;  // only before the line feed
+      if (ats) *at_sign = i + static_cast<size_t>(std::countr_zero(ats));
+    }
+    if (lfs) return i + static_cast<size_t>(std::countr_zero(lfs));
+  }
+#endif
+  for (; i + 1 < n; i += 2) {
+    if (p[i + 1] != 0) continue;
+    if (p[i] == '\n') return i;
+    if (p[i] == '@' && *at_sign == std::string::npos) *at_sign = i;
+  }
+  return std::string::npos;
 }
 
 // Headword order, eight bytes at a time over the common beginning.
@@ -426,7 +461,8 @@ bool CWordString::BuildOffsetIndex() {
       if (pos >= end) break;
       const char* at = mapped + pos;
       const size_t avail = static_cast<size_t>(end - pos);
-      const size_t lf = FindLineFeed(at, 0, avail);
+      size_t at_sign = std::string::npos;
+      const size_t lf = ScanLine(at, avail, &at_sign);
       const size_t bytes = lf == std::string::npos ? avail : lf;
       pos += lf == std::string::npos ? avail : lf + 2;
       empty_line = bytes == 0;
@@ -435,7 +471,7 @@ bool CWordString::BuildOffsetIndex() {
         // nothing. Headwords are short; the loops stop early.
         const char16_t* units = reinterpret_cast<const char16_t*>(at);
         const size_t n = bytes / 2;
-        size_t h = FindUnit(at, bytes, '@');
+        size_t h = at_sign != std::string::npos && at_sign < bytes ? at_sign / 2 : n;
         if (h == n) {
           h = FindUnit(at, bytes, '\x01');
           if (h == n) h = 0;
