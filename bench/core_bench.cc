@@ -11,6 +11,18 @@
 //                         and finds none
 //   LookupWord            the same word through the whole lookup flow
 //
+// Changes of the word base, each on a copy of the bench files in a scratch
+// folder beside the data folder (the copy is made outside the timed part):
+//
+//   UpdateAndSave         UpdateFromLines with 10,000 lines (half of them new
+//                         headwords) and then SaveChanges
+//   SaveWordBase          the save of the unchanged base, in MB/s of the
+//                         entry file
+//   CopyEntryFile         what it is compared with: the entry file copied in
+//                         1 MiB blocks and synced, in MB/s
+//   StoreEntry/add        one word editor save of a new headword
+//   StoreEntry/edit       one word editor save replacing an entry
+//
 // Beside them, for comparison only, sketches of the same work done another
 // way, to show what a change of the core would gain:
 //
@@ -38,7 +50,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +61,7 @@
 #include "wordbase/env.h"
 #include "wordbase/lookup.h"
 #include "wordbase/text.h"
+#include "wordbase/update.h"
 #include "wordbase/word_forms.h"
 #include "wordbase/word_string.h"
 #include "wordbase_gen.h"
@@ -324,6 +339,242 @@ void BM_LookupWord(benchmark::State& state) {
   }
   ReportCalls(state, &ns);
   state.SetLabel(Utf16ToUtf8(g->base_form_word));
+}
+
+// --- changing the word base, on a copy ---------------------------------------
+
+constexpr int kUpdateLines = 10000;
+constexpr int kStoreCalls = 25;
+
+// A scratch folder beside the data folder (so under the build folder):
+// DATA-TAG/.
+std::string ScratchFolder(const char* tag) {
+  std::string folder = g->base.folder;
+  folder.pop_back();
+  return folder + "-" + tag + "/";
+}
+
+bool SyncPath(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The bench word base opened from a copy of its files.
+struct ScratchBase {
+  AppConfig cfg;
+  std::unique_ptr<CWordString> ws;
+};
+
+// Empties `folder`, copies the entry file, the offset index and Lexara.cfg
+// of the bench base into it (keeping their modification times, so that the
+// index is not taken for outdated), opens the copy and syncs every file, so
+// that no write-back of the copy falls into the timed part.
+bool MakeScratch(const std::string& folder, ScratchBase* out, std::string* error) {
+  namespace fs = std::filesystem;
+  Env* env = Env::Default();
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder, ec);
+  if (ec) {
+    *error = "cannot make " + folder;
+    return false;
+  }
+  const std::string sources[] = {g->ws->EntryFilePath(), g->ws->IndexFilePath(),
+                                 g->base.folder + kConfigFileName};
+  std::vector<std::string> made;
+  for (const std::string& from : sources) {
+    const std::string to = folder + fs::path(from).filename().string();
+    int64_t seconds = 0;
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec ||
+        !env->ModTime(from, &seconds).ok() || !env->SetModTime(to, seconds).ok()) {
+      *error = "cannot copy " + from + " to " + folder;
+      return false;
+    }
+    made.push_back(to);
+  }
+  if (!ReadConfig(env, folder, &out->cfg)) {
+    *error = "cannot read the copied configuration";
+    return false;
+  }
+  out->ws = std::make_unique<CWordString>(env, folder, &out->cfg);
+  if (!out->ws->OpenWordBase() || out->ws->GetWordCount() != g->base.entries) {
+    *error = "cannot open the copied word base";
+    return false;
+  }
+  made.push_back(out->ws->WorkingIndexPath());
+  for (const std::string& path : made) SyncPath(path);
+  SyncPath(folder);
+  return true;
+}
+
+// The update text: kUpdateLines lines, alternately a new headword (random
+// letters that are not in the base, all different) and a headword of the
+// base picked at random, each with an entry text. The same on every run.
+const std::vector<std::u16string>& UpdateLines() {
+  static const std::vector<std::u16string> lines = [] {
+    std::vector<std::u16string> out;
+    std::set<std::u16string> fresh;
+    uint64_t rng = 0x0BDA7E5ull;
+    const uint64_t n = g->ws->GetWordCount();
+    const std::u16string text = Utf8ToUtf16("<i>n.</i> <b>1.</b> обновление, слово ");
+    for (int k = 0; k < kUpdateLines; ++k) {
+      std::u16string head;
+      if (k % 2 == 0) {
+        do head = RandomLetters(&rng);
+        while (fresh.count(head) != 0 || Exists(*g->ws, head));
+        fresh.insert(head);
+      } else {
+        do head = g->ws->GetHeadwordAt(Splitmix(&rng) % n);
+        while (head.empty());
+      }
+      out.push_back(head + u"@" + text + Utf8ToUtf16(std::to_string(k)) + u";");
+    }
+    return out;
+  }();
+  return lines;
+}
+
+void BM_UpdateAndSave(benchmark::State& state) {
+  const std::vector<std::u16string>& lines = UpdateLines();
+  const std::string folder = ScratchFolder("update");
+  for (auto _ : state) {
+    ScratchBase scratch;
+    std::string error;
+    if (!MakeScratch(folder, &scratch, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    CWordString& ws = *scratch.ws;
+    const auto t0 = Clock::now();
+    const UpdateCounts counts = UpdateFromLines(ws, lines, NullProgress());
+    const bool saved = ws.SaveChanges();
+    const auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (counts.total != kUpdateLines || counts.added != kUpdateLines / 2 || !saved ||
+        ws.m_bModified || ws.GetWordCount() != g->base.entries + kUpdateLines / 2) {
+      state.SkipWithError("the update or the save did not do what was expected");
+      return;
+    }
+  }
+  state.counters["lines"] = kUpdateLines;
+  state.counters["added"] = kUpdateLines / 2;
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+void BM_SaveWordBase(benchmark::State& state) {
+  const std::string folder = ScratchFolder("save");
+  for (auto _ : state) {
+    ScratchBase scratch;
+    std::string error;
+    if (!MakeScratch(folder, &scratch, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    CWordString& ws = *scratch.ws;
+    ws.m_bModified = true;
+    const auto t0 = Clock::now();
+    const bool saved = ws.SaveWordBase();
+    const auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (!saved || ws.GetEntryFileLength() != g->base.dic_bytes ||
+        ws.GetWordCount() != g->base.entries) {
+      state.SkipWithError("the save failed or changed the word base");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->base.dic_bytes));
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+void BM_CopyEntryFile(benchmark::State& state) {
+  const std::string folder = ScratchFolder("copy");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string target = folder + "copy.DIC";
+  Env* env = Env::Default();
+  std::vector<char> buf(kScanBlock);
+  uint64_t copied = 0;
+  for (auto _ : state) {
+    env->Remove(target);
+    SyncPath(folder);
+    const auto t0 = Clock::now();
+    std::unique_ptr<File> in, out;
+    if (!env->Open(DicPath(), OpenMode::kRead, &in).ok() ||
+        !env->Open(target, OpenMode::kCreateTruncate, &out).ok()) {
+      state.SkipWithError("cannot open the files of the copy");
+      return;
+    }
+    copied = 0;
+    for (;;) {
+      size_t got = 0;
+      if (!in->Read(buf.data(), buf.size(), &got).ok()) break;
+      if (got == 0) break;
+      if (!out->Write(buf.data(), got).ok()) break;
+      copied += got;
+    }
+    const bool synced = out->Sync().ok();
+    out.reset();
+    const auto t1 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (!synced || copied != g->base.dic_bytes) {
+      state.SkipWithError("the copy failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->base.dic_bytes));
+  std::filesystem::remove_all(folder, ec);
+}
+
+// The word base the StoreEntry benchmarks change: one copy for the whole
+// program; the stored entries pile up in it (25 per run of 1M entries).
+std::unique_ptr<ScratchBase> g_store;
+
+void BM_StoreEntry(benchmark::State& state, bool edit_mode) {
+  if (!g_store) {
+    g_store = std::make_unique<ScratchBase>();
+    std::string error;
+    if (!MakeScratch(ScratchFolder("store"), g_store.get(), &error)) {
+      g_store.reset();
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  CWordString& ws = *g_store->ws;
+  // Kept from run to run, so that a later run adds other headwords.
+  static uint64_t add_rng = 0xADD5EEDull, edit_rng = 0xED17EEDull;
+  static int stored = 0;
+  const std::u16string text = Utf8ToUtf16("<i>v.</i> <b>1.</b> правка, запись ");
+  std::vector<double> ns;
+  for (auto _ : state) {
+    std::u16string head;
+    if (edit_mode) {
+      const uint64_t i = Splitmix(&edit_rng) % ws.GetWordCount();
+      head = ws.GetHeadwordAt(i);
+      ws.m_nCurrent = i;
+    } else {
+      do head = RandomLetters(&add_rng);
+      while (Exists(ws, head));
+    }
+    const std::u16string entry = text + Utf8ToUtf16(std::to_string(++stored)) + u";";
+    uint64_t saved_index = 0;
+    const auto t0 = Clock::now();
+    const CWordString::StoreResult r = ws.StoreEntry(edit_mode, head, entry, &saved_index);
+    const auto t1 = Clock::now();
+    if (r != CWordString::StoreResult::kStored) {
+      state.SkipWithError("StoreEntry did not store");
+      return;
+    }
+    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    state.SetIterationTime(d * 1e-9);
+    ns.push_back(d);
+  }
+  ReportCalls(state, &ns);
+  state.counters["entries"] = static_cast<double>(ws.GetWordCount());
 }
 
 // --- sketches of other ways -------------------------------------------------
@@ -654,6 +905,32 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Repetitions(kRepetitions);
 
+  benchmark::RegisterBenchmark("UpdateAndSave", BM_UpdateAndSave)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("SaveWordBase", BM_SaveWordBase)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("CopyEntryFile", BM_CopyEntryFile)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("StoreEntry/add", BM_StoreEntry, false)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(kStoreCalls)
+      ->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("StoreEntry/edit", BM_StoreEntry, true)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(kStoreCalls)
+      ->Repetitions(kRepetitions);
+
   MemoryIndexSource memory_source;
   MappedSource mapped_source;
   if (!memory_source.Load(state.ws->WorkingIndexPath(), state.ws->EntryFilePath()) ||
@@ -679,5 +956,10 @@ int main(int argc, char** argv) {
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (g_store) {
+    g_store.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(ScratchFolder("store"), ec);
+  }
   return 0;
 }

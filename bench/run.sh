@@ -96,6 +96,13 @@ bf=$(value FindBaseForm median_us)
 bf_word=$(value FindBaseForm label)
 bf_tries=$(value FindBaseForm tries)
 bf_reads=$(value FindBaseForm reads)
+update_ms=$(value UpdateAndSave real_time)
+save_mbs=$(mbs SaveWordBase)
+copy_mbs=$(mbs CopyEntryFile)
+add_us=$(value StoreEntry/add median_us)
+add_p90=$(value StoreEntry/add p90_us)
+edit_us=$(value StoreEntry/edit median_us)
+edit_p90=$(value StoreEntry/edit p90_us)
 
 echo
 echo "== summary ($(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'))"
@@ -125,6 +132,30 @@ else
 fi
 row "lexara-cli lookup < 1000words.txt" "$(printf '%.3f s' "$cli_s")" "< 0.5 s" \
   "$(verdict "$cli_s < 0.5")"
+if [ -n "$update_ms" ]; then
+  update_s=$(awk -v m="$update_ms" 'BEGIN {printf "%.2f", m / 1000}')
+  row "update of 10,000 lines + save" "$update_s s" "< 10 s" "$(verdict "$update_s < 10")"
+else
+  row "update of 10,000 lines + save" "not run" "< 10 s" "-"
+fi
+if [ -n "$save_mbs" ] && [ -n "$copy_mbs" ]; then
+  save_ratio=$(awk -v b="$save_mbs" -v s="$copy_mbs" 'BEGIN {printf "%.2f", b / s}')
+  row "SaveWordBase / file copy" "$save_mbs / $copy_mbs MB/s = $save_ratio" ">= 0.33" \
+    "$(verdict "3 * $save_mbs >= $copy_mbs")"
+else
+  row "SaveWordBase / file copy" "not run" ">= 0.33" "-"
+fi
+ms() { if [ -n "$1" ]; then awk -v u="$1" 'BEGIN {printf "%.1f ms", u / 1000}'; else echo "not run"; fi; }
+for kind in add edit; do
+  med=add_us p90=add_p90
+  if [ "$kind" = edit ]; then med=edit_us p90=edit_p90; fi
+  if [ -n "${!med}" ]; then
+    row "StoreEntry, one $kind" "$(ms "${!med}") (p90 $(ms "${!p90}"))" "< 50 ms" \
+      "$(verdict "${!med} < 50000")"
+  else
+    row "StoreEntry, one $kind" "not run" "< 50 ms" "-"
+  fi
+done
 echo
 echo "   for comparison (sketches in core_bench.cc, not the core's code):"
 if [ -n "$sketch_mbs" ] && [ -n "$scan_mbs" ]; then
