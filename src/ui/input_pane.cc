@@ -86,6 +86,14 @@ void CInput::InitialUpdate() {
 
 void CInput::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  // A resize that the window's show delivers comes while the toolkit is
+  // showing the children: the layout may open the word base, whose progress
+  // dialog lets events through, and those must not run in the middle of the
+  // show. Such a layout waits for the event loop.
+  if (!isVisible()) {
+    QMetaObject::invokeMethod(this, [this] { LayoutInput(); }, Qt::QueuedConnection);
+    return;
+  }
   LayoutInput();
 }
 

@@ -277,6 +277,7 @@ struct Session {
 struct Outcome {
   bool stored = false;
   bool saved = false;
+  bool open = true;  // the dictionary stays open for the user to go on
 };
 
 // A save: SaveChanges true clears m_bModified; false keeps it and shows why.
@@ -430,11 +431,12 @@ std::string RunOnce(const Scenario& sc, Fault fault, Call kind, int k, Tear tear
   }
 
   // The user goes on working after a reported failure: one more word and a
-  // save, without faults.
+  // save, without faults (opening the dictionary again first when it was
+  // cleaned or could not be opened).
   std::optional<bool> follow_stored, follow_saved;
   if (outcome && (fault == Fault::kFailOnce || fault == Fault::kFailFrom)) {
     s.env.ClearFaults();
-    const bool open = !(sc.cleans || (!sc.open_first && !outcome->saved)) || s.ws.OpenWordBase();
+    const bool open = (!sc.cleans && outcome->open) || s.ws.OpenWordBase();
     follow_stored =
         open && CheckedStore(s, false, kFollowUp.head, kFollowUp.text) == StoreResult::kStored;
     follow_saved = open && CheckedSave(s);
@@ -706,7 +708,7 @@ std::vector<Scenario> Scenarios() {
       .run =
           [](Session& s) {
             const bool open = s.ws.OpenWordBase();
-            return Outcome{true, open && !s.ws.m_bModified};
+            return Outcome{true, open && !s.ws.m_bModified, open};
           },
   });
   // The same after a crash in the middle of appending a line.
@@ -720,7 +722,7 @@ std::vector<Scenario> Scenarios() {
       .run =
           [](Session& s) {
             const bool open = s.ws.OpenWordBase();
-            return Outcome{true, open && !s.ws.m_bModified};
+            return Outcome{true, open && !s.ws.m_bModified, open};
           },
   });
   return out;

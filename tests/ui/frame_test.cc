@@ -1,0 +1,689 @@
+// The main window as a whole: the status pane, the history box's layout
+// and commands, Delete Current Word, closing (the configuration it writes
+// and the next start restores, the save question), the single instance and
+// the first placement. One window on the demo dictionary runs for the
+// whole test case; the tests that change a word base or close the window
+// start their own.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <memory>
+
+#include "res/ids.h"
+#include "tests/ui/ui_support.h"
+#include "ui/input_pane.h"
+#include "ui/main_frame.h"
+#include "ui/output_pane.h"
+#include "ui/progress_dlg.h"
+#include "ui/web_view.h"
+#include "wordbase/progress.h"
+#include "wordbase/word_string.h"
+
+Q_DECLARE_METATYPE(lexara::WindowRect)
+
+namespace lexara::test {
+namespace {
+
+const QString kClose = QString::fromUtf8(text::kCloseQuestion);
+const QString kSave = QString::fromUtf8(text::kSaveQuestion);
+const QString kDelete = QString::fromUtf8(text::kDeleteQuestion);
+const QString kCfg = QString::fromLatin1(kConfigFileName);
+const QString kDic = QStringLiteral("Demo.DIC");
+
+QToolButton* ToolButton(Lexara& lx, int id) {
+  return qobject_cast<QToolButton*>(lx.Frame()->MainToolBar()->widgetForAction(lx.Action(id)));
+}
+
+// Looks a word up as if typed at once; true when its line is selected.
+bool LookUp(Lexara& lx, const QString& word) {
+  lx.MainEdit()->setText(QString());
+  lx.MainEdit()->setText(word);
+  return lx.SelectedText() == word;
+}
+
+// Answers the given question with `button` and every other one with No.
+void Answer(Lexara& lx, const QString& question, QMessageBox::StandardButton button) {
+  lx.answer = [question, button](const QString& text, QMessageBox::StandardButtons) {
+    return text == question ? button : QMessageBox::No;
+  };
+}
+
+QString HeadwordOfLine(const QString& line) { return line.section(u'@', 0, 0); }
+
+// Forwards to the window's progress dialog and notes whether the main
+// window could be used at each step.
+class WatchedProgress : public ProgressSink {
+ public:
+  WatchedProgress(ProgressSink* dialog, QWidget* window) : dialog_(dialog), window_(window) {}
+  void Begin() override { dialog_->Begin(); }
+  void SetRange(int lo, int hi) override { dialog_->SetRange(lo, hi); }
+  void SetStep(int step) override { dialog_->SetStep(step); }
+  void SetStatusText(const std::u16string& text) override { dialog_->SetStatusText(text); }
+  void StepIt() override {
+    enabled_at_steps << window_->isEnabled();
+    dialog_->StepIt();
+  }
+  void End() override {
+    dialog_->End();
+    enabled_after_end = window_->isEnabled();
+    ended = true;
+  }
+
+  QList<bool> enabled_at_steps;
+  bool enabled_after_end = false;
+  bool ended = false;
+
+ private:
+  ProgressSink* dialog_;
+  QWidget* window_;
+};
+
+}  // namespace
+
+class FrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+
+  void startShowsAFullPage();
+  void statusPane_data();
+  void statusPane();
+  void historyLayout();
+  void clearHistoryEnabling_data();
+  void clearHistoryEnabling();
+  void closeAnsweredNo_data();
+  void closeAnsweredNo();
+  void secondInstanceRefused();
+
+  void deleteEnabling_data();
+  void deleteEnabling();
+  void deleteCurrentWord_data();
+  void deleteCurrentWord();
+  void savingDisablesTheWindow();
+
+  void closeStoresWhatTheNextStartRestores_data();
+  void closeStoresWhatTheNextStartRestores();
+  void saveQuestionAtClose_data();
+  void saveQuestionAtClose();
+  void startWithoutRectangle_data();
+  void startWithoutRectangle();
+  void startWithAMissingDictionary();
+
+ private:
+  std::unique_ptr<DataFolder> data_;
+  std::unique_ptr<Lexara> shared_;
+};
+
+void FrameTest::initTestCase() {
+  data_ = std::make_unique<DataFolder>();
+  QVERIFY(data_->ok());
+  shared_ = std::make_unique<Lexara>(*data_);
+  QVERIFY(shared_->Start());
+}
+
+void FrameTest::cleanupTestCase() {
+  if (!shared_) return;
+  shared_->asked.clear();
+  shared_->CloseConfirmed();
+  QCOMPARE(shared_->asked, QStringList{kClose});
+  shared_.reset();
+}
+
+// --- the shared window ---------------------------------------------------------------
+
+void FrameTest::startShowsAFullPage() {
+  Lexara& lx = *shared_;
+  QStringList headwords;
+  for (const QString& line : data_->EntryLines()) headwords << HeadwordOfLine(line);
+  const int line = lx.MainEdit()->fontMetrics().height();
+  const int lines = lx.List()->viewport()->height() / line;
+  QVERIFY2(lines >= 3 && lines < headwords.size(), qPrintable(QString::number(lines)));
+  QCOMPARE(lx.ListLines(), headwords.mid(0, lines));
+  QCOMPARE(lx.SelectedLine(), -1);
+  QCOMPARE(lx.MainEdit()->text(), QString());
+
+  // A taller window holds a longer page.
+  const QRect geometry = lx.Frame()->geometry();
+  lx.Frame()->resize(geometry.width(), geometry.height() + 5 * line);
+  QTRY_COMPARE(lx.Frame()->height(), geometry.height() + 5 * line);
+  const int more = lx.List()->viewport()->height() / line;
+  QVERIFY(more > lines);
+  QCOMPARE(lx.ListLines(), headwords.mid(0, more));
+  lx.Frame()->setGeometry(geometry);
+  QTRY_COMPARE(lx.Frame()->geometry(), geometry);
+}
+
+void FrameTest::statusPane_data() {
+  QTest::addColumn<QString>("info");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("the demo's information")
+      << "English-Russian demo dictionary" << " Demo:  English-Russian demo dictionary ";
+  QTest::newRow("no information text") << "" << " Demo:   ";
+}
+
+void FrameTest::statusPane() {
+  QFETCH(QString, info);
+  QFETCH(QString, text);
+  Lexara& lx = *shared_;
+  auto* pane = lx.Frame()->findChild<QLabel*>(QString::number(ids::kDictPane));
+  QVERIFY(pane);
+  const std::u16string kept = lx.app().m_config.CurrentDict().m_strInfo;
+  lx.app().m_config.CurrentDict().m_strInfo = info.toStdU16String();
+  lx.app().UpdateStatusPane();
+  lx.app().m_config.CurrentDict().m_strInfo = kept;
+
+  QCOMPARE(pane->text(), text);
+  QTRY_COMPARE(pane->width(), pane->fontMetrics().horizontalAdvance(text));
+  QVERIFY(pane->isVisible());
+  QVERIFY(lx.Frame()->statusBar()->isAncestorOf(pane));
+  lx.app().UpdateStatusPane();
+}
+
+void FrameTest::historyLayout() {
+  Lexara& lx = *shared_;
+  COutput* out = lx.Frame()->OutputPane();
+  QComboBox* box = lx.History();
+  CLexaraViewWeb* view = lx.View();
+  QAction* history = lx.Action(ids::kViewHistory);
+  QCOMPARE(lx.app().m_config.m_bHideHistory, 0);
+  QVERIFY(LookUp(lx, QStringLiteral("cat")));
+  QVERIFY(LookUp(lx, QStringLiteral("dog")));
+  const QStringList items = lx.HistoryItems();
+  QCOMPARE(items.mid(0, 2), (QStringList{"dog", "cat"}));
+
+  const auto expect_shown = [&] {
+    const int w = out->width(), h = out->height(), hh = box->height();
+    QVERIFY(hh > 0);
+    QCOMPARE(box->geometry(), QRect(4, h - hh - 8, w - 8, hh));
+    QCOMPARE(view->geometry(), QRect(4, 4, w - 8, h - hh - 16));
+    QVERIFY(box->isVisible());
+  };
+  const auto expect_hidden = [&] {
+    const int w = out->width(), h = out->height();
+    QCOMPARE(view->geometry(), QRect(4, 4, w - 8, h - 8));
+    QCOMPARE(box->pos(), QPoint(-110, -110));
+    QVERIFY(!out->rect().intersects(box->geometry()));
+  };
+
+  expect_shown();
+  if (QTest::currentTestFailed()) return;
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(history->isChecked());
+
+  history->trigger();
+  QCOMPARE(lx.app().m_config.m_bHideHistory, 1);
+  expect_hidden();
+  if (QTest::currentTestFailed()) return;
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(!history->isChecked());
+  // A resize lays the pane out the same way.
+  const QRect geometry = lx.Frame()->geometry();
+  const QSize larger = geometry.size() + QSize(60, 40);
+  lx.Frame()->resize(larger);
+  QTRY_COMPARE(lx.Frame()->size(), larger);
+  expect_hidden();
+  if (QTest::currentTestFailed()) return;
+
+  history->trigger();
+  QCOMPARE(lx.app().m_config.m_bHideHistory, 0);
+  expect_shown();
+  if (QTest::currentTestFailed()) return;
+  QCOMPARE(lx.HistoryItems(), items);
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(history->isChecked());
+  lx.Frame()->setGeometry(geometry);
+  QTRY_COMPARE(lx.Frame()->geometry(), geometry);
+}
+
+void FrameTest::clearHistoryEnabling_data() {
+  QTest::addColumn<bool>("items");
+  QTest::addColumn<bool>("hidden");
+  QTest::addColumn<bool>("enabled");
+  QTest::newRow("empty history") << false << false << false;
+  QTest::newRow("items, shown") << true << false << true;
+  QTest::newRow("items, hidden") << true << true << false;
+}
+
+void FrameTest::clearHistoryEnabling() {
+  QFETCH(bool, items);
+  QFETCH(bool, hidden);
+  QFETCH(bool, enabled);
+  Lexara& lx = *shared_;
+  QAction* clear = lx.Action(ids::kClearHistory);
+  QAction* history = lx.Action(ids::kViewHistory);
+  lx.Frame()->UpdateCommandUI();
+  if (clear->isEnabled()) clear->trigger();
+  QCOMPARE(lx.History()->count(), 0);
+  if (items) QVERIFY(LookUp(lx, QStringLiteral("bat")));
+  if (hidden) history->trigger();
+
+  lx.Frame()->UpdateCommandUI();
+  QCOMPARE(clear->isEnabled(), enabled);
+  QCOMPARE(history->isChecked(), !hidden);
+  clear->trigger();
+  QCOMPARE(lx.History()->count(), enabled || !items ? 0 : 1);
+
+  if (hidden) history->trigger();
+  QCOMPARE(lx.app().m_config.m_bHideHistory, 0);
+}
+
+void FrameTest::closeAnsweredNo_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("File, Exit") << "exit";
+  QTest::newRow("the X item") << "x";
+  QTest::newRow("the window closed") << "close";
+}
+
+void FrameTest::closeAnsweredNo() {
+  QFETCH(QString, how);
+  Lexara& lx = *shared_;
+  const QByteArray cfg = data_->Read(kCfg);
+  // Moved, so that a written configuration would differ.
+  const QRect geometry = lx.Frame()->geometry();
+  lx.Frame()->move(geometry.topLeft() + QPoint(13, 7));
+  QTRY_COMPARE(lx.Frame()->pos(), geometry.topLeft() + QPoint(13, 7));
+  lx.asked.clear();
+  lx.answer = nullptr;  // No
+
+  if (how == u"exit") {
+    lx.Action(ids::kAppExit)->trigger();
+  } else if (how == u"x") {
+    auto* corner = lx.Frame()->findChild<QToolBar*>(QStringLiteral("corner"));
+    QVERIFY(corner);
+    auto* x = corner->findChild<QAction*>(QStringLiteral("close"));
+    QVERIFY(x);
+    QTest::mouseClick(corner->widgetForAction(x), Qt::LeftButton);
+  } else {
+    QVERIFY(!lx.Frame()->close());
+  }
+
+  QCOMPARE(lx.asked, QStringList{kClose});
+  QVERIFY(lx.Frame()->isVisible());
+  QCOMPARE(data_->Read(kCfg), cfg);
+  QVERIFY(LookUp(lx, QStringLiteral("dog")));
+  QTRY_COMPARE(ReadBody(lx.View()).text, QStringLiteral("dog n. собака"));
+  lx.Frame()->setGeometry(geometry);
+  QTRY_COMPARE(lx.Frame()->geometry(), geometry);
+  lx.asked.clear();
+}
+
+void FrameTest::secondInstanceRefused() {
+  Lexara& first = *shared_;
+  const QByteArray cfg = data_->Read(kCfg);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Lexara second(*data_);
+    QVERIFY(!second.app().InitInstance());
+    QCOMPARE(second.told, QStringList{QString::fromUtf8(text::kAlreadyRunning)});
+    QVERIFY(second.asked.isEmpty());
+    QVERIFY(!second.Frame());
+  }
+  QCOMPARE(data_->Read(kCfg), cfg);
+  QVERIFY(first.Frame()->isVisible());
+  QVERIFY(LookUp(first, QStringLiteral("window")));
+  QTRY_COMPARE(ReadBody(first.View()).text, QStringLiteral("window n. окно"));
+  QVERIFY(first.told.isEmpty());
+}
+
+// --- Delete Current Word ------------------------------------------------------------------
+
+void FrameTest::deleteEnabling_data() {
+  QTest::addColumn<QStringList>("entries");
+  QTest::addColumn<bool>("enabled");  // with a line selected
+  QTest::newRow("two entries") << QStringList{"a@<b>a</b> first", "z@<b>z</b> last"} << false;
+  QTest::newRow("three entries")
+      << QStringList{"a@<b>a</b> first", "m@<b>m</b> middle", "z@<b>z</b> last"} << true;
+}
+
+void FrameTest::deleteEnabling() {
+  QFETCH(QStringList, entries);
+  QFETCH(bool, enabled);
+  DataFolder data;
+  QVERIFY(data.ok());
+  data.SetEntries(entries);
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  QAction* del = lx.Action(ids::kDeleteCurrentWord);
+  QToolButton* button = ToolButton(lx, ids::kDeleteCurrentWord);
+  QCOMPARE(lx.ListLines().size(), entries.size());
+
+  // Nothing selected after the start.
+  QCOMPARE(lx.SelectedLine(), -1);
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(!del->isEnabled());
+  QVERIFY(!button->isEnabled());
+
+  CLXList* list = lx.List();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(1)).center());
+  QCOMPARE(lx.SelectedLine(), 1);
+  lx.Frame()->UpdateCommandUI();
+  QCOMPARE(del->isEnabled(), enabled);
+  QCOMPARE(button->isEnabled(), enabled);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCOMPARE(lx.asked, enabled ? QStringList{kDelete} : QStringList{});
+  lx.asked.clear();
+
+  // A miss leaves nothing selected.
+  lx.MainEdit()->setText(QStringLiteral("b"));
+  QCOMPARE(lx.SelectedLine(), -1);
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(!del->isEnabled());
+}
+
+void FrameTest::deleteCurrentWord_data() {
+  QTest::addColumn<QString>("word");
+  QTest::addColumn<bool>("yes");
+  QTest::addColumn<QString>("current");  // afterwards
+  QTest::newRow("cat, Yes") << "cat" << true << "class";
+  QTest::newRow("z, the last entry, Yes: the new last entry is current") << "z" << true << "yellow";
+  QTest::newRow("cat, No: nothing changes") << "cat" << false << "cat";
+}
+
+void FrameTest::deleteCurrentWord() {
+  QFETCH(QString, word);
+  QFETCH(bool, yes);
+  QFETCH(QString, current);
+  DataFolder data;
+  QVERIFY(data.ok());
+  const QStringList lines = data.EntryLines();
+  QCOMPARE(lines.size(), 38);
+  QMessageBox::StandardButtons offered;
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  lx.answer = [&](const QString&, QMessageBox::StandardButtons buttons) {
+    offered = buttons;
+    return yes ? QMessageBox::Yes : QMessageBox::No;
+  };
+  QAction* save = lx.Action(ids::kFileSave);
+  QVERIFY(LookUp(lx, word));
+  const QStringList page = lx.ListLines();
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(!save->isEnabled());
+
+  QTest::mouseClick(ToolButton(lx, ids::kDeleteCurrentWord), Qt::LeftButton);
+
+  QCOMPARE(lx.asked, QStringList{kDelete});
+  QCOMPARE(offered, QMessageBox::Yes | QMessageBox::No);
+  QCOMPARE(lx.CurrentHeadword(), current);
+  lx.Frame()->UpdateCommandUI();
+  if (!yes) {
+    QCOMPARE(lx.ws().GetWordCount(), uint64_t{38});
+    QCOMPARE(lx.ListLines(), page);
+    QCOMPARE(lx.SelectedText(), word);
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(data.EntryLines(), lines);
+    return;
+  }
+  QCOMPARE(lx.ws().GetWordCount(), uint64_t{37});
+  QVERIFY(!lx.app().WordExists(word.toStdU16String()));
+  QVERIFY(!lx.ListLines().contains(word));
+  QVERIFY(lx.ListLines().contains(current));
+  QVERIFY(save->isEnabled());
+
+  // Saved: the entry file loses the line, and Save is disabled again.
+  QTest::mouseClick(ToolButton(lx, ids::kFileSave), Qt::LeftButton);
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(!save->isEnabled());
+  QStringList expected = lines;
+  expected.removeIf([&](const QString& l) { return HeadwordOfLine(l) == word; });
+  QCOMPARE(data.EntryLines(), expected);
+  lx.asked.clear();
+}
+
+void FrameTest::savingDisablesTheWindow() {
+  // The window is the program's only one, as outside the tests.
+  shared_->Frame()->hide();
+  const auto show_shared = qScopeGuard([this] { shared_->Frame()->show(); });
+  DataFolder data;
+  QVERIFY(data.ok());
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  lx.Frame()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(lx.Frame()));
+  Answer(lx, kDelete, QMessageBox::Yes);
+  QVERIFY(LookUp(lx, QStringLiteral("cat")));
+  QTRY_VERIFY(ToolButton(lx, ids::kDeleteCurrentWord)->isEnabled());
+  QTest::mouseClick(ToolButton(lx, ids::kDeleteCurrentWord), Qt::LeftButton);
+  QCOMPARE(lx.ws().GetWordCount(), uint64_t{37});
+  QTRY_VERIFY(ToolButton(lx, ids::kFileSave)->isEnabled());
+
+  WatchedProgress watch(lx.app().progress(), lx.Frame());
+  lx.ws().SetProgress(&watch);
+  QTest::mouseClick(ToolButton(lx, ids::kFileSave), Qt::LeftButton);
+  lx.ws().SetProgress(lx.app().progress());
+
+  QVERIFY(watch.ended);
+  QVERIFY(!watch.enabled_at_steps.isEmpty());
+  QVERIFY(!watch.enabled_at_steps.contains(true));
+  QVERIFY(watch.enabled_after_end);
+  QVERIFY(lx.Frame()->isEnabled());
+}
+
+// --- closing and the next start ------------------------------------------------------------
+
+void FrameTest::closeStoresWhatTheNextStartRestores_data() {
+  QTest::addColumn<QRect>("geometry");
+  QTest::addColumn<int>("left");  // the input pane's width
+  QTest::addColumn<bool>("toolbar");
+  QTest::addColumn<bool>("status");
+  QTest::addColumn<bool>("history");
+  QTest::newRow("moved and resized, toolbar hidden")
+      << QRect(100, 80, 700, 460) << 180 << false << true << true;
+  QTest::newRow("status bar and history hidden")
+      << QRect(40, 30, 760, 540) << 300 << true << false << false;
+  QTest::newRow("everything hidden, a narrow input pane")
+      << QRect(10, 20, 660, 420) << 60 << false << false << false;
+}
+
+void FrameTest::closeStoresWhatTheNextStartRestores() {
+  QFETCH(QRect, geometry);
+  QFETCH(int, left);
+  QFETCH(bool, toolbar);
+  QFETCH(bool, status);
+  QFETCH(bool, history);
+  DataFolder data;
+  QVERIFY(data.ok());
+  {
+    Lexara lx(data);
+    QVERIFY(lx.Start());
+    CMainFrame* frame = lx.Frame();
+    frame->setGeometry(geometry);
+    QTRY_COMPARE(frame->geometry(), geometry);
+    QSplitter* splitter = frame->Splitter();
+    splitter->setSizes({left, geometry.width() - left});
+    QTRY_COMPARE(splitter->sizes().value(0), left);
+    // Through the View menu's commands.
+    if (!toolbar) lx.Action(ids::kViewToolbar)->trigger();
+    if (!status) lx.Action(ids::kViewStatusBar)->trigger();
+    if (!history) lx.Action(ids::kViewHistory)->trigger();
+    QCOMPARE(frame->MainToolBar()->isVisible(), toolbar);
+    QCOMPARE(frame->statusBar()->isVisible(), status);
+
+    lx.CloseConfirmed();
+    QCOMPARE(lx.asked, QStringList{kClose});
+    QVERIFY(!frame->isVisible());
+    const AppConfig cfg = data.Config();
+    QCOMPARE(cfg.m_rcWindow, (WindowRect{geometry.left(), geometry.top(), geometry.right() + 1,
+                                         geometry.bottom() + 1}));
+    QCOMPARE(cfg.m_nLeftPaneWidth, left);
+    QCOMPARE(cfg.m_bShowToolBar, toolbar ? 1 : 0);
+    QCOMPARE(cfg.m_bShowStatusBar, status ? 1 : 0);
+    QCOMPARE(cfg.m_bHideHistory, history ? 0 : 1);
+  }
+
+  Lexara next(data);
+  QVERIFY(next.Start());
+  CMainFrame* frame = next.Frame();
+  QTRY_COMPARE(frame->geometry(), geometry);
+  QCOMPARE(frame->Splitter()->sizes().value(0), left);
+  QCOMPARE(frame->MainToolBar()->isVisible(), toolbar);
+  QCOMPARE(frame->statusBar()->isVisible(), status);
+  COutput* out = frame->OutputPane();
+  QCOMPARE(out->rect().contains(next.History()->geometry()), history);
+  QCOMPARE(next.View()->height(),
+           history ? out->height() - next.History()->height() - 16 : out->height() - 8);
+  frame->UpdateCommandUI();
+  QCOMPARE(next.Action(ids::kViewToolbar)->isChecked(), toolbar);
+  QCOMPARE(next.Action(ids::kViewStatusBar)->isChecked(), status);
+  QCOMPARE(next.Action(ids::kViewHistory)->isChecked(), history);
+  // The restored window works.
+  QVERIFY(LookUp(next, QStringLiteral("cat")));
+  QTRY_COMPARE(ReadBody(next.View()).text, QStringLiteral("cat n. кошка, кот"));
+}
+
+void FrameTest::saveQuestionAtClose_data() {
+  QTest::addColumn<bool>("add");  // else delete
+  QTest::addColumn<bool>("yes");
+  QTest::newRow("an added entry, Yes: saved") << true << true;
+  QTest::newRow("an added entry, No: the appended line goes") << true << false;
+  QTest::newRow("a deleted entry, Yes: saved") << false << true;
+  QTest::newRow("a deleted entry, No: the entry file stays") << false << false;
+}
+
+void FrameTest::saveQuestionAtClose() {
+  QFETCH(bool, add);
+  QFETCH(bool, yes);
+  DataFolder data;
+  QVERIFY(data.ok());
+  const QByteArray dic = data.Read(kDic);
+  const QStringList lines = data.EntryLines();
+  const QString gnu = QStringLiteral("gnu@<b>gnu</b> <i>n.</i> антилопа гну");
+
+  QRect moved;
+  WindowRect stored_at_question;
+  QMessageBox::StandardButtons save_buttons;
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  lx.answer = [&](const QString& text, QMessageBox::StandardButtons buttons) {
+    if (text == kClose) return QMessageBox::Yes;
+    if (text == kDelete) return QMessageBox::Yes;
+    if (text == kSave) {
+      save_buttons = buttons;
+      stored_at_question = data.Config().m_rcWindow;
+      return yes ? QMessageBox::Yes : QMessageBox::No;
+    }
+    return QMessageBox::No;
+  };
+  if (add) {
+    // What the Add New Word dialog stores, and the command's refresh.
+    uint64_t index = 0;
+    const std::u16string entry = gnu.section(u'@', 1).toStdU16String();
+    QCOMPARE(lx.ws().StoreEntry(false, u"gnu", entry, &index), CWordString::StoreResult::kStored);
+    lx.ws().m_nCurrent = index;
+    QVERIFY(lx.app().RefreshDictionary());
+    lx.app().RelayoutInput();
+    QVERIFY(data.Read(kDic).size() > dic.size());  // appended
+  } else {
+    QVERIFY(LookUp(lx, QStringLiteral("cat")));
+    QTRY_VERIFY(ToolButton(lx, ids::kDeleteCurrentWord)->isEnabled());
+    QTest::mouseClick(ToolButton(lx, ids::kDeleteCurrentWord), Qt::LeftButton);
+  }
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(lx.Action(ids::kFileSave)->isEnabled());
+  moved = lx.Frame()->geometry().translated(20, 10);
+  lx.Frame()->setGeometry(moved);
+  QTRY_COMPARE(lx.Frame()->geometry(), moved);
+
+  lx.Frame()->close();
+
+  const QStringList questions =
+      add ? QStringList{kClose, kSave} : QStringList{kDelete, kClose, kSave};
+  QCOMPARE(lx.asked, questions);
+  QCOMPARE(save_buttons, QMessageBox::Yes | QMessageBox::No);
+  // The configuration is written before the save question.
+  QCOMPARE(stored_at_question,
+           (WindowRect{moved.left(), moved.top(), moved.right() + 1, moved.bottom() + 1}));
+  if (!yes) {
+    QCOMPARE(data.Read(kDic), dic);
+    return;
+  }
+  QStringList expected = lines;
+  if (add) {
+    const auto after = std::find_if(expected.begin(), expected.end(), [&](const QString& l) {
+      return HeadwordOfLine(l) > QStringLiteral("gnu");
+    });
+    expected.insert(after, gnu);
+  } else {
+    expected.removeIf([](const QString& l) { return HeadwordOfLine(l) == u"cat"; });
+  }
+  QCOMPARE(data.EntryLines(), expected);  // compact: every entry once, in order
+}
+
+void FrameTest::startWithoutRectangle_data() {
+  QTest::addColumn<bool>("no_config");
+  QTest::addColumn<WindowRect>("rect");
+  QTest::newRow("an empty rectangle") << false << WindowRect{0, 0, 0, 0};
+  QTest::newRow("no width, placed") << false << WindowRect{300, 200, 300, 500};
+  QTest::newRow("right of left and above top") << false << WindowRect{500, 400, 100, 100};
+  QTest::newRow("no configuration file: the default records") << true << WindowRect{};
+}
+
+void FrameTest::startWithoutRectangle() {
+  QFETCH(bool, no_config);
+  QFETCH(WindowRect, rect);
+  DataFolder data;
+  QVERIFY(data.ok());
+  if (no_config)
+    QVERIFY(QFile::remove(data.File(kCfg)));
+  else
+    data.EditConfig([&](AppConfig& cfg) { cfg.m_rcWindow = rect; });
+
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QTRY_COMPARE(lx.Frame()->size(), QSize(640, 400));
+  QCOMPARE(lx.Frame()->geometry().center(), screen.center());
+  QVERIFY(lx.Frame()->isVisible());
+  // Without a file the bars start hidden, as the defaults say.
+  QCOMPARE(lx.Frame()->MainToolBar()->isVisible(), !no_config);
+  QCOMPARE(lx.Frame()->statusBar()->isVisible(), !no_config);
+}
+
+// A current dictionary without files cannot be opened; every layout tries
+// again. None of those tries may show the progress dialog (which lets events
+// through) while the window is in the middle of showing its panes.
+void FrameTest::startWithAMissingDictionary() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  data.EditConfig([](AppConfig& cfg) { cfg.m_arrDicts[0].m_strName = u"Missing"; });
+  Lexara lx(data);
+  struct Shows : QObject {
+    Lexara* lx;
+    QStringList bad;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && qobject_cast<CProgressDlg*>(o) && lx->Frame() &&
+          lx->Frame()->isVisible() && lx->Frame()->InputPane() &&
+          !lx->Frame()->InputPane()->isVisible())
+        bad << QStringLiteral("progress shown during the window's show");
+      return false;
+    }
+  } shows;
+  shows.lx = &lx;
+  qApp->installEventFilter(&shows);
+  const bool started = lx.Start();
+  qApp->removeEventFilter(&shows);
+  QVERIFY(started);
+  QCOMPARE(shows.bad, QStringList{});
+  QVERIFY(lx.Frame()->isVisible());
+  QCOMPARE(lx.ListLines(), QStringList{});
+  // Typing into the empty window looks nothing up and breaks nothing.
+  QTest::keyClicks(lx.MainEdit(), QStringLiteral("cat"));
+  QCOMPARE(lx.MainEdit()->text(), QStringLiteral("cat"));
+  QCOMPARE(lx.SelectedLine(), -1);
+}
+
+}  // namespace lexara::test
+
+LEXARA_UI_TEST_MAIN(lexara::test::FrameTest)
+#include "frame_test.moc"

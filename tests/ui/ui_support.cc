@@ -1,0 +1,207 @@
+#include "tests/ui/ui_support.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <cstdlib>
+
+#include "res/ids.h"
+#include "ui/input_pane.h"
+#include "ui/main_frame.h"
+#include "ui/output_pane.h"
+#include "ui/web_view.h"
+#include "wordbase/env.h"
+
+namespace lexara::test {
+
+// --- data folders ------------------------------------------------------------------
+
+DataFolder::DataFolder() {
+  if (!dir_.isValid()) return;
+  QProcess make;
+  make.start(QStringLiteral(LEXARA_MAKE_DEMO),
+             {QStringLiteral(LEXARA_DEMO_TEXT), dir_.path()});
+  ok_ = make.waitForFinished(20000) && make.exitStatus() == QProcess::NormalExit &&
+        make.exitCode() == 0 && QFile::exists(File(QString::fromLatin1(kConfigFileName)));
+}
+
+QByteArray DataFolder::Read(const QString& name) const {
+  QFile f(File(name));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+void DataFolder::Write(const QString& name, const QByteArray& bytes) const {
+  QFile f(File(name));
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+void DataFolder::SetEntries(const QStringList& lines) const {
+  QByteArray bytes;
+  for (const QString& line : lines) {
+    for (QChar c : line + QStringLiteral("\r\n")) {
+      bytes.append(static_cast<char>(c.unicode() & 0xFF));
+      bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+  }
+  Write(QStringLiteral("Demo.DIC"), bytes);
+}
+
+QStringList DataFolder::EntryLines() const {
+  const QByteArray bytes = Read(QStringLiteral("Demo.DIC"));
+  QString text;
+  for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+    text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                            static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  QStringList lines = text.split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+AppConfig DataFolder::Config() const {
+  AppConfig cfg;
+  ParseConfig(Read(QString::fromLatin1(kConfigFileName)).toStdString(), &cfg);
+  return cfg;
+}
+
+void DataFolder::EditConfig(const std::function<void(AppConfig&)>& edit) const {
+  AppConfig cfg = Config();
+  edit(cfg);
+  WriteConfig(Env::Default(), folder(), cfg);
+}
+
+QString GeneratedHeadword(int i) {
+  return QString(QChar(u'a' + i / 26)) + QChar(u'a' + i % 26);
+}
+
+QStringList GeneratedEntries(int n) {
+  QStringList lines;
+  for (int i = 0; i < n; ++i) {
+    const QString h = GeneratedHeadword(i);
+    lines << QStringLiteral("%1@<b>%1</b> entry %2").arg(h).arg(i);
+  }
+  return lines;
+}
+
+// --- the display ---------------------------------------------------------------------
+
+Body ReadBody(const CLexaraViewWeb* view) {
+  auto body = std::make_shared<Body>();
+  if (!view) return *body;
+  view->ReadBody([body](const QString& html, const QString& text) {
+    body->html = html;
+    body->text = text;
+    body->answered = true;
+  });
+  (void)QTest::qWaitFor([body] { return body->answered; }, 5000);
+  return *body;
+}
+
+bool IsCleared(const Body& body) {
+  static const QRegularExpression empty_font(QStringLiteral("^<font[^>]*></font>$"));
+  return body.answered && body.text.isEmpty() && empty_font.match(body.html).hasMatch();
+}
+
+// --- the application -----------------------------------------------------------------
+
+Lexara::Lexara(const DataFolder& data) {
+  CCorvaneApp::Options options;
+  options.data_dir = data.path();
+  options.splash = false;
+  options.listen = false;
+  app_ = std::make_unique<CCorvaneApp>(options);
+  app_->answer_override = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+    asked << text;
+    return answer ? answer(text, buttons) : QMessageBox::No;
+  };
+  app_->tell_override = [this](const QString& text) { told << text; };
+}
+
+Lexara::~Lexara() { app_.reset(); }
+
+bool Lexara::Start() { return app_->InitInstance() && WaitReady(); }
+
+bool Lexara::WaitReady() {
+  return QTest::qWaitFor([this] { return View() && View()->IsReady(); }, 15000);
+}
+
+CMainFrame* Lexara::Frame() const { return app_->m_pMainFrame; }
+
+static QWidget* Child(const CMainFrame* frame, int id) {
+  return frame ? frame->findChild<QWidget*>(QString::number(id)) : nullptr;
+}
+
+QLineEdit* Lexara::MainEdit() const {
+  return qobject_cast<QLineEdit*>(Child(Frame(), ids::kMainEdit));
+}
+QLineEdit* Lexara::PasteEdit() const {
+  return qobject_cast<QLineEdit*>(Child(Frame(), ids::kPasteEdit));
+}
+CLXList* Lexara::List() const { return qobject_cast<CLXList*>(Child(Frame(), ids::kWordList)); }
+QScrollBar* Lexara::Scroll() const {
+  return qobject_cast<QScrollBar*>(Child(Frame(), ids::kScrollBar));
+}
+QComboBox* Lexara::History() const {
+  return qobject_cast<QComboBox*>(Child(Frame(), ids::kHistoryBox));
+}
+CLexaraViewWeb* Lexara::View() const { return app_->m_pDisplayView; }
+
+QAction* Lexara::Action(int id) const {
+  return Frame() ? Frame()->findChild<QAction*>(QString::number(id)) : nullptr;
+}
+
+QStringList Lexara::ListLines() const {
+  QStringList lines;
+  if (CLXList* l = List())
+    for (int i = 0; i < l->count(); ++i) lines << l->item(i)->text();
+  return lines;
+}
+
+int Lexara::SelectedLine() const {
+  CLXList* l = List();
+  if (!l || l->selectedItems().isEmpty()) return -1;
+  return l->row(l->selectedItems().first());
+}
+
+QString Lexara::SelectedText() const {
+  const int line = SelectedLine();
+  return line < 0 ? QString() : List()->item(line)->text();
+}
+
+QStringList Lexara::HistoryItems() const {
+  QStringList items;
+  if (QComboBox* h = History())
+    for (int i = 0; i < h->count(); ++i) items << h->itemText(i);
+  return items;
+}
+
+QString Lexara::CurrentHeadword() {
+  return QString::fromStdU16String(ws().GetHeadwordAt(ws().m_nCurrent));
+}
+
+void Lexara::CloseConfirmed() {
+  auto previous = answer;
+  answer = [previous](const QString& text, QMessageBox::StandardButtons buttons) {
+    if (text == QString::fromUtf8(text::kCloseQuestion)) return QMessageBox::Yes;
+    return previous ? previous(text, buttons) : QMessageBox::No;
+  };
+  Frame()->close();
+}
+
+int RunUiTest(int argc, char** argv, const std::function<QObject*()>& make_test) {
+  // The web engine's sandbox cannot run as root.
+  if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication qapp(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  std::unique_ptr<QObject> test(make_test());
+  return QTest::qExec(test.get(), argc, argv);
+}
+
+}  // namespace lexara::test
