@@ -50,7 +50,7 @@ bool CWordString::LoadWorkingIndex(std::vector<uint64_t>* offsets) {
   std::string data;
   if (!ReadWholeFile(env_, WorkingIndexPath(), &data).ok()) return false;
   offsets->resize(data.size() / 8);
-  std::memcpy(offsets->data(), data.data(), offsets->size() * 8);
+  if (!offsets->empty()) std::memcpy(offsets->data(), data.data(), offsets->size() * 8);
   return true;
 }
 

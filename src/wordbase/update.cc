@@ -194,7 +194,7 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   const bool have_index = ReadWholeFile(ws.env(), ws.WorkingIndexPath(), &working).ok();
   if (have_index) {
     originals.resize(working.size() / 8);
-    std::memcpy(originals.data(), working.data(), originals.size() * 8);
+    if (!originals.empty()) std::memcpy(originals.data(), working.data(), originals.size() * 8);
   }
   std::unique_ptr<File> dic;
   uint64_t file_end = 0;

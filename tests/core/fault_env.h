@@ -7,15 +7,15 @@
 // Calls are counted from 1 per kind. The files it opens are wrapped, so the
 // calls on them are counted and failed as well:
 //   open      Env::Open
-//   read      File::Read, File::ReadAt
+//   read      File::Read, File::ReadAt, File::Map
 //   write     File::Write
 //   seek      File::Seek, File::SeekEnd, File::Tell
 //   set length File::SetLength
 //   rename    Env::Rename
 //   remove    Env::Remove
 //   sync      File::Sync, Env::SyncDir
-// File::Size, Env::ModTime, Env::SetModTime and Env::Exists are passed on
-// uncounted.
+// File::Size, Env::ModTime, Env::SetModTime, Env::Stamp and Env::Exists are
+// passed on uncounted.
 #pragma once
 
 #include <array>
@@ -162,6 +162,10 @@ class FaultEnv : public EnvWrapper {
       *got = 0;
       if (Status s = env_->Enter(Call::kRead, path_); !s.ok()) return s;
       return inner_->ReadAt(offset, buf, n, got);
+    }
+    Status Map(const char** data, uint64_t* size) override {
+      if (Status s = env_->Enter(Call::kRead, path_); !s.ok()) return s;
+      return inner_->Map(data, size);
     }
     Status Write(const void* buf, size_t n) override {
       Status s = env_->Enter(Call::kWrite, path_, [&] {
