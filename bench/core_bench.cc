@@ -276,20 +276,19 @@ void BM_ScanLineFeeds(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->base.dic_bytes));
 }
 
-void BM_FindWord(benchmark::State& state, const std::vector<Key>* keys) {
+// Times each call of `once` on its own (manual time) and reports the
+// calls' median and tail; `once` returns an error text, or null when the call
+// gave what it should.
+template <typename Once>
+void TimeEachCall(benchmark::State& state, Once once) {
   std::vector<double> ns;
   ns.reserve(1 << 16);
-  std::u16string entry;
-  size_t k = 0;
   for (auto _ : state) {
-    const Key& key = (*keys)[k++ % keys->size()];
-    bool exact = false;
     const auto t0 = Clock::now();
-    const uint64_t at = g->ws->FindWord(key.text, &entry, &exact);
+    const char* error = once();
     const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(at);
-    if (exact != key.exists) {
-      state.SkipWithError("FindWord gave the wrong exact flag");
+    if (error) {
+      state.SkipWithError(error);
       return;
     }
     const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
@@ -299,23 +298,23 @@ void BM_FindWord(benchmark::State& state, const std::vector<Key>* keys) {
   ReportCalls(state, &ns);
 }
 
+void BM_FindWord(benchmark::State& state, const std::vector<Key>* keys) {
+  std::u16string entry;
+  size_t k = 0;
+  TimeEachCall(state, [&]() -> const char* {
+    const Key& key = (*keys)[k++ % keys->size()];
+    bool exact = false;
+    benchmark::DoNotOptimize(g->ws->FindWord(key.text, &entry, &exact));
+    return exact != key.exists ? "FindWord gave the wrong exact flag" : nullptr;
+  });
+}
+
 void BM_FindBaseForm(benchmark::State& state) {
-  std::vector<double> ns;
-  ns.reserve(1 << 16);
-  for (auto _ : state) {
+  TimeEachCall(state, [&]() -> const char* {
     uint64_t index = 0;
-    const auto t0 = Clock::now();
-    const bool found = g->ws->FindBaseForm(g->base_form_word, &index);
-    const auto t1 = Clock::now();
-    if (found) {
-      state.SkipWithError("the base form word was found");
-      return;
-    }
-    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    state.SetIterationTime(d * 1e-9);
-    ns.push_back(d);
-  }
-  ReportCalls(state, &ns);
+    return g->ws->FindBaseForm(g->base_form_word, &index) ? "the base form word was found"
+                                                           : nullptr;
+  });
   state.counters["tries"] = g->base_form_tries;
   state.counters["reads"] = static_cast<double>(g->base_form_reads);
   state.counters["opens"] = static_cast<double>(g->base_form_opens);
@@ -323,21 +322,11 @@ void BM_FindBaseForm(benchmark::State& state) {
 }
 
 void BM_LookupWord(benchmark::State& state) {
-  std::vector<double> ns;
-  ns.reserve(1 << 16);
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    const LookupOutcome out = LookupWord(*g->ws, g->base_form_word);
-    const auto t1 = Clock::now();
-    if (out.match != LookupOutcome::Match::kNone) {
-      state.SkipWithError("the base form word was found");
-      return;
-    }
-    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    state.SetIterationTime(d * 1e-9);
-    ns.push_back(d);
-  }
-  ReportCalls(state, &ns);
+  TimeEachCall(state, [&]() -> const char* {
+    return LookupWord(*g->ws, g->base_form_word).match != LookupOutcome::Match::kNone
+               ? "the base form word was found"
+               : nullptr;
+  });
   state.SetLabel(Utf16ToUtf8(g->base_form_word));
 }
 
@@ -790,26 +779,14 @@ class MappedSource final : public LineSource {
 };
 
 void BM_SketchFindWord(benchmark::State& state, LineSource* source) {
-  std::vector<double> ns;
-  ns.reserve(1 << 16);
   std::u16string entry;
   size_t k = 0;
-  for (auto _ : state) {
+  TimeEachCall(state, [&]() -> const char* {
     const Key& key = g->mixed[k++ % g->mixed.size()];
     bool exact = false;
-    const auto t0 = Clock::now();
-    const uint64_t at = g->ws->FindWordIn(*source, key.text, &entry, &exact);
-    const auto t1 = Clock::now();
-    benchmark::DoNotOptimize(at);
-    if (exact != key.exists) {
-      state.SkipWithError("FindWordIn gave the wrong exact flag");
-      return;
-    }
-    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    state.SetIterationTime(d * 1e-9);
-    ns.push_back(d);
-  }
-  ReportCalls(state, &ns);
+    benchmark::DoNotOptimize(g->ws->FindWordIn(*source, key.text, &entry, &exact));
+    return exact != key.exists ? "FindWordIn gave the wrong exact flag" : nullptr;
+  });
 }
 
 // Takes --data-dir=DIR or --data-dir DIR out of the arguments.

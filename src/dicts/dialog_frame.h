@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace lexara {
@@ -23,5 +24,10 @@ void FixDialogSize(QDialog* dialog, int du_x, int du_y);
 
 // A push button named by its command id.
 QPushButton* MakeButton(QWidget* parent, int id, const char* text, bool is_default = false);
+
+// The one-line form of the small dialogs: a label above an edit box, OK and
+// Cancel beside them, at the given size in dialog units. Returns the edit
+// box, which has the focus.
+QLineEdit* BuildLineForm(QDialog* dialog, const char* label, int edit_id, int du_x, int du_y);
 
 }  // namespace lexara

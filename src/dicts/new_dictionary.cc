@@ -1,7 +1,5 @@
 #include "dicts/new_dictionary.h"
 
-#include <QGridLayout>
-#include <QLabel>
 #include <QLineEdit>
 
 #include "app/app.h"
@@ -15,23 +13,7 @@ CNewDictionary::CNewDictionary(CCorvaneApp* app, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags), app_(app) {
   setObjectName(QString::number(ids::kNewDictionaryDialog));
   setWindowTitle(QString::fromUtf8(text::kNewDictionaryCaption));
-  auto* label = new QLabel(QString::fromUtf8(text::kNewNameLabel), this);
-  name_edit_ = new QLineEdit(this);
-  name_edit_->setObjectName(QString::number(ids::kNewNameEdit));
-  label->setBuddy(name_edit_);
-  QPushButton* ok = MakeButton(this, ids::kOk, text::kOkText, true);
-  QPushButton* cancel = MakeButton(this, ids::kCancel, text::kCancelText);
-  connect(ok, &QPushButton::clicked, this, [this] { accept(); });
-  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-
-  auto* grid = new QGridLayout(this);
-  grid->addWidget(label, 0, 0);
-  grid->addWidget(name_edit_, 1, 0);
-  grid->addWidget(ok, 0, 1);
-  grid->addWidget(cancel, 1, 1);
-  grid->setColumnStretch(0, 1);
-  FixDialogSize(this, 163, 48);
-  name_edit_->setFocus();
+  name_edit_ = BuildLineForm(this, text::kNewNameLabel, ids::kNewNameEdit, 163, 48);
 }
 
 void CNewDictionary::accept() {
