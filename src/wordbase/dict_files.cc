@@ -64,6 +64,14 @@ bool HasRecord(const AppConfig& cfg, const std::u16string& name) {
 
 bool IsValidDictionaryName(const std::u16string& trimmed) {
   if (trimmed.empty()) return false;
+  // The working files are shared by every dictionary: a dictionary whose
+  // entry or index file would be one of them would be overwritten by the
+  // first save or open. Compared without case, for file systems that ignore
+  // it.
+  std::u16string upper = trimmed;
+  for (char16_t& c : upper)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  if (upper == u"TEMP" || upper == u"TEMP1") return false;
   for (char16_t c : trimmed) {
     if (c < 0x20) return false;
     switch (c) {

@@ -14,8 +14,9 @@ namespace lexara {
 // line feeds instead).
 inline constexpr char16_t kSentinelLines[] = u"a@a\r\nz@z\r\n";
 
-// A name that is empty after trimming, or holds ".", " ", ",", ";", a path
-// separator or a control character, is refused.
+// A name that is empty after trimming, holds ".", " ", ",", ";", a path
+// separator or a control character, or names one of the working files
+// ("TEMP", "TEMP1", in any case), is refused.
 bool IsValidDictionaryName(const std::u16string& trimmed);
 
 // Trims the typed name, checks it ("Incorrect name!"), refuses a name that is
