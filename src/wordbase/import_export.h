@@ -29,16 +29,13 @@
 
 #include "config/config_file.h"
 #include "wordbase/env.h"
+#include "wordbase/import_source.h"
 #include "wordbase/progress.h"
 #include "wordbase/prompts.h"
 
 namespace lexara {
 
 class CWordString;
-
-enum class SourceFormat { kDictd, kStarDict, kTab };
-// "dictd", "stardict", "tab".
-bool ParseSourceFormat(std::string_view name, SourceFormat* format);
 
 enum class CaseMode {
   kAuto,   // the 26 Latin pairs, then every other capital of the headwords
@@ -47,60 +44,39 @@ enum class CaseMode {
 // "auto", "latin".
 bool ParseCaseMode(std::string_view name, CaseMode* mode);
 
-inline constexpr uint64_t kUniqueBody = ~uint64_t{0};
-
-// One article of a source, in entry markup.
-struct SourceArticle {
-  std::u16string headword;  // as the source spells it
-  std::u16string html;      // the article, escaped when it was plain text
-  // Articles that share their text (dictd index lines that point at the same
-  // bytes, a StarDict synonym and its word) carry the same number; an entry
-  // takes a shared text once. kUniqueBody: shares with nothing.
-  uint64_t body = kUniqueBody;
-};
-
-// Where a source is damaged. position is a byte offset into file, or
-// kUniqueBody when the fault has no place (a missing file).
-struct SourceError {
-  std::string file;
-  uint64_t position = kUniqueBody;
-  std::string what;
-  // "FILE: byte N: what" (or "FILE: what").
-  std::string Message() const;
-};
-
-// Reads every article of a source, in source order. path is the dictd
-// ".index" file (its ".dict.dz" or ".dict" beside it), the StarDict ".ifo"
-// file (".idx" or ".idx.gz", ".dict" or ".dict.dz", and ".syn" when
-// present), or the tab file. False, with *error set, when a file is missing,
-// damaged or cut short.
-bool ReadSource(Env* env, SourceFormat format, const std::string& path,
-                std::vector<SourceArticle>* articles, SourceError* error,
-                ProgressSink* progress = NullProgress());
-
 // The case strings of a new record for these articles. kAuto appends, in
 // code unit order, every capital (u_isupper) of the headwords that is not a
 // Latin capital and whose small letter (u_tolower) differs from it.
 void ChooseCaseStrings(const std::vector<SourceArticle>& articles, CaseMode mode,
                        std::u16string* upcase, std::u16string* locase);
 
-// Entry markup of plain text: escaped, trimmed, line breaks (CR LF, LF, CR)
-// as <br>.
-std::u16string PlainTextToHtml(std::u16string_view text);
-// An HTML article as one line: line breaks as spaces, trimmed.
-std::u16string HtmlToLine(std::u16string_view html);
-// & < > " as character references.
-std::u16string EscapeText(std::u16string_view text);
+// The search key of a headword under a pair of case strings: KeepLetters,
+// then each code unit found in upcase (its first place there) replaced by
+// the unit at the same place of locase, as CWordString::SearchKey folds
+// with its record's strings.
+class KeyFolding {
+ public:
+  KeyFolding(std::u16string_view upcase, std::u16string_view locase);
+  std::u16string Key(std::u16string_view headword) const;
 
-struct BuiltEntries {
-  // key, entry text; keys strictly ascending by code unit.
-  std::vector<std::pair<std::u16string, std::u16string>> entries;
+ private:
+  std::vector<char16_t> map_;  // every code unit to its folded unit
+};
+
+// Which articles make which entry, in the order the entries are written.
+struct EntryPlan {
+  struct Item {
+    std::u16string key;
+    size_t article;  // index into the source's articles
+  };
+  // Keys ascending by code unit; the articles of one key in source order.
+  // Articles whose key is empty are not among them.
+  std::vector<Item> items;
+  uint64_t entries = 0;  // distinct keys
   uint64_t merges = 0;   // articles that went into an entry made before them
   uint64_t skipped = 0;  // articles whose headword has no letter
 };
-// The entries of a word base made from the articles, folded with the case
-// strings of ws's current record.
-BuiltEntries BuildEntries(const std::vector<SourceArticle>& articles, const CWordString& ws);
+EntryPlan PlanEntries(const std::vector<SourceArticle>& articles, const KeyFolding& folding);
 
 struct ImportCounts {
   uint64_t articles = 0;  // source articles read (dictd's 00database entries not among them)
@@ -122,6 +98,11 @@ enum class ImportResult {
 // that is a record, or whose NAME.DIC or NAME.DAT exists, is refused before
 // the source is read. On any failure *cfg is unchanged and no record, no
 // NAME.DIC and no NAME.DAT of the import is left in the folder.
+//
+// The source's index is read first and held (headwords, keys and where the
+// texts are); the entries are then written in key order, each article read
+// from the source as its entry is written. So the memory taken is the index,
+// one entry and the blocks of the files, whatever the size of the texts.
 ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg,
                               SourceFormat format, const std::string& source,
                               std::u16string_view name, CaseMode cases, ProgressSink* progress,

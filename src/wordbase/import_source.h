@@ -1,0 +1,85 @@
+// The sources of an import: dictd, StarDict and tab-separated text, opened
+// as an index held in memory (headwords and where their texts are) with
+// the texts read one at a time when they are needed. The formats are
+// described in doc/import-export.md.
+//
+// Memory: a source holds its index, one block of each file it reads, and
+// the article being read. Data files are read by range: a plain file with a
+// seek, a dictzip file one chunk at a time. A gzip file without a chunk table
+// cannot be read by range; it is inflated once, as a stream, as far as the
+// last range its index names, and the named bytes are kept (nothing else).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wordbase/env.h"
+#include "wordbase/progress.h"
+
+namespace lexara {
+
+enum class SourceFormat { kDictd, kStarDict, kTab };
+// "dictd", "stardict", "tab".
+bool ParseSourceFormat(std::string_view name, SourceFormat* format);
+
+// The longest article a source may hold, in bytes as stored (a tab line's
+// text, a dictd or StarDict range).
+inline constexpr uint64_t kMaxArticleBytes = uint64_t{64} << 20;
+
+// Where a source is damaged. position is a byte offset into file, or
+// kNoSourcePlace when the fault has no place (a missing file).
+inline constexpr uint64_t kNoSourcePlace = ~uint64_t{0};
+struct SourceError {
+  std::string file;
+  uint64_t position = kNoSourcePlace;
+  std::string what;
+  // "FILE: byte N: what" (or "FILE: what").
+  std::string Message() const;
+};
+
+// One article of a source's index.
+struct SourceArticle {
+  std::u16string headword;  // as the source spells it
+  // Which text the article has. Articles that share their text (dictd index
+  // lines that point at the same bytes, a StarDict synonym and its word)
+  // have the same body; an entry takes a shared text once.
+  uint64_t body = 0;
+};
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Every article, in source order (dictd's 00database entries not among
+  // them; StarDict synonyms after the words).
+  const std::vector<SourceArticle>& articles() const { return articles_; }
+  // The text of a body in entry markup: escaped when it was plain text,
+  // without line breaks. Reads it from the source's files.
+  virtual bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) = 0;
+
+ protected:
+  std::vector<SourceArticle> articles_;
+};
+
+// Opens a source and reads its index. path is the dictd ".index" file (its
+// ".dict.dz" or ".dict" beside it), the StarDict ".ifo" file (".idx" or
+// ".idx.gz", ".dict" or ".dict.dz", and ".syn" when present), or the tab
+// file. Everything the index says is checked here: a file that is missing,
+// damaged or cut short, a range past the end of the data or longer than
+// kMaxArticleBytes, an .idx of another size than the .ifo gives. The texts
+// are checked as ReadBody reads them. False with *error set.
+bool OpenSource(Env* env, SourceFormat format, const std::string& path,
+                std::unique_ptr<Source>* source, SourceError* error,
+                ProgressSink* progress = NullProgress());
+
+// Entry markup of plain text: escaped, trimmed, line breaks (CR LF, LF, CR)
+// as <br>.
+std::u16string PlainTextToHtml(std::u16string_view text);
+// An HTML article as one line: line breaks as spaces, trimmed.
+std::u16string HtmlToLine(std::u16string_view html);
+// & < > " as character references.
+std::u16string EscapeText(std::u16string_view text);
+
+}  // namespace lexara

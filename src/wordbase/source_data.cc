@@ -1,0 +1,573 @@
+#include "wordbase/source_data.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace lexara::source_data {
+namespace {
+
+// Blocks in which files are read and streams inflated.
+constexpr size_t kBlock = 1 << 16;
+// Inflated dictzip chunks kept for the next reads: articles are read in
+// key order, which is near the order of the data but not the same.
+constexpr size_t kCachedChunks = 32;
+
+// offset + length, or the largest number when that does not fit.
+uint64_t EndOf(uint64_t offset, uint64_t length) {
+  return offset > std::numeric_limits<uint64_t>::max() - length
+             ? std::numeric_limits<uint64_t>::max()
+             : offset + length;
+}
+
+// Reads n bytes at offset; false when the file holds fewer.
+bool ReadBytes(File* f, uint64_t offset, size_t n, std::string* out) {
+  out->assign(n, '\0');
+  size_t got = 0;
+  return f->ReadAt(offset, out->data(), n, &got).ok() && got == n;
+}
+
+bool ReadFileAt(File* f, const std::string& path, uint64_t offset, size_t n, char* out,
+                SourceError* error) {
+  size_t got = 0;
+  Status st = f->ReadAt(offset, out, n, &got);
+  if (!st.ok() || got != n) {
+    *error = Fault(path, offset + got, st.ok() ? "the file ends early" : st.message());
+    return false;
+  }
+  return true;
+}
+
+// --- streams ---------------------------------------------------------------
+
+class PlainStream final : public ByteStream {
+ public:
+  PlainStream(std::string path, std::unique_ptr<File> file, uint64_t size)
+      : path_(std::move(path)), file_(std::move(file)), size_(size) {}
+  bool Read(char* buf, size_t n, size_t* got, SourceError* error) override {
+    *got = 0;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(n, size_ - at_));
+    if (want == 0) return true;
+    if (!ReadFileAt(file_.get(), path_, at_, want, buf, error)) return false;
+    at_ += want;
+    *got = want;
+    return true;
+  }
+  uint64_t KnownSize() const override { return size_; }
+  const char* Where() const override { return ""; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<File> file_;
+  uint64_t size_;
+  uint64_t at_ = 0;
+};
+
+// A gzip file inflated as it is read, through one block of input.
+class GzipStream final : public ByteStream {
+ public:
+  GzipStream(std::string path, std::unique_ptr<File> file, uint64_t size)
+      : path_(std::move(path)), file_(std::move(file)), size_(size), in_(kBlock, '\0') {
+    std::memset(&z_, 0, sizeof z_);
+    ready_ = inflateInit2(&z_, MAX_WBITS + 16) == Z_OK;
+  }
+  ~GzipStream() override {
+    if (ready_) inflateEnd(&z_);
+  }
+
+  bool Read(char* buf, size_t n, size_t* got, SourceError* error) override {
+    *got = 0;
+    if (ended_ || n == 0) return true;
+    if (!ready_) {
+      *error = Fault(path_, kNoPlace, "zlib cannot be started");
+      return false;
+    }
+    while (*got < n) {
+      if (z_.avail_in == 0 && read_ < size_) {
+        const size_t k = static_cast<size_t>(std::min<uint64_t>(in_.size(), size_ - read_));
+        if (!ReadFileAt(file_.get(), path_, read_, k, in_.data(), error)) return false;
+        read_ += k;
+        z_.next_in = reinterpret_cast<Bytef*>(in_.data());
+        z_.avail_in = static_cast<uInt>(k);
+      }
+      z_.next_out = reinterpret_cast<Bytef*>(buf + *got);
+      z_.avail_out = static_cast<uInt>(std::min<size_t>(n - *got, kBlock));
+      const uInt room = z_.avail_out;
+      const int rc = inflate(&z_, Z_NO_FLUSH);
+      *got += room - z_.avail_out;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        break;
+      }
+      const uint64_t at = read_ - z_.avail_in;
+      if (rc == Z_OK || rc == Z_BUF_ERROR) {
+        if (z_.avail_in == 0 && read_ == size_ && room == z_.avail_out) {
+          *error = Fault(path_, at, "the compressed data is cut short");
+          return false;
+        }
+        continue;
+      }
+      *error = Fault(path_, at,
+                     std::string("the compressed data is damaged") +
+                         (z_.msg ? std::string(" (") + z_.msg + ")" : ""));
+      return false;
+    }
+    return true;
+  }
+  uint64_t KnownSize() const override { return kUnknownSize; }
+  const char* Where() const override { return " of the uncompressed data"; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<File> file_;
+  uint64_t size_;
+  uint64_t read_ = 0;  // compressed bytes taken from the file
+  std::string in_;
+  z_stream z_;
+  bool ready_ = false;
+  bool ended_ = false;
+};
+
+// --- random access -----------------------------------------------------------
+
+class PlainData final : public ArticleData {
+ public:
+  PlainData(std::string path, std::unique_ptr<File> file, uint64_t size)
+      : path_(std::move(path)), file_(std::move(file)) {
+    size_ = size;
+  }
+  bool Read(uint64_t offset, uint64_t length, std::string* out, SourceError* error) override {
+    out->resize(length);
+    return ReadFileAt(file_.get(), path_, offset, length, out->data(), error);
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<File> file_;
+};
+
+// A dictzip file: a gzip file whose deflate stream is flushed every CHLEN
+// uncompressed bytes, with the compressed size of every chunk in an "RA"
+// field of the gzip header. A chunk is inflated on its own when a read
+// needs it; the last few are kept.
+class DictzipData final : public ArticleData {
+ public:
+  DictzipData(std::string path, std::unique_ptr<File> file, uint32_t chunk_length,
+              std::vector<uint64_t> starts, std::vector<uint32_t> sizes, uint64_t total)
+      : path_(std::move(path)),
+        file_(std::move(file)),
+        chunk_length_(chunk_length),
+        starts_(std::move(starts)),
+        sizes_(std::move(sizes)) {
+    size_ = total;
+    std::memset(&z_, 0, sizeof z_);
+    ready_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
+  }
+  ~DictzipData() override {
+    if (ready_) inflateEnd(&z_);
+  }
+
+  bool Read(uint64_t offset, uint64_t length, std::string* out, SourceError* error) override {
+    out->clear();
+    if (length == 0) return true;
+    for (uint64_t k = offset / chunk_length_; k <= (offset + length - 1) / chunk_length_; ++k) {
+      const std::string* chunk = Chunk(k, error);
+      if (!chunk) return false;
+      const uint64_t chunk_start = k * chunk_length_;
+      const uint64_t from = std::max(offset, chunk_start) - chunk_start;
+      const uint64_t to = std::min(offset + length, chunk_start + chunk->size()) - chunk_start;
+      out->append(*chunk, from, to - from);
+    }
+    return true;
+  }
+  std::string Where() const override { return " of the uncompressed data"; }
+
+ private:
+  struct Cached {
+    uint64_t chunk = kNoPlace;
+    uint64_t used = 0;
+    std::string bytes;
+  };
+
+  const std::string* Chunk(uint64_t k, SourceError* error) {
+    if (k >= sizes_.size()) {  // the callers keep within Size(); this is a guard
+      *error = Fault(path_, kNoPlace, "chunk " + std::to_string(k + 1) + " is not in the chunk table");
+      return nullptr;
+    }
+    Cached* slot = nullptr;
+    for (Cached& c : cache_) {
+      if (c.chunk == k) {
+        c.used = ++clock_;
+        return &c.bytes;
+      }
+    }
+    if (cache_.size() < kCachedChunks) {
+      slot = &cache_.emplace_back();
+    } else {
+      slot = &*std::min_element(cache_.begin(), cache_.end(),
+                                [](const Cached& a, const Cached& b) { return a.used < b.used; });
+    }
+    slot->chunk = kNoPlace;
+    if (!Inflate(k, &slot->bytes, error)) return nullptr;
+    slot->chunk = k;
+    slot->used = ++clock_;
+    return &slot->bytes;
+  }
+
+  bool Inflate(uint64_t k, std::string* chunk, SourceError* error) {
+    if (!ready_) {
+      *error = Fault(path_, kNoPlace, "zlib cannot be started");
+      return false;
+    }
+    in_.resize(sizes_[k]);
+    if (!ReadFileAt(file_.get(), path_, starts_[k], in_.size(), in_.data(), error)) return false;
+    const bool last = k + 1 == sizes_.size();
+    const uint64_t expected = last ? size_ - k * chunk_length_ : chunk_length_;
+    // One byte of room more than a chunk may give, so that a chunk that
+    // gives too much is seen.
+    chunk->assign(chunk_length_ + 1, '\0');
+    inflateReset(&z_);
+    z_.next_in = reinterpret_cast<Bytef*>(in_.data());
+    z_.avail_in = static_cast<uInt>(in_.size());
+    z_.next_out = reinterpret_cast<Bytef*>(chunk->data());
+    z_.avail_out = static_cast<uInt>(chunk->size());
+    const int rc = inflate(&z_, Z_SYNC_FLUSH);
+    const uint64_t produced = chunk->size() - z_.avail_out;
+    // The stream may end in the last chunk or in the bytes behind it.
+    if ((rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) || z_.avail_in != 0 ||
+        produced != expected || (rc == Z_STREAM_END && !last)) {
+      std::string what = "chunk " + std::to_string(k + 1) + " of " +
+                         std::to_string(sizes_.size()) + " is damaged";
+      if (rc != Z_OK && rc != Z_STREAM_END && z_.msg) what += std::string(" (") + z_.msg + ")";
+      *error = Fault(path_, starts_[k], what);
+      return false;
+    }
+    chunk->resize(produced);
+    return true;
+  }
+
+  std::string path_;
+  std::unique_ptr<File> file_;
+  uint32_t chunk_length_;
+  std::vector<uint64_t> starts_;
+  std::vector<uint32_t> sizes_;
+  z_stream z_;
+  bool ready_ = false;
+  std::string in_;
+  std::vector<Cached> cache_;
+  uint64_t clock_ = 0;
+};
+
+// A gzip file without a chunk table: inflated once, in Prepare, from its
+// start to the end of the last range named, keeping the named bytes.
+class GzipRangesData final : public ArticleData {
+ public:
+  GzipRangesData(std::string path, std::unique_ptr<ByteStream> stream)
+      : path_(std::move(path)), stream_(std::move(stream)) {
+    size_ = kUnknownSize;
+  }
+
+  bool Prepare(const std::vector<Range>& ranges, size_t* past_end, SourceError* error) override {
+    *past_end = ranges.size();
+    // The named bytes as spans that do not overlap, in offset order.
+    std::vector<Range> sorted;
+    uint64_t reach = 0;
+    for (const Range& r : ranges) {
+      reach = std::max(reach, EndOf(r.offset, r.length));
+      if (r.length != 0) sorted.push_back(r);
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Range& a, const Range& b) { return a.offset < b.offset; });
+    std::vector<Range> spans;
+    for (const Range& r : sorted) {
+      const uint64_t end = EndOf(r.offset, r.length);
+      if (!spans.empty() && r.offset <= spans.back().offset + spans.back().length) {
+        Range& s = spans.back();
+        s.length = std::max(s.offset + s.length, end) - s.offset;
+      } else {
+        spans.push_back({r.offset, end - r.offset});
+      }
+    }
+
+    std::string block(kBlock, '\0');
+    uint64_t at = 0;
+    bool ended = false;
+    // Takes the stream on to `to`, keeping the bytes in *keep when given.
+    const auto advance = [&](uint64_t to, std::string* keep) {
+      while (at < to && !ended) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, to - at));
+        size_t got = 0;
+        if (!stream_->Read(block.data(), n, &got, error)) return false;
+        if (keep) keep->append(block, 0, got);
+        at += got;
+        ended = got < n;
+      }
+      return true;
+    };
+    for (const Range& s : spans) {
+      if (!advance(s.offset, nullptr)) return false;
+      if (ended) break;
+      kept_.push_back({s.offset, {}});
+      if (!advance(s.offset + s.length, &kept_.back().bytes)) return false;
+    }
+    // A range of no bytes still has to start within the data.
+    if (!advance(reach, nullptr)) return false;
+    if (ended) {
+      size_ = at;
+      for (size_t k = 0; k < ranges.size(); ++k) {
+        if (EndOf(ranges[k].offset, ranges[k].length) > size_) {
+          *past_end = k;
+          break;
+        }
+      }
+    }
+    stream_.reset();  // nothing more is inflated
+    return true;
+  }
+
+  bool Read(uint64_t offset, uint64_t length, std::string* out, SourceError* error) override {
+    out->clear();
+    if (length == 0) return true;
+    auto it = std::upper_bound(kept_.begin(), kept_.end(), offset,
+                               [](uint64_t o, const Kept& k) { return o < k.offset; });
+    if (it != kept_.begin()) {
+      --it;
+      const uint64_t from = offset - it->offset;
+      if (from <= it->bytes.size() && length <= it->bytes.size() - from) {
+        out->assign(it->bytes, from, length);
+        return true;
+      }
+    }
+    *error = Fault(path_, offset, "the bytes asked for were not named by the index");
+    return false;
+  }
+  std::string Where() const override { return " of the uncompressed data"; }
+
+ private:
+  struct Kept {
+    uint64_t offset;
+    std::string bytes;
+  };
+  std::string path_;
+  std::unique_ptr<ByteStream> stream_;
+  std::vector<Kept> kept_;  // in offset order
+};
+
+// --- the gzip header ---------------------------------------------------------
+
+struct GzipHeader {
+  bool gzip = false;
+  bool chunked = false;
+  uint32_t chunk_length = 0;
+  std::vector<uint32_t> sizes;
+  uint64_t end = 0;  // where the deflate data starts
+};
+
+// Reads the gzip header of f, when the file has the gzip magic.
+bool ReadGzipHeader(File* f, const std::string& path, uint64_t size, GzipHeader* h,
+                    SourceError* error) {
+  std::string head;
+  if (size < 2 || !ReadBytes(f, 0, 2, &head) || head != "\x1f\x8b") return true;
+  h->gzip = true;
+  const auto cut = [&](uint64_t at) {
+    *error = Fault(path, at, "the gzip header is cut short");
+    return false;
+  };
+  if (!ReadBytes(f, 0, 10, &head)) return cut(size);
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(head[k]); };
+  if (byte(2) != 8) {
+    *error = Fault(path, 2, "compression method " + std::to_string(byte(2)) + " is not deflate");
+    return false;
+  }
+  const unsigned flags = byte(3);
+  uint64_t pos = 10;
+  if (flags & 4) {  // FEXTRA
+    std::string x;
+    if (!ReadBytes(f, pos, 2, &x)) return cut(size);
+    const size_t xlen = static_cast<unsigned char>(x[0]) | static_cast<unsigned char>(x[1]) << 8;
+    const uint64_t extra_at = pos + 2;
+    if (!ReadBytes(f, extra_at, xlen, &x)) return cut(size);
+    const auto u16 = [&](size_t k) {
+      return static_cast<unsigned>(static_cast<unsigned char>(x[k]) |
+                                   static_cast<unsigned char>(x[k + 1]) << 8);
+    };
+    for (size_t k = 0; k + 4 <= xlen;) {
+      const size_t len = u16(k + 2);
+      if (k + 4 + len > xlen) {
+        *error = Fault(path, extra_at + k, "a gzip header field runs past the header");
+        return false;
+      }
+      if (x[k] == 'R' && x[k + 1] == 'A') {
+        if (len < 6 || u16(k + 4) != 1) {
+          *error = Fault(path, extra_at + k, "the dictzip chunk table has an unknown form");
+          return false;
+        }
+        h->chunk_length = u16(k + 6);
+        const size_t count = u16(k + 8);
+        if (h->chunk_length == 0 || 6 + 2 * count > len) {
+          *error = Fault(path, extra_at + k, "the dictzip chunk table is damaged");
+          return false;
+        }
+        h->sizes.resize(count);
+        for (size_t c = 0; c < count; ++c) h->sizes[c] = u16(k + 10 + 2 * c);
+        h->chunked = true;
+      }
+      k += 4 + len;
+    }
+    pos = extra_at + xlen;
+  }
+  for (unsigned flag : {8u, 16u}) {  // FNAME, FCOMMENT: zero-terminated
+    if (!(flags & flag)) continue;
+    std::string block;
+    for (;;) {
+      if (pos >= size) return cut(size);
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(4096, size - pos));
+      if (!ReadBytes(f, pos, n, &block)) return cut(size);
+      const size_t zero = block.find('\0');
+      if (zero != std::string::npos) {
+        pos += zero + 1;
+        break;
+      }
+      pos += n;
+    }
+  }
+  if (flags & 2) pos += 2;  // FHCRC
+  h->end = pos;
+  return true;
+}
+
+bool OpenFile(Env* env, const std::string& path, std::unique_ptr<File>* f, uint64_t* size,
+              SourceError* error) {
+  Status st = env->Open(path, OpenMode::kRead, f);
+  if (st.ok()) st = (*f)->Size(size);
+  if (!st.ok()) {
+    *error = Fault(path, kNoPlace, "cannot be read: " + st.message());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenStream(Env* env, const std::string& path, bool inflate,
+                std::unique_ptr<ByteStream>* stream, SourceError* error) {
+  std::unique_ptr<File> f;
+  uint64_t size = 0;
+  if (!OpenFile(env, path, &f, &size, error)) return false;
+  GzipHeader h;
+  if (inflate && !ReadGzipHeader(f.get(), path, size, &h, error)) return false;
+  if (h.gzip)
+    *stream = std::make_unique<GzipStream>(path, std::move(f), size);
+  else
+    *stream = std::make_unique<PlainStream>(path, std::move(f), size);
+  return true;
+}
+
+StreamReader::StreamReader(std::unique_ptr<ByteStream> stream) : stream_(std::move(stream)) {}
+
+bool StreamReader::Fill(SourceError* error) {
+  block_.resize(kBlock);
+  size_t got = 0;
+  if (!stream_->Read(block_.data(), block_.size(), &got, error)) return false;
+  block_.resize(got);
+  at_ = 0;
+  ended_ = got == 0;
+  return true;
+}
+
+StreamReader::Got StreamReader::ReadUntil(char delim, size_t limit, std::string* out,
+                                          SourceError* error) {
+  out->clear();
+  bool any = false;
+  for (;;) {
+    if (at_ == block_.size()) {
+      if (!ended_ && !Fill(error)) return Got::kError;
+      if (ended_) return any ? Got::kCutShort : Got::kEnd;
+    }
+    any = true;
+    const char* start = block_.data() + at_;
+    const size_t left = block_.size() - at_;
+    const void* hit = std::memchr(start, delim, left);
+    const size_t n = hit ? static_cast<size_t>(static_cast<const char*>(hit) - start) : left;
+    if (out->size() + n > limit) return Got::kTooLong;
+    out->append(start, n);
+    at_ += n;
+    consumed_ += n;
+    if (hit) {
+      ++at_;
+      ++consumed_;
+      return Got::kPiece;
+    }
+  }
+}
+
+StreamReader::Got StreamReader::ReadExact(size_t n, std::string* out, SourceError* error) {
+  out->clear();
+  while (out->size() < n) {
+    if (at_ == block_.size()) {
+      if (!ended_ && !Fill(error)) return Got::kError;
+      if (ended_) return out->empty() ? Got::kEnd : Got::kCutShort;
+    }
+    const size_t k = std::min(n - out->size(), block_.size() - at_);
+    out->append(block_, at_, k);
+    at_ += k;
+    consumed_ += k;
+  }
+  return Got::kPiece;
+}
+
+bool OpenArticleData(Env* env, const std::string& path, std::unique_ptr<ArticleData>* data,
+                     SourceError* error) {
+  std::unique_ptr<File> f;
+  uint64_t size = 0;
+  if (!OpenFile(env, path, &f, &size, error)) return false;
+  GzipHeader h;
+  if (!ReadGzipHeader(f.get(), path, size, &h, error)) return false;
+  if (!h.gzip) {
+    *data = std::make_unique<PlainData>(path, std::move(f), size);
+    return true;
+  }
+  if (!h.chunked) {
+    *data = std::make_unique<GzipRangesData>(path, std::make_unique<GzipStream>(path, std::move(f), size));
+    return true;
+  }
+  std::vector<uint64_t> starts(h.sizes.size());
+  uint64_t end = h.end;
+  for (size_t c = 0; c < h.sizes.size(); ++c) {
+    starts[c] = end;
+    end += h.sizes[c];
+  }
+  // The gzip trailer, CRC-32 and uncompressed size, ends the file. dictzip
+  // ends the stream after the last chunk, in bytes the table does not count.
+  std::string trailer;
+  if (end + 8 > size || !ReadBytes(f.get(), size - 8, 8, &trailer)) {
+    *error = Fault(path, size,
+                   "the file is cut short: its chunks and trailer need " + std::to_string(end + 8) +
+                       " bytes");
+    return false;
+  }
+  const uint64_t total = static_cast<unsigned char>(trailer[4]) |
+                         uint64_t{static_cast<unsigned char>(trailer[5])} << 8 |
+                         uint64_t{static_cast<unsigned char>(trailer[6])} << 16 |
+                         uint64_t{static_cast<unsigned char>(trailer[7])} << 24;
+  const uint64_t capacity = uint64_t{h.chunk_length} * h.sizes.size();
+  if (total > capacity || (!h.sizes.empty() && total <= capacity - h.chunk_length) ||
+      (h.sizes.empty() && total != 0)) {
+    *error = Fault(path, size - 4,
+                   "the uncompressed size " + std::to_string(total) +
+                       " does not match the chunk table");
+    return false;
+  }
+  *data = std::make_unique<DictzipData>(path, std::move(f), h.chunk_length, std::move(starts),
+                                        std::move(h.sizes), total);
+  return true;
+}
+
+std::unique_ptr<ArticleData> PlainArticleData(std::string path, std::unique_ptr<File> file,
+                                              uint64_t size) {
+  return std::make_unique<PlainData>(std::move(path), std::move(file), size);
+}
+
+}  // namespace lexara::source_data
