@@ -5,6 +5,7 @@
 // dictionary on disk.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "wordbase/text.h"
 #include "wordbase/word_string.h"
@@ -21,12 +22,22 @@ std::string Utf16Bytes(std::u16string_view s) {
   return out;
 }
 
+// An entry line holds no line feed; a break the editor left in the text
+// stays a word break.
 std::u16string WithoutLineFeeds(std::u16string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (char16_t c : s)
-    if (c != u'\n') out.push_back(c);
+  std::u16string out(s);
+  for (char16_t& c : out)
+    if (c == u'\n') c = u' ';
   return out;
+}
+
+// The lines of a save are written without their trailing CRs and with one
+// CR LF; a line of nothing but CRs keeps one, since an empty line would end
+// the dictionary for the index.
+size_t SavedLength(std::u16string_view line) {
+  size_t end = line.size();
+  while (end > 0 && line[end - 1] == u'\r') --end;
+  return end == 0 && !line.empty() ? 1 : end;
 }
 
 }  // namespace
@@ -76,6 +87,7 @@ bool CWordString::StoreWorkingIndex(const std::vector<uint64_t>& offsets) {
     env_->Remove(ScratchIndexPath());
     return false;
   }
+  WorkingIndexWritten(&offsets);
   return true;
 }
 
@@ -85,6 +97,7 @@ bool CWordString::AppendOffset(uint64_t offset) {
   if (!env_->Open(WorkingIndexPath(), OpenMode::kWriteExisting, &f).ok()) return false;
   if (!f->SeekEnd(&end).ok()) return false;
   if (end % 8 != 0) return false;  // not a working index of ours
+  WorkingIndexWritten();
   if (!f->Write(&offset, 8).ok()) {
     f->SetLength(end);
     return false;
@@ -113,18 +126,24 @@ bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) 
   uint64_t end = 0;
   if (!env_->Open(EntryFilePath(), OpenMode::kReadWrite, &f).ok()) return false;
   if (!f->SeekEnd(&end).ok()) return false;
+  std::string bytes;
+  // A file of odd length ends in half a code unit (a line cut short); it is
+  // made whole, so that the new line starts on a code unit.
+  if (end % 2 != 0) bytes.push_back('\0');
+  const uint64_t whole = end + bytes.size();
   // A last line without its line break (a file of another program) is ended
   // first; the new line would run on from it otherwise.
   unsigned char last[2] = {'\n', 0};
+  const size_t tail = static_cast<size_t>(end - (whole - 2));  // 2, or 1 before the padding
   size_t got = 0;
-  if (end >= 2 && (!f->ReadAt(end - 2, last, 2, &got).ok() || got != 2)) return false;
+  if (whole >= 2 && (!f->ReadAt(whole - 2, last, tail, &got).ok() || got != tail)) return false;
   const bool run_on = last[0] != '\n' || last[1] != 0;
-  const std::string bytes = Utf16Bytes((run_on ? u"\r\n" : u"") + line + u"\r\n");
+  bytes += Utf16Bytes((run_on ? u"\r\n" : u"") + line + u"\r\n");
   if (!f->Write(bytes.data(), bytes.size()).ok() || !f->Sync().ok()) {
     f->SetLength(end);  // no half line stays behind
     return false;
   }
-  *offset = end + (run_on ? 4 : 0);
+  *offset = whole + (run_on ? 4 : 0);
   return true;
 }
 
@@ -152,6 +171,7 @@ bool CWordString::SaveWordBase() {
     reader.SetWindow(kSaveWindow);
     if (!LoadWorkingIndex(&offsets) || !reader.OpenEntries())
       return EntryFileFailed("changed");
+    const uint64_t size = reader.EntriesSize();
     if (!env_->Open(SaveFilePath(), OpenMode::kCreateTruncate, &out).ok())
       return EntryFileFailed("changed");
     auto abandon = [&](const char* what) {
@@ -159,50 +179,100 @@ bool CWordString::SaveWordBase() {
       env_->Remove(SaveFilePath());
       return EntryFileFailed(what);
     };
+    // Offsets that are not lines of the entry file (a damaged index) would
+    // write something else in place of entries: nothing is saved then.
+    auto mismatch = [&] {
+      out.reset();
+      env_->Remove(SaveFilePath());
+      prompts_->ShowMessage(u"File " + m_strName +
+                            u".DIC was not saved: its index does not match its lines.\n"
+                            u"Open the dictionary again to rebuild the index.");
+      return false;
+    };
 
+    // Every entry of the working index is written, in headword order: an
+    // index out of that order is sorted first (equal headwords keep their
+    // order), so that no line is dropped for its place.
     std::string buf;
+    std::vector<uint64_t> records;
     buf.reserve(kWriteChunk + 4096);
     std::u16string line, previous;
-    for (uint64_t i = 0; i < offsets.size(); ++i) {
-      reader.LineAtOffset(offsets[i], &line);
-      // Strictly ascending headwords only: this drops empty headwords, the
-      // later of equal headwords and whatever is out of order.
-      if (HeadwordOf(line).compare(HeadwordOf(previous)) > 0) {
-        size_t end = line.size();
-        while (end > 0 && line[end - 1] == u'\r') --end;
+    for (bool sorted = false;;) {
+      bool in_order = true;
+      uint64_t written = 0;
+      records.clear();
+      records.reserve(offsets.size() + 1);
+      buf.clear();
+      previous.clear();
+      for (uint64_t i = 0; i < offsets.size(); ++i) {
+        const uint64_t offset = offsets[i];
+        if (offset >= size || !reader.StartsLine(offset) || !reader.LineAtOffset(offset, &line))
+          return reader.failed() ? abandon("changed") : mismatch();
+        if (i > 0 && HeadwordOf(line) < HeadwordOf(previous)) {
+          in_order = false;
+          break;
+        }
+        const size_t end = SavedLength(line);
+        records.push_back(written);
         const size_t at = buf.size();
         buf.resize(at + end * 2 + 4);
         std::memcpy(buf.data() + at, line.data(), end * 2);
         std::memcpy(buf.data() + at + end * 2, u"\r\n", 4);
+        written += end * 2 + 4;
         if (buf.size() >= kWriteChunk) {
           if (!out->Write(buf.data(), buf.size()).ok()) return abandon("changed");
           buf.clear();
         }
+        if (i % 100 == 0) progress->StepIt();
+        previous.swap(line);
       }
-      if (i % 100 == 0) progress->StepIt();
-      previous.swap(line);
+      if (in_order) {
+        records.push_back(written);
+        break;
+      }
+      if (sorted || !SortByHeadword(&offsets)) return abandon("changed");
+      sorted = true;
+      out.reset();
+      if (!env_->Open(SaveFilePath(), OpenMode::kCreateTruncate, &out).ok())
+        return abandon("changed");
     }
     // A line that could not be read would be missing from the new file.
     if (reader.failed()) return abandon("changed");
     if (!buf.empty() && !out->Write(buf.data(), buf.size()).ok()) return abandon("changed");
     if (!out->Sync().ok()) return abandon("changed");
     out.reset();
+    // The new offset index comes from the same pass.
+    if (!WriteScratchIndex(records, true)) return abandon("changed");
 
-    // The offset index of the old file goes first: should the program stop
-    // between the replacement and the new index, the next open builds it.
-    Status removed = env_->Remove(IndexFilePath());
-    if (!removed.ok() && !removed.IsNotFound()) return abandon("changed");
-    if (!env_->Rename(SaveFilePath(), EntryFilePath()).ok()) return abandon("renamed");
-    env_->SyncDir(folder_);
+    // Until the new files are in place, the old offset index is what tells
+    // the next open which lines were saved and which appended since. It is
+    // kept, and marked older than any entry file, so that an open after a
+    // stop between the two renames below builds the index anew.
+    Status marked = env_->SetModTime(IndexFilePath(), 0);
+    if (!marked.ok() && !marked.IsNotFound()) {
+      env_->Remove(ScratchIndexPath());
+      return abandon("changed");
+    }
+    if (!env_->Rename(SaveFilePath(), EntryFilePath()).ok()) {
+      env_->Remove(ScratchIndexPath());
+      return abandon("renamed");
+    }
     save_replaced_file_ = true;
-  }
-  // The old working index points into the old entry file. Should the new
-  // one not be made, none may stay behind for later edits and saves to work
-  // from; the next open builds both indexes.
-  const bool built = BuildOffsetIndex();
-  if (!CreateWorkingIndex() || !built) {
-    env_->Remove(WorkingIndexPath());
-    return false;
+    const bool indexed = env_->Rename(ScratchIndexPath(), IndexFilePath()).ok();
+    if (!indexed) {
+      env_->Remove(ScratchIndexPath());
+      env_->Remove(IndexFilePath());
+    }
+    env_->SyncDir(folder_);
+    first_unordered_ = kNoPosition;
+    // The old working index points into the old entry file. Should the new
+    // one not be made, none may stay behind for later edits and saves to work
+    // from; the next open builds both indexes.
+    if (!indexed || !CreateWorkingIndex()) {
+      env_->Remove(WorkingIndexPath());
+      WorkingIndexWritten();
+      return false;
+    }
   }
   return true;
 }
@@ -222,13 +292,21 @@ bool CWordString::DiscardChanges(bool keep_running) {
   TruncateEntryFile();
   if (!keep_running) return true;
   // Lines the cut could not take off are the discarded changes: an index
-  // built now would take them in, out of order. The offset index of the last
-  // open or save is the one to go back to then.
-  bool built = GetEntryFileLength() == m_nSavedDicLength && BuildOffsetIndex();
+  // built now would take them in. The offset index of the last open or save
+  // is the one to go back to then.
+  std::vector<uint64_t> records;
+  bool built = false;
+  if (GetEntryFileLength() == m_nSavedDicLength && ScanEntryFile(&records) &&
+      WriteOffsetIndex(records, false)) {
+    built = true;
+  } else if (!(ReadOffsetIndex(&records).ok() && CheckOffsetIndex(records))) {
+    records.clear();
+  }
   // The old working index holds the discarded changes: should the new one
   // not be made, none may stay behind for later edits and saves to work from.
-  if (!CreateWorkingIndex()) {
+  if (records.empty() || !MakeWorkingIndex(records)) {
     env_->Remove(WorkingIndexPath());
+    WorkingIndexWritten();
     return false;
   }
   return built;
@@ -252,19 +330,68 @@ bool CWordString::AddEntry(const std::u16string& headword, const std::u16string&
   return AppendOffset(offset);
 }
 
+namespace {
+
+// The working index with pending changes, as the search sees it.
+class PendingSource : public LineSource {
+ public:
+  PendingSource(CWordString& ws, const std::vector<uint64_t>& offsets)
+      : reader_(ws), offsets_(offsets) {}
+  uint64_t Count() override { return offsets_.size(); }
+  bool OpenLines() override { return reader_.OpenEntries(); }
+  bool failed() const { return reader_.failed(); }
+  void LineAt(uint64_t i, std::u16string* line) override {
+    if (!reader_.OpenEntries() || !reader_.LineAtOffset(offsets_[i], line)) line->clear();
+  }
+
+ private:
+  EntryReader reader_;
+  const std::vector<uint64_t>& offsets_;
+};
+
+}  // namespace
+
 CWordString::StoreResult CWordString::StoreEntry(bool edit_mode,
                                                  std::u16string_view typed_headword,
                                                  const std::u16string& entry_text,
                                                  uint64_t* saved_index) {
   const std::u16string key = MapCase(KeepLetters(typed_headword));
   if (key.empty()) return StoreResult::kEmptyKey;
-  if (!edit_mode) {
-    // A search that could not read cannot tell that the word is new.
+  // The working index changes once, as a whole: in edit mode the edited
+  // entry's offset goes and the new one comes in a single replacement.
+  std::vector<uint64_t> offsets;
+  if (!LoadWorkingIndex(&offsets) || (edit_mode && m_nCurrent >= offsets.size())) {
+    EntryFileFailed("changed");
+    return StoreResult::kFailed;
+  }
+  bool renamed = !edit_mode;
+  if (edit_mode) {
     EntryReader reader(*this);
+    std::u16string current;
+    if (!reader.OpenEntries() || !reader.LineAtOffset(offsets[m_nCurrent], &current) ||
+        reader.failed()) {
+      EntryFileFailed("changed");
+      return StoreResult::kFailed;
+    }
+    renamed = SearchKey(HeadwordOf(current)) != key;
+    offsets.erase(offsets.begin() + static_cast<ptrdiff_t>(m_nCurrent));
+  }
+  PendingSource source(*this, offsets);
+  if (renamed) {
+    // The headword of another entry is taken: an entry renamed onto it
+    // would stand beside it. A search that could not read cannot tell that
+    // the word is free.
     std::u16string entry;
     bool exact = false;
-    FindWordIn(reader, key, &entry, &exact);
-    if (reader.failed()) {
+    FindWordIn(source, key, &entry, &exact);
+    if (exact && edit_mode && offsets.size() == 1) {
+      // The search takes a lone entry for a match; the one other entry is
+      // compared here.
+      std::u16string other;
+      source.LineAt(0, &other);
+      exact = SearchKey(HeadwordOf(other)) == key;
+    }
+    if (source.failed()) {
       EntryFileFailed("changed");
       return StoreResult::kFailed;
     }
@@ -279,34 +406,11 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode,
     EntryFileFailed("changed");
     return StoreResult::kFailed;
   }
-  // The working index changes once, as a whole: the edited entry's offset
-  // goes and the new one comes in a single replacement.
-  std::vector<uint64_t> offsets;
-  if (!LoadWorkingIndex(&offsets) || (edit_mode && m_nCurrent >= offsets.size())) {
-    EntryFileFailed("changed");
-    return StoreResult::kFailed;
-  }
-  if (edit_mode) offsets.erase(offsets.begin() + static_cast<ptrdiff_t>(m_nCurrent));
-
-  class PendingSource : public LineSource {
-   public:
-    PendingSource(CWordString& ws, const std::vector<uint64_t>& offs) : reader_(ws), offs_(offs) {}
-    uint64_t Count() override { return offs_.size(); }
-    bool OpenLines() override { return reader_.OpenEntries(); }
-    bool failed() const { return reader_.failed(); }
-    void LineAt(uint64_t i, std::u16string* l) override {
-      if (!reader_.OpenEntries() || !reader_.LineAtOffset(offs_[i], l)) l->clear();
-    }
-
-   private:
-    EntryReader reader_;
-    const std::vector<uint64_t>& offs_;
-  } source(*this, offsets);
 
   std::u16string entry;
   bool exact = false;
   const uint64_t p = FindWordIn(source, key, &entry, &exact);
-  uint64_t i = p == 0 ? 0 : p - 1;
+  uint64_t i = p == 0 || p == kNoPosition ? 0 : p - 1;
   std::u16string stored;
   for (; i < offsets.size(); ++i) {
     source.LineAt(i, &stored);
@@ -338,49 +442,72 @@ bool CWordString::DeleteCurrentEntry() {
 
 // --- recovery -----------------------------------------------------------------------
 
-bool CWordString::RecoverOrder() {
-  // Every line of the entry file, by headword; among equal headwords the
-  // newest (the last in the file) stays.
-  struct Line {
-    uint64_t offset;
-    size_t head_start, head_len;
-  };
-  std::vector<uint64_t> file_order;
-  if (!LoadWorkingIndex(&file_order)) return false;
+bool CWordString::RecoverAppendedLines(const std::vector<uint64_t>& records, size_t first) {
+  // The lines before `first` are the saved dictionary, the ones from there
+  // on were appended by edits that were never saved. An appended line is
+  // the newest text of its headword: it replaces the saved line of that
+  // headword and any line appended before it. Where the saved part holds a
+  // headword more than once, which one was edited cannot be told, and every
+  // line stays. Lines without a headword (a note) and a last line without
+  // its line feed (an append cut short) replace nothing: they stay beside
+  // what they would have replaced, for the user to see and mend. Deletions
+  // are not in the files and are lost.
+  const size_t n = records.size() - 1;
   std::u16string heads;
-  std::vector<Line> lines;
-  lines.reserve(file_order.size());
+  std::vector<std::pair<size_t, size_t>> spans(n);
+  size_t cut_short = n;
   {
     EntryReader reader(*this);
     reader.SetWindow(kSaveWindow);
     if (!reader.OpenEntries()) return false;
+    if (n > first && !reader.StartsLine(records[n])) cut_short = n - 1;
     std::u16string line;
-    for (uint64_t off : file_order) {
-      reader.LineAtOffset(off, &line);
+    for (size_t k = 0; k < n; ++k) {
+      reader.LineAtOffset(records[k], &line);
       std::u16string_view head = HeadwordOf(line);
-      lines.push_back({off, heads.size(), head.size()});
+      spans[k] = {heads.size(), head.size()};
       heads.append(head);
     }
     // Sorted by headwords that could not be read, lines would stand out of
-    // order and the save would drop them.
+    // order and the save would write them where no search finds them.
     if (reader.failed()) return false;
   }
-  auto head = [&](const Line& l) {
-    return std::u16string_view(heads).substr(l.head_start, l.head_len);
+  auto head = [&](size_t k) {
+    return std::u16string_view(heads).substr(spans[k].first, spans[k].second);
   };
-  std::stable_sort(lines.begin(), lines.end(),
-                   [&](const Line& a, const Line& b) { return head(a) < head(b); });
-  std::vector<uint64_t> sorted;
-  sorted.reserve(lines.size());
-  for (size_t k = 0; k < lines.size(); ++k) {
-    if (k + 1 < lines.size() && head(lines[k]) == head(lines[k + 1])) continue;
-    sorted.push_back(lines[k].offset);
+  std::unordered_map<std::u16string_view, size_t> newest;
+  for (size_t k = first; k < n; ++k)
+    if (!head(k).empty() && k != cut_short) newest[head(k)] = k;
+  std::unordered_map<std::u16string_view, size_t> saved_count;
+  for (size_t k = 0; k < first; ++k)
+    if (newest.contains(head(k))) ++saved_count[head(k)];
+  std::vector<size_t> kept;
+  kept.reserve(n);
+  for (size_t k = 0; k < n; ++k) {
+    if (head(k).empty() || k == cut_short) {
+      kept.push_back(k);
+      continue;
+    }
+    auto it = newest.find(head(k));
+    if (it == newest.end()) {
+      kept.push_back(k);
+    } else if (k < first ? saved_count[head(k)] > 1 : it->second == k) {
+      kept.push_back(k);
+    }
   }
-  // Until the sorted dictionary is saved, a stop must bring us back here:
-  // without an offset index the next open scans the entry file again.
-  env_->Remove(IndexFilePath());
-  if (!StoreWorkingIndex(sorted)) return false;
+  std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return head(a) < head(b); });
+  std::vector<uint64_t> sorted;
+  sorted.reserve(kept.size());
+  for (size_t k : kept) sorted.push_back(records[k]);
+  if (!StoreWorkingIndex(sorted)) {
+    prompts_->ShowMessage(u"Problem with creating cache file");
+    return false;
+  }
+  // Saved at once. Should the save fail, the recovered entries stay in the
+  // working index to be saved later, and the old offset index stays on disk,
+  // so that another open recovers them again.
   m_bModified = true;
+  m_nSavedDicLength = GetEntryFileLength();
   SaveChanges();
   return true;
 }

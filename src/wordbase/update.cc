@@ -200,16 +200,19 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   uint64_t file_end = 0;
   // A last line without its line break is ended first, as AppendEntryLine
   // does.
+  // A file of odd length (a line cut short) is made whole first.
   unsigned char last[2] = {'\n', 0};
   bool tail_read = true;
   if (ws.env()->Open(ws.EntryFilePath(), OpenMode::kRead, &dic).ok() && dic->Size(&file_end).ok() &&
-      file_end >= 2) {
+      file_end >= 1) {
+    const size_t tail = file_end % 2 != 0 ? 1 : 2;
     size_t got = 0;
-    tail_read = dic->ReadAt(file_end - 2, last, 2, &got).ok() && got == 2;
+    tail_read = dic->ReadAt(file_end - tail, last, tail, &got).ok() && got == tail;
   }
   dic.reset();
+  const bool pad = file_end % 2 != 0;
   const bool run_on = last[0] != '\n' || last[1] != 0;
-  PendingIndex index(ws, std::move(originals), file_end + (run_on ? 4 : 0));
+  PendingIndex index(ws, std::move(originals), file_end + (pad ? 1 : 0) + (run_on ? 4 : 0));
 
   std::u16string entry;
   for (uint64_t k = 0; k < l; ++k) {
@@ -250,6 +253,7 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   std::string appended;
   index.Finish(&new_index, &appended);
   if (run_on) appended.insert(0, "\r\0\n\0", 4);
+  if (pad) appended.insert(0, 1, '\0');
   std::unique_ptr<File> out;
   uint64_t end = 0;
   bool written = have_index && tail_read && !index.failed() &&
@@ -261,16 +265,10 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   }
   out.reset();
   if (written) {
-    std::string bytes(new_index.size() * 8, '\0');
-    std::memcpy(bytes.data(), new_index.data(), bytes.size());
+    written = ws.StoreWorkingIndex(new_index);
     std::unique_ptr<File> scratch;
-    written = WriteWholeFile(ws.env(), ws.ScratchIndexPath(), bytes).ok() &&
-              ws.env()->Rename(ws.ScratchIndexPath(), ws.WorkingIndexPath()).ok();
-    if (!written) {
-      ws.env()->Remove(ws.ScratchIndexPath());
-      if (ws.env()->Open(ws.EntryFilePath(), OpenMode::kWriteExisting, &scratch).ok())
-        scratch->SetLength(file_end);
-    }
+    if (!written && ws.env()->Open(ws.EntryFilePath(), OpenMode::kWriteExisting, &scratch).ok())
+      scratch->SetLength(file_end);
   }
   if (!written) {
     ws.prompts()->ShowMessage(u"Access  is Denied!\nFile " + ws.m_strName +

@@ -7,7 +7,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
+#include "wordbase/dict_files.h"
 #include "wordbase/text.h"
 #include "wordbase/word_forms.h"
 
@@ -20,17 +23,15 @@ namespace {
 
 constexpr size_t kCopyBlock = 20480;
 constexpr size_t kLineProbe = 512;
+constexpr size_t kWriteBlock = 1 << 20;
+// Reads of every line in index order go through a window of this size (or
+// a mapping of the entry file).
+constexpr size_t kCheckWindow = 1 << 20;
 
 uint64_t DecodeU64(const unsigned char* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   return v;
-}
-
-void AppendU64(std::string* out, uint64_t v) {
-  char b[8];
-  std::memcpy(b, &v, 8);
-  out->append(b, 8);
 }
 
 // Position of the first line feed code unit in bytes [from, n) of p, where
@@ -281,6 +282,31 @@ bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
   }
 }
 
+bool EntryReader::StartsLine(uint64_t offset) {
+  if (!OpenEntries() || offset % 2 != 0) return false;
+  if (offset == 0) return true;
+  const uint64_t at = offset - 2;
+  if (entries_mapped_)
+    return offset <= entries_map_size_ && entries_map_[at] == '\n' && entries_map_[at + 1] == 0;
+  if (at >= win_start_ && at + 2 <= win_start_ + win_.size())
+    return win_[at - win_start_] == '\n' && win_[at - win_start_ + 1] == 0;
+  char b[2];
+  size_t got = 0;
+  if (!entries_->ReadAt(at, b, 2, &got).ok()) {
+    failed_ = true;
+    return false;
+  }
+  return got == 2 && b[0] == '\n' && b[1] == 0;
+}
+
+uint64_t EntryReader::EntriesSize() {
+  if (!OpenEntries()) return 0;
+  if (entries_mapped_) return entries_map_size_;
+  uint64_t size = 0;
+  if (!entries_->Size(&size).ok()) failed_ = true;
+  return size;
+}
+
 std::u16string EntryReader::Line(uint64_t index) {
   std::u16string line;
   if (!OpenEntries()) return line;
@@ -308,25 +334,85 @@ std::string CWordString::IndexFilePath() const {
   return folder_ + Utf16ToUtf8(m_strName) + ".DAT";
 }
 
+namespace {
+
+// The working index of a folder is written by every word base object of the
+// process that opens a dictionary there; each write counts here, so that no
+// object keeps offsets another one has replaced, whatever the file's times.
+std::mutex g_generation_mu;
+std::unordered_map<std::string, uint64_t>& Generations() {
+  static auto* generations = new std::unordered_map<std::string, uint64_t>;
+  return *generations;
+}
+
+uint64_t Generation(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_generation_mu);
+  return Generations()[path];
+}
+
+uint64_t NextGeneration(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_generation_mu);
+  return ++Generations()[path];
+}
+
+}  // namespace
+
 bool CWordString::OpenWordBase() {
   m_strName = config_->CurrentDict().m_strName;
+  first_unordered_ = kNoPosition;
+  // A record that names no file of this folder, or the working files,
+  // opens nothing and touches nothing.
+  if (!IsValidDictionaryName(m_strName)) {
+    prompts_->ShowMessage(u"\"" + m_strName + u"\"\nIncorrect name!");
+    return false;
+  }
+  std::vector<uint64_t> saved;
+  const Status read = ReadOffsetIndex(&saved);
+  // An offset index that is there but cannot be read now may be all that
+  // tells saved lines from unsaved ones: nothing is decided without it.
+  if (!read.ok() && !read.IsNotFound() && !read.IsCorruption()) return false;
+  const bool have_saved = read.ok();
+  const bool have_entries = env_->Exists(EntryFilePath());
   // Besides the file times, an offset index whose end does not match the
   // entry file (written in the same second as lines appended after it, or
-  // cut short by a crash) is built again.
-  bool outdated = IsIndexOutdated() || (env_->Exists(EntryFilePath()) && !IndexIsComplete());
-  out_of_order_ = false;
-  if (outdated && !CutUnfinishedLine()) return false;
-  spoil_unsorted_end_ = true;
-  const bool built = !outdated || BuildOffsetIndex();
-  spoil_unsorted_end_ = false;
-  if (!built) return false;
-  if (!CreateWorkingIndex()) return false;
+  // cut short) is built again, and so is one whose records are not the
+  // lines of the entry file: a save from it would lose entries.
+  bool outdated = IsIndexOutdated() || (have_entries && !IndexIsComplete());
+  if (!outdated && have_entries && (!have_saved || !CheckOffsetIndex(saved))) outdated = true;
+  if (!outdated) {
+    if (!(have_entries ? MakeWorkingIndex(saved) : CreateWorkingIndex())) return false;
+  } else {
+    std::vector<uint64_t> records;
+    if (!ScanEntryFile(&records)) return false;
+    // Lines this program appended before it was stopped without a save
+    // stand behind the saved length of the old offset index, which is kept
+    // until they are saved.
+    size_t first = 0;
+    bool appended = false;
+    if (have_saved && !HasAppendedLines(saved, records, &first, &appended)) return false;
+    if (appended) return RecoverAppendedLines(records, first);
+    if (!WriteOffsetIndex(records, false)) return false;
+    if (!MakeWorkingIndex(records)) return false;
+  }
   m_bModified = false;
   m_nSavedDicLength = GetEntryFileLength();
-  // Lines appended by edits that were never saved (the program was killed)
-  // stand behind the sorted part: put them in order and save at once.
-  if (out_of_order_ && !RecoverOrder()) return false;
   return true;
+}
+
+Status CWordString::ReadOffsetIndex(std::vector<uint64_t>* records) {
+  records->clear();
+  std::unique_ptr<File> f;
+  uint64_t size = 0;
+  Status s = env_->Open(IndexFilePath(), OpenMode::kRead, &f);
+  if (s.ok()) s = f->Size(&size);
+  if (!s.ok()) return s;
+  if (size < 8 || size % 8 != 0) return Status::Corruption(IndexFilePath() + ": not 8-byte records");
+  records->resize(static_cast<size_t>(size / 8));
+  size_t got = 0;
+  s = f->ReadAt(0, records->data(), static_cast<size_t>(size), &got);
+  if (s.ok() && got != size) s = Status::IOError(IndexFilePath() + ": read short");
+  if (!s.ok()) records->clear();
+  return s;
 }
 
 bool CWordString::IndexIsComplete() {
@@ -349,51 +435,58 @@ bool CWordString::IndexIsComplete() {
   return dic->ReadAt(end, lf, 2, &got).ok() && got == 2 && lf[0] == '\n' && lf[1] == 0;
 }
 
-// Every line this program appends ends in CR LF. Bytes behind the end of
-// the offset index that do not end in a line feed are what a crash left of a
-// line being appended; the recovery would take them for an entry, or for the
-// newest text of an edited one. They are cut off before the index is built.
-// Nothing is cut unless the index ends where a line of the entry file ends.
-// False when such bytes may be there but could not be cut.
-bool CWordString::CutUnfinishedLine() {
-  std::unique_ptr<File> dat, dic;
-  Status s = env_->Open(IndexFilePath(), OpenMode::kRead, &dat);
-  if (s.IsNotFound()) return true;
-  uint64_t dat_size = 0, size = 0;
-  unsigned char b[8];
-  size_t got = 0;
-  if (!s.ok() || !dat->Size(&dat_size).ok()) return false;
-  if (dat_size < 16 || dat_size % 8 != 0) return true;
-  if (!dat->ReadAt(dat_size - 8, b, 8, &got).ok() || got != 8) return false;
-  const uint64_t end = DecodeU64(b);
-  if (!env_->Open(EntryFilePath(), OpenMode::kReadWrite, &dic).ok() || !dic->Size(&size).ok())
-    return false;
-  if (end < 2 || end >= size || end % 2 != 0) return true;
-  // The index ends behind a line feed, or at a last line without one that
-  // the first append ended with CR LF.
-  if (!dic->ReadAt(end - 2, b, 6, &got).ok()) return false;
-  const bool after_line_feed = got >= 2 && b[0] == '\n' && b[1] == 0;
-  const size_t ending = static_cast<size_t>(std::min<uint64_t>(size - end, 4));
-  const bool ended_by_append = got == 2 + ending && std::memcmp(b + 2, "\r\0\n\0", ending) == 0;
-  if (!after_line_feed && !ended_by_append) return true;
-  if (!after_line_feed && ending < 4) return dic->SetLength(end).ok();  // the CR LF was cut
-  // The last line feed behind the end of the index, searched backwards.
-  uint64_t cut = end;
-  std::string block;
-  for (uint64_t hi = size & ~uint64_t{1}; hi > end;) {
-    const uint64_t lo = hi - end > kCopyBlock ? hi - kCopyBlock : end;
-    block.resize(static_cast<size_t>(hi - lo));
-    if (!dic->ReadAt(lo, block.data(), block.size(), &got).ok() || got != block.size())
-      return false;
-    size_t i = block.size();
-    while (i >= 2 && !(block[i - 2] == '\n' && block[i - 1] == 0)) i -= 2;
-    if (i >= 2) {
-      cut = lo + i;
-      break;
-    }
-    hi = lo;
+bool CWordString::CheckOffsetIndex(const std::vector<uint64_t>& records) {
+  first_unordered_ = kNoPosition;
+  if (records.empty() || records[0] != 0) return false;
+  EntryReader reader(*this);
+  reader.SetWindow(kCheckWindow);
+  if (!reader.OpenEntries()) return false;
+  const uint64_t size = reader.EntriesSize();
+  const size_t n = records.size() - 1;
+  std::u16string line, previous;
+  // Each record is where the line before it ended: no line is left out, and
+  // none is named twice or in the middle.
+  for (size_t k = 0; k < n; ++k) {
+    const uint64_t offset = records[k];
+    if (offset >= size || !reader.LineAtOffset(offset, &line)) return false;
+    const uint64_t after = offset + line.size() * 2;
+    const uint64_t next = after + 2 <= size ? after + 2 : after;  // behind its line feed
+    if (records[k + 1] != next) return false;
+    if (k > 0 && first_unordered_ == kNoPosition && HeadwordOf(line) < HeadwordOf(previous))
+      first_unordered_ = k;
+    previous.swap(line);
   }
-  return cut == size || dic->SetLength(cut).ok();
+  // The end: the end of the file, or an empty line (IndexIsComplete has
+  // looked at the line feed there).
+  return !reader.failed() && records[n] <= size;
+}
+
+bool CWordString::HasAppendedLines(const std::vector<uint64_t>& saved,
+                                   const std::vector<uint64_t>& records, size_t* first,
+                                   bool* appended) {
+  *appended = false;
+  if (saved.empty() || records.empty()) return true;
+  const size_t k = saved.size() - 1;  // lines of the saved file
+  const uint64_t end = saved[k];
+  if (records.size() - 1 <= k) return true;  // nothing behind the saved lines
+  if (!std::equal(saved.begin(), saved.begin() + static_cast<ptrdiff_t>(k), records.begin()))
+    return true;
+  *first = k;
+  if (records[k] == end) {
+    *appended = true;
+    return true;
+  }
+  // The saved file's last line had no line feed: the first append ended it
+  // with CR LF before its own line.
+  if (k == 0 || records[k] != end + 4 || end < 2) return true;
+  std::unique_ptr<File> dic;
+  unsigned char b[6];
+  size_t got = 0;
+  if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok() ||
+      !dic->ReadAt(end - 2, b, 6, &got).ok())
+    return false;
+  *appended = got == 6 && !(b[0] == '\n' && b[1] == 0) && std::memcmp(b + 2, "\r\0\n\0", 4) == 0;
+  return true;
 }
 
 bool CWordString::IsIndexOutdated() {
@@ -411,9 +504,16 @@ int CWordString::CompareFileTimes(const std::string& first, const std::string& s
 }
 
 bool CWordString::BuildOffsetIndex() {
+  std::vector<uint64_t> records;
+  return ScanEntryFile(&records) && WriteOffsetIndex(records, false);
+}
+
+bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
   ProgressScope progress(progress_);
   progress->SetStep(1);
   progress->SetStatusText(u"Create Date Basa");
+  records->clear();
+  first_unordered_ = kNoPosition;
 
   std::unique_ptr<File> dic;
   if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok()) return false;
@@ -424,32 +524,23 @@ bool CWordString::BuildOffsetIndex() {
   std::array<uint64_t, 100> thresholds;
   for (uint64_t j = 0; j < 100; ++j) thresholds[j] = j * u * 8;
 
-  std::unique_ptr<File> dat;
-  if (!env_->Open(IndexFilePath(), OpenMode::kCreateTruncate, &dat).ok()) return false;
-
-  // A partly written index must not stay behind: it would look newer than
-  // the entry file.
-  auto fail = [&] {
-    dat.reset();
-    env_->Remove(IndexFilePath());
-    return false;
-  };
-  std::string out;
-  out.reserve(1 << 16);
   uint64_t p = 0;
   size_t j = 0;
-  out_of_order_ = false;
+  uint64_t line_number = 0;
+  auto note_order = [&](std::u16string_view head, std::u16string_view previous) {
+    if (line_number > 0 && first_unordered_ == kNoPosition && CompareUnits(head, previous) < 0)
+      first_unordered_ = line_number;
+    ++line_number;
+  };
   const char* mapped = nullptr;
   uint64_t mapped_size = 0;
-  std::vector<uint64_t> records;
   if (dic->Map(&mapped, &mapped_size).ok()) {
-    // The same pass over the file in place: no line is copied.
-    records.reserve(static_cast<size_t>(mapped_size / 64) + 16);
+    // The pass over the file in place: no line is copied.
+    records->reserve(static_cast<size_t>(mapped_size / 64) + 16);
     const uint64_t end = mapped_size & ~uint64_t{1};  // a lone last byte is no code unit
     uint64_t pos = 0;
     bool empty_line = false;
     std::u16string_view previous;
-    bool first = true;
     for (;;) {
       if (j < 100 && p > thresholds[j]) {
         progress->StepIt();
@@ -457,7 +548,7 @@ bool CWordString::BuildOffsetIndex() {
       }
       if (empty_line) break;
       p = pos;
-      records.push_back(p);
+      records->push_back(p);
       if (pos >= end) break;
       const char* at = mapped + pos;
       const size_t avail = static_cast<size_t>(end - pos);
@@ -466,7 +557,7 @@ bool CWordString::BuildOffsetIndex() {
       const size_t bytes = lf == std::string::npos ? avail : lf;
       pos += lf == std::string::npos ? avail : lf + 2;
       empty_line = bytes == 0;
-      if (!empty_line && !out_of_order_) {
+      if (!empty_line) {
         // The headword: up to the first "@", else the first U+0001, else
         // nothing. Headwords are short; the loops stop early.
         const char16_t* units = reinterpret_cast<const char16_t*>(at);
@@ -477,17 +568,15 @@ bool CWordString::BuildOffsetIndex() {
           if (h == n) h = 0;
         }
         std::u16string_view head(units, h);
-        if (!first && CompareUnits(head, previous) <= 0) out_of_order_ = true;
+        note_order(head, previous);
         previous = head;
-        first = false;
       }
     }
-    out.assign(reinterpret_cast<const char*>(records.data()), records.size() * 8);
-  } else {
+    return true;
+  }
   LineScanner scanner(dic.get());
   std::u16string line = u"*";
   std::u16string previous;
-  bool first = true;
   for (;;) {
     if (j < 100 && p > thresholds[j]) {
       progress->StepIt();
@@ -495,31 +584,83 @@ bool CWordString::BuildOffsetIndex() {
     }
     if (line.empty()) break;
     p = scanner.position();
-    AppendU64(&out, p);
-    // Every record but the last: the end record is written last of all.
-    if (out.size() >= (1 << 16) + 8) {
-      if (!dat->Write(out.data(), out.size() - 8).ok()) return fail();
-      out.erase(0, out.size() - 8);
-    }
+    records->push_back(p);
     if (!scanner.Next(&line)) break;
     if (!line.empty()) {
       std::u16string_view head = HeadwordOf(line);
-      if (!first && !out_of_order_ && head.compare(previous) <= 0) out_of_order_ = true;
+      note_order(head, previous);
       previous.assign(head);
-      first = false;
     }
   }
-  if (!scanner.status().ok()) return fail();
+  return scanner.status().ok();
+}
+
+bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable) {
+  std::unique_ptr<File> f;
+  if (!env_->Open(ScratchIndexPath(), OpenMode::kCreateTruncate, &f).ok()) return false;
+  const char* p = reinterpret_cast<const char*>(records.data());
+  size_t left = records.size() * 8;
+  bool ok = true;
+  while (ok && left > 0) {
+    const size_t n = std::min(left, kWriteBlock);
+    ok = f->Write(p, n).ok();
+    p += n;
+    left -= n;
   }
-  if (out_of_order_ && spoil_unsorted_end_) {
-    // The index of lines out of order serves only the recovery of this open.
-    // Its end record matches no entry file, so that until the sorted
-    // dictionary is saved every open (after a crash or a failure) builds it
-    // again and recovers, instead of taking the unsorted lines as they are.
-    const uint64_t none = kNoPosition;
-    std::memcpy(out.data() + out.size() - 8, &none, 8);
+  if (ok && durable) ok = f->Sync().ok();
+  f.reset();
+  if (!ok) env_->Remove(ScratchIndexPath());
+  return ok;
+}
+
+bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable) {
+  // Written beside the offset index and renamed over it: an old index stays
+  // whole until the new one is, since the recovery of unsaved lines reads it.
+  if (!WriteScratchIndex(records, durable)) return false;
+  if (!env_->Rename(ScratchIndexPath(), IndexFilePath()).ok()) {
+    env_->Remove(ScratchIndexPath());
+    return false;
   }
-  if (!out.empty() && !dat->Write(out.data(), out.size()).ok()) return fail();
+  return true;
+}
+
+bool CWordString::MakeWorkingIndex(const std::vector<uint64_t>& records) {
+  if (first_unordered_ == kNoPosition || records.size() < 2) return CreateWorkingIndex();
+  // Lines out of headword order (a file of another program): searched in a
+  // sorted working index, and left in the file as they are.
+  std::vector<uint64_t> sorted(records.begin(), records.end() - 1);
+  if (!SortByHeadword(&sorted) || !StoreWorkingIndex(sorted)) {
+    prompts_->ShowMessage(u"Problem with creating cache file");
+    return false;
+  }
+  return true;
+}
+
+bool CWordString::SortByHeadword(std::vector<uint64_t>* offsets) {
+  struct Line {
+    uint64_t offset;
+    size_t head_start, head_len;
+  };
+  std::u16string heads;
+  std::vector<Line> lines;
+  lines.reserve(offsets->size());
+  EntryReader reader(*this);
+  reader.SetWindow(kCheckWindow);
+  if (!reader.OpenEntries()) return false;
+  std::u16string line;
+  for (uint64_t off : *offsets) {
+    reader.LineAtOffset(off, &line);
+    std::u16string_view head = HeadwordOf(line);
+    lines.push_back({off, heads.size(), head.size()});
+    heads.append(head);
+  }
+  if (reader.failed()) return false;
+  auto head = [&](const Line& l) {
+    return std::u16string_view(heads).substr(l.head_start, l.head_len);
+  };
+  std::stable_sort(lines.begin(), lines.end(),
+                   [&](const Line& a, const Line& b) { return head(a) < head(b); });
+  for (size_t k = 0; k < lines.size(); ++k) (*offsets)[k] = lines[k].offset;
   return true;
 }
 
@@ -532,10 +673,21 @@ bool CWordString::CreateWorkingIndex() {
   if (!env_->Open(WorkingIndexPath(), OpenMode::kWriteExisting, &f).ok()) return false;
   uint64_t size = 0;
   if (!f->Size(&size).ok()) return false;
-  return f->SetLength(size >= 8 ? size - 8 : 0).ok();
+  const bool cut = f->SetLength(size >= 8 ? size - 8 : 0).ok();
+  WorkingIndexWritten();
+  return cut;
 }
 
 bool CWordString::CopyFileData(const std::string& source, const std::string& target) {
+  // Whatever happens below, a kept copy of the target is no longer known to
+  // match it.
+  struct Written {
+    CWordString* ws;
+    const std::string& target;
+    ~Written() {
+      if (target == ws->WorkingIndexPath()) ws->WorkingIndexWritten();
+    }
+  } written{this, target};
   std::unique_ptr<File> in, out;
   if (!env_->Open(source, OpenMode::kRead, &in).ok()) return false;
   if (!env_->Open(target, OpenMode::kCreateTruncate, &out).ok()) return false;
@@ -549,6 +701,20 @@ bool CWordString::CopyFileData(const std::string& source, const std::string& tar
   return true;
 }
 
+void CWordString::WorkingIndexWritten(const std::vector<uint64_t>* written) {
+  index_cache_valid_ = false;
+  index_generation_ = NextGeneration(WorkingIndexPath());
+  if (!written) {
+    index_cache_.clear();
+    return;
+  }
+  FileStamp stamp;
+  if (!env_->Stamp(WorkingIndexPath(), &stamp).ok() || stamp.size != written->size() * 8) return;
+  index_cache_ = *written;
+  index_stamp_ = stamp;
+  index_cache_valid_ = true;
+}
+
 const std::vector<uint64_t>* CWordString::CachedWorkingIndex() {
   FileStamp stamp;
   if (!env_->Stamp(WorkingIndexPath(), &stamp).ok()) {
@@ -556,7 +722,11 @@ const std::vector<uint64_t>* CWordString::CachedWorkingIndex() {
     index_cache_valid_ = false;
     return nullptr;
   }
-  if (index_cache_valid_ && stamp == index_stamp_) return &index_cache_;
+  // Kept offsets serve while no write of this process came since, and the
+  // file is the one they were read from (for writes of other programs).
+  const uint64_t generation = Generation(WorkingIndexPath());
+  if (index_cache_valid_ && generation == index_generation_ && stamp == index_stamp_)
+    return &index_cache_;
   index_cache_valid_ = false;
   std::unique_ptr<File> f;
   uint64_t size = 0;
@@ -570,10 +740,13 @@ const std::vector<uint64_t>* CWordString::CachedWorkingIndex() {
     index_cache_.clear();
     return nullptr;
   }
-  // Written again meanwhile (in the same instant): not to be trusted.
+  // Written again meanwhile: not to be trusted.
   FileStamp after;
-  if (!env_->Stamp(WorkingIndexPath(), &after).ok() || !(after == stamp)) return nullptr;
+  if (!env_->Stamp(WorkingIndexPath(), &after).ok() || !(after == stamp) ||
+      Generation(WorkingIndexPath()) != generation)
+    return nullptr;
   index_stamp_ = stamp;
+  index_generation_ = generation;
   index_cache_valid_ = true;
   return &index_cache_;
 }

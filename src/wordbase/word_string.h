@@ -138,6 +138,8 @@ class CWordString {
   // be changed.
   bool AppendEntryLine(const std::u16string& line, uint64_t* offset);
   bool AppendOffset(uint64_t offset);
+  // Writes offsets as the new working index in one replacement.
+  bool StoreWorkingIndex(const std::vector<uint64_t>& offsets);
   bool InsertOffset(uint64_t index, uint64_t offset);
   bool DeleteOffset(uint64_t index);
   // Writes the entries of the working index, in its order, as a compact entry
@@ -196,6 +198,12 @@ class CWordString {
   bool FindBaseForm(std::u16string_view w, uint64_t* index);
   bool TryWord(std::u16string_view candidate, uint64_t* index);
 
+  // After OpenWordBase: the first line of the entry file (0-based, in file
+  // order) whose headword is smaller than the one before it, kNoPosition
+  // when the file is in headword order. Such a file is searched through a
+  // working index in headword order and left as it is until a save.
+  uint64_t first_unordered_line() const { return first_unordered_; }
+
   // File names of the open word base (m_strName) and of the working files.
   std::string EntryFilePath() const;
   std::string IndexFilePath() const;
@@ -210,22 +218,54 @@ class CWordString {
   std::u16string SearchKey(std::u16string_view headword) const;
   // Offsets of the working index, or false when it cannot be read.
   bool LoadWorkingIndex(std::vector<uint64_t>* offsets);
-  // Writes offsets as the new working index in one replacement.
-  bool StoreWorkingIndex(const std::vector<uint64_t>& offsets);
   bool EntryFileFailed(const char* what);
   bool IndexIsComplete();
-  // The working index's offsets, read again only when the file changed
-  // (checked by its stamp on every use); null when the file layer cannot
+  // The working index's offsets, read again only when this process wrote
+  // the file since or its stamp changed; null when the file layer cannot
   // tell. Offsets only: no entry is kept.
   const std::vector<uint64_t>* CachedWorkingIndex();
-  bool CutUnfinishedLine();
-  bool RecoverOrder();
+  // Every write of the working index goes through here: the kept copy is
+  // dropped, or replaced by what was written.
+  void WorkingIndexWritten(const std::vector<uint64_t>* written = nullptr);
 
-  bool out_of_order_ = false;      // set by BuildOffsetIndex
-  bool spoil_unsorted_end_ = false;  // set by OpenWordBase for BuildOffsetIndex
+  // The offset index file's records: NotFound when it is missing,
+  // Corruption when it is not a whole number of records (at least one).
+  Status ReadOffsetIndex(std::vector<uint64_t>* records);
+  // The offsets of the entry file's lines in file order, and the end record,
+  // as the offset index holds them (with the progress of an index build).
+  // Sets first_unordered_.
+  bool ScanEntryFile(std::vector<uint64_t>* records);
+  // Writes records as the offset index file, through the scratch index
+  // renamed into place, so no partial index is ever there.
+  bool WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable);
+  // Writes records to the scratch index; false (and no scratch index) when
+  // that fails.
+  bool WriteScratchIndex(const std::vector<uint64_t>& records, bool durable);
+  // Whether records can serve as the offset index of the entry file as it
+  // is: strictly increasing, each inside the file at the start of a line,
+  // and ending where indexing stops. Sets first_unordered_.
+  bool CheckOffsetIndex(const std::vector<uint64_t>& records);
+  // The working index from file-order records (the end record last): the
+  // records themselves when the lines are in headword order, else the same
+  // offsets sorted by headword, equal headwords in file order.
+  bool MakeWorkingIndex(const std::vector<uint64_t>& records);
+  // Sorts offsets by the headwords of their lines, keeping the order of
+  // equal ones. False when a line cannot be read.
+  bool SortByHeadword(std::vector<uint64_t>* offsets);
+  // *appended: the entry file is the one the saved offset index describes,
+  // with lines appended behind it; *first is the first appended line. False
+  // when the entry file could not be read to tell.
+  bool HasAppendedLines(const std::vector<uint64_t>& saved,
+                        const std::vector<uint64_t>& records, size_t* first, bool* appended);
+  bool RecoverAppendedLines(const std::vector<uint64_t>& records, size_t first);
+
+  // The first line whose headword is smaller than the one before it, in
+  // file order; kNoPosition when the entry file is in headword order.
+  uint64_t first_unordered_ = kNoPosition;
   bool save_replaced_file_ = false;  // set by SaveWordBase
   std::vector<uint64_t> index_cache_;
   FileStamp index_stamp_;
+  uint64_t index_generation_ = 0;
   bool index_cache_valid_ = false;
 
   Env* env_;
@@ -266,6 +306,12 @@ class EntryReader : public LineSource {
   // LineAt(Offset(index)), opening the entry file when needed; an empty line
   // when it cannot be opened.
   std::u16string Line(uint64_t index);
+  // Whether a line of the entry file starts at offset: an even offset inside
+  // the file at its start or just behind a line feed. False also when the
+  // file cannot be read there.
+  bool StartsLine(uint64_t offset);
+  // The entry file's length (0 when it cannot be opened).
+  uint64_t EntriesSize();
   // A file could not be opened or read since the reader was made: lines and
   // offsets it returned may be empty or cut short. An operation that writes
   // what it decided from them must give up.

@@ -145,10 +145,12 @@ TEST_F(DemoCliTest, ListCountRenderConfig) {
 
 TEST_F(DemoCliTest, ReindexRebuildsWhateverTheFileTimes) {
   // An index that claims one entry, newer than the entry file, and whose end
-  // record matches its length.
+  // record matches its length: its records are not the file's lines, so it
+  // is not used even before the reindex.
   uint64_t records[2] = {0, test::ReadFile(dir_.File("Demo.DIC")).size()};
   test::WriteFile(dir_.File("Demo.DAT"), std::string(reinterpret_cast<char*>(records), 16));
-  EXPECT_EQ(RunCli(dir_, {"count"}).out, "1\n");
+  EXPECT_EQ(RunCli(dir_, {"count"}).out, "38\n");
+  test::WriteFile(dir_.File("Demo.DAT"), std::string(reinterpret_cast<char*>(records), 16));
   CliResult r = RunCli(dir_, {"reindex"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(RunCli(dir_, {"count"}).out, "38\n");
@@ -231,6 +233,13 @@ TEST(CliEditing, CommandsChangeAndSaveTheDictionary) {
   EXPECT_EQ(r.out, "1\n");
   EXPECT_EQ(fr({"list"}).out, "0\ta\n1\tchat\n2\tz\n");
   EXPECT_EQ(fr({"edit", "7", "x", "y"}).status, 2);
+  // Renaming onto another entry's headword is refused; nothing changes.
+  const std::string before = test::ReadFile(dir.File("Fr.DIC"));
+  r = fr({"edit", "1", "Z", "zed"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\"z\"\nThis word already exist!\n");
+  EXPECT_EQ(test::ReadFile(dir.File("Fr.DIC")), before);
+  EXPECT_EQ(RunCli(dir, {"new", "temp"}).err, "Incorrect name!\n");
 
   // Updates in UTF-8 and in UTF-16 with a byte-order mark.
   test::WriteFile(dir.File("up8.txt"), "chat@skipped\nchien@dog\n\nzebre@\xc3\xa9quid\xc3\xa9\n");
@@ -256,6 +265,29 @@ TEST(CliEditing, CommandsChangeAndSaveTheDictionary) {
   EXPECT_FALSE(Env::Default()->Exists(dir.File("Fr.DIC")));
   cfg = json::parse(RunCli(dir, {"config"}).out);
   EXPECT_EQ(cfg["dicts"].size(), 4u);
+}
+
+// A file of another program: read as it is, never rewritten, and named in
+// a warning when its lines are not in headword order.
+TEST(CliEditing, ReadingNeverRewritesAFile) {
+  ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, {"config"}).status, 0);
+  const std::string bytes = test::Utf16Bytes(u"a@a\r\nplain line\r\nother plain\r\nz@z\r\n");
+  test::WriteFile(dir.File("EngRus.DIC"), bytes);
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"count"}, {"list"}, {"lookup", "z"}, {"count"}}) {
+    CliResult r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "lexara-cli: warning: EngRus.DIC is not in headword order from line 2\n");
+    if (args[0] == "count") EXPECT_EQ(r.out, "4\n");
+    EXPECT_EQ(test::ReadFile(dir.File("EngRus.DIC")), bytes);
+  }
+  // A save writes every line, in order.
+  ASSERT_EQ(RunCli(dir, {"add", "m", "middle"}).status, 0);
+  EXPECT_EQ(test::ReadFile(dir.File("EngRus.DIC")),
+            test::Utf16Lines({u"plain line", u"other plain", u"a@a", u"m@middle", u"z@z"},
+                             u"\r\n"));
+  EXPECT_EQ(RunCli(dir, {"count"}).err, "");
 }
 
 }  // namespace

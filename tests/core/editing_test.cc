@@ -68,18 +68,21 @@ TEST_F(EditingTest, StoreEntryInAddAndEditMode) {
   EXPECT_EQ(prompts_.messages, Lines{u"\"apple\"\nThis word already exist!"});
   EXPECT_FALSE(ws_.m_bModified);
 
-  // Edit mode takes a headword that is there already; whole lines decide
-  // among equal headwords: 'cat@c' after 'cat@a', then 'cat@b' between.
+  // Edit mode refuses the headword of another entry: renamed onto it, the
+  // edited text would stand beside that entry and a save would keep one.
   ws_.m_nCurrent = 4;  // mouse
-  ASSERT_EQ(ws_.StoreEntry(true, u"cat", u"c", &saved), R::kStored);
-  EXPECT_EQ(saved, 3u);
-  ws_.m_nCurrent = 1;  // apple
-  ASSERT_EQ(ws_.StoreEntry(true, u"cat", u"b", &saved), R::kStored);
-  EXPECT_EQ(saved, 2u);
-  EXPECT_EQ(Indexed(), (Lines{u"a@a", u"cat@a", u"cat@b", u"cat@c", u"dog@d", u"z@z"}));
+  const std::string unchanged = Dic();
+  EXPECT_EQ(ws_.StoreEntry(true, u"Cat", u"c", &saved), R::kExists);
+  EXPECT_EQ(prompts_.messages.back(), u"\"cat\"\nThis word already exist!");
+  EXPECT_EQ(Dic(), unchanged);
+  EXPECT_FALSE(ws_.m_bModified);
+  // Its own headword is no other entry's.
+  ASSERT_EQ(ws_.StoreEntry(true, u"mouse", u"rodent", &saved), R::kStored);
+  EXPECT_EQ(saved, 4u);
   EXPECT_TRUE(ws_.m_bModified);
+  // A line break the editor left in the text stays a word break.
   ASSERT_EQ(ws_.StoreEntry(false, u"ice-cream 2", u"cold\nsweet\r", &saved), R::kStored);
-  EXPECT_EQ(Indexed()[saved], u"icecream@coldsweet");
+  EXPECT_EQ(Indexed()[saved], u"icecream@cold sweet");
   ASSERT_EQ(ws_.StoreEntry(false, u"zzz", u"last", &saved), R::kStored);
   EXPECT_EQ(saved, ws_.GetWordCount() - 1);
 
@@ -87,19 +90,24 @@ TEST_F(EditingTest, StoreEntryInAddAndEditMode) {
   // line stays in the file until the save.
   const Lines before = Indexed();
   const size_t size = Dic().size();
-  ws_.m_nCurrent = 4;  // dog
-  ASSERT_EQ(before[4], u"dog@d");
+  ws_.m_nCurrent = 3;  // dog
+  ASSERT_EQ(before[3], u"dog@d");
   ASSERT_EQ(ws_.StoreEntry(true, u"Dog", u"canine", &saved), R::kStored);
-  EXPECT_EQ(saved, 4u);
+  EXPECT_EQ(saved, 3u);
   Lines expected = before;
-  expected[4] = u"dog@canine";
+  expected[3] = u"dog@canine";
   EXPECT_EQ(Indexed(), expected);
   EXPECT_EQ(Dic().size(), size + test::Utf16Bytes(u"dog@canine\r\n").size());
   // Edit to another headword moves the entry.
-  ws_.m_nCurrent = 1;  // cat@a
+  ws_.m_nCurrent = 2;  // cat@a
   ASSERT_EQ(ws_.StoreEntry(true, u"pear", u"fruit", &saved), R::kStored);
   EXPECT_EQ(Indexed()[saved], u"pear@fruit");
-  EXPECT_EQ(Indexed()[1], u"cat@b");
+  EXPECT_EQ(Indexed()[2], u"dog@canine");
+  // In a dictionary of two, the other entry's headword is refused too.
+  Open({u"a@a", u"b@b"});
+  ws_.m_nCurrent = 0;
+  EXPECT_EQ(ws_.StoreEntry(true, u"b", u"x", &saved), R::kExists);
+  EXPECT_EQ(ws_.StoreEntry(true, u"c", u"x", &saved), R::kStored);
 }
 
 TEST_F(EditingTest, DeleteMovesTheCurrentEntryBackAtTheEnd) {
@@ -114,31 +122,41 @@ TEST_F(EditingTest, DeleteMovesTheCurrentEntryBackAtTheEnd) {
   EXPECT_TRUE(ws_.m_bModified);
 }
 
-TEST_F(EditingTest, SaveWritesStrictlyAscendingCompactLines) {
+TEST_F(EditingTest, SaveWritesEveryIndexedLineInHeadwordOrder) {
   Open({u"a@a", u"b@b", u"c@c", u"d@d"}, u"\n");
   EXPECT_FALSE(ws_.SaveWordBase());  // nothing changed: nothing done
-  // Working index a, c, b, d, cat, cat, an empty headword, and lines with
-  // several trailing CRs.
-  uint64_t o1, o2, o3, o4;
+  // Working index a, c, b, d, cat, cat, an empty headword, lines with
+  // several trailing CRs and one of nothing but CRs: no line is dropped for
+  // its place, its empty headword or its twin, and none is written empty
+  // (an empty line would end the dictionary).
+  uint64_t o1, o2, o3, o4, o5;
   ASSERT_TRUE(ws_.AppendEntryLine(u"cat@first\r\r", &o1));
   ASSERT_TRUE(ws_.AppendEntryLine(u"cat@second", &o2));
   ASSERT_TRUE(ws_.AppendEntryLine(u"@no headword", &o3));
   ASSERT_TRUE(ws_.AppendEntryLine(u"e@e\r\r\r", &o4));
-  std::vector<uint64_t> offs = {0, 16, 8, 24, o1, o2, o3, o4};
-  WriteFile(ws_.WorkingIndexPath(), std::string(reinterpret_cast<char*>(offs.data()), 64));
+  ASSERT_TRUE(ws_.AppendEntryLine(u"\r\r", &o5));
+  std::vector<uint64_t> offs = {0, 16, 8, 24, o1, o2, o3, o4, o5};
+  WriteFile(ws_.WorkingIndexPath(),
+            std::string(reinterpret_cast<char*>(offs.data()), offs.size() * 8));
   ws_.m_bModified = true;
   progress_ = {};
   ASSERT_TRUE(ws_.SaveChanges());
   EXPECT_FALSE(ws_.m_bModified);
-  EXPECT_EQ(Dic(), Utf16Lines({u"a@a", u"c@c", u"d@d", u"e@e"}, u"\r\n"));
+  const Lines saved = {u"@no headword", u"\r",       u"a@a", u"b@b", u"c@c",
+                       u"cat@first",    u"cat@second", u"d@d", u"e@e"};
+  EXPECT_EQ(Dic(), Utf16Lines(saved, u"\r\n"));
   EXPECT_EQ(ws_.m_nSavedDicLength, Dic().size());
-  EXPECT_EQ(test::ReadOffsets(dir_.File("T.DAT")), (std::vector<uint64_t>{0, 10, 20, 30, 40}));
-  EXPECT_EQ(Indexed(), (Lines{u"a@a", u"c@c", u"d@d", u"e@e"}));
+  std::vector<uint64_t> records = {0};
+  for (const auto& l : saved) records.push_back(records.back() + (l.size() + 2) * 2);
+  EXPECT_EQ(test::ReadOffsets(dir_.File("T.DAT")), records);
+  Lines trimmed;
+  for (const auto& l : saved) trimmed.push_back(TrimEnd(l));
+  EXPECT_EQ(Indexed(), trimmed);
   EXPECT_FALSE(Env::Default()->Exists(ws_.SaveFilePath()));
   EXPECT_FALSE(Env::Default()->Exists(ws_.ScratchIndexPath()));
   const std::vector<std::string> expected_calls = {"Begin", "SetRange 0 0", "SetStep 1",
-                                                   "SetStatusText Save Main Word Basa", "End"};
-  EXPECT_EQ(std::vector<std::string>(progress_.calls.begin(), progress_.calls.begin() + 5),
+                                                   "SetStatusText Save Main Word Basa"};
+  EXPECT_EQ(std::vector<std::string>(progress_.calls.begin(), progress_.calls.begin() + 4),
             expected_calls);
 }
 

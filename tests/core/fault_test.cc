@@ -130,8 +130,11 @@ bool TextAllowed(const Allowed& a, const std::u16string& text) {
 }
 
 // What is wrong with the open dictionary against e; empty when nothing is.
+// skip_find: a headword whose search may land on the line a crash cut short
+// (it stays beside the entry it would have replaced).
 std::string Problems(CWordString& ws, EntryReader& reader, const Entries& listed,
-                     const Entries& in_file, const Expectation& e) {
+                     const Entries& in_file, const Expectation& e,
+                     const std::u16string* skip_find = nullptr) {
   std::string out;
   std::map<std::u16string, std::u16string> by_head(listed.begin(), listed.end());
   for (const auto& [head, allowed] : e) {
@@ -149,7 +152,8 @@ std::string Problems(CWordString& ws, EntryReader& reader, const Entries& listed
     std::u16string text;
     bool exact = false;
     ws.FindWordIn(reader, head, &text, &exact);
-    if (!exact || text != it->second) out += "  " + U8(head) + " is not found by FindWord\n";
+    if ((!exact || text != it->second) && !(skip_find && *skip_find == head))
+      out += "  " + U8(head) + " is not found by FindWord\n";
   }
   for (size_t i = 0; i < listed.size(); ++i) {
     if (!e.contains(listed[i].first)) out += "  unexpected entry " + U8(LineOf(listed[i])) + "\n";
@@ -189,7 +193,12 @@ std::string Describe(const Entries& entries) {
 // once more when that changed the files (the second start sees what the
 // first one's recovery left), and checks it against one of the alternatives.
 // Empty when it matches.
-std::string VerifyReopened(const std::string& folder, const std::vector<Expectation>& alts) {
+//
+// torn: lines being appended when the run died. No byte is ever cut off an
+// entry file, so the start of one of them (a line cut short) may stand as an
+// entry of its own, beside the entry it would have replaced.
+std::string VerifyReopened(const std::string& folder, const std::vector<Expectation>& alts,
+                           const std::vector<std::u16string>& torn = {}) {
   auto files = [&] {
     return test::ReadFile(folder + "T.DIC") + '|' + test::ReadFile(folder + "T.DAT");
   };
@@ -217,6 +226,27 @@ std::string VerifyReopened(const std::string& folder, const std::vector<Expectat
         break;
       }
       all += p;
+    }
+    // The same without the one line that a crash cut short.
+    auto is_torn = [&](const Entry& entry) {
+      // A line cut inside its headword has no separator: all of it is text.
+      const std::u16string line = entry.first.empty() ? entry.second : LineOf(entry);
+      for (const std::u16string& t : torn)
+        if (t.starts_with(line)) return true;
+      return false;
+    };
+    for (size_t i = 0; !matched && i < listed.size(); ++i) {
+      if (!is_torn(listed[i])) continue;
+      Entries fewer = listed, fewer_in_file = in_file;
+      fewer.erase(fewer.begin() + static_cast<ptrdiff_t>(i));
+      auto at = std::find(fewer_in_file.begin(), fewer_in_file.end(), listed[i]);
+      if (at != fewer_in_file.end()) fewer_in_file.erase(at);
+      for (const Expectation& e : alts) {
+        if (Problems(ws, reader, fewer, fewer_in_file, e, &listed[i].first).empty()) {
+          matched = true;
+          break;
+        }
+      }
     }
     if (!matched)
       return "start " + std::to_string(start) + ":\n" + all + "  entries:\n" + Describe(listed);
@@ -463,12 +493,20 @@ std::string RunOnce(const Scenario& sc, Fault fault, Call kind, int k, Tear tear
         Apply(c, std::nullopt, std::nullopt, &e);
     }
     for (const Change& c : sc.changes) Apply(c, stored, saved, &e);
-    if (!sc.unfinished.empty()) e[GetHeadword(sc.unfinished)] = {Allowed::kAbsent, {}};
+    // A line cut short stays, to be seen and mended.
+    if (!sc.unfinished.empty())
+      e[GetHeadword(sc.unfinished)] = {Allowed::kRequired, {GetEntryText(sc.unfinished)}};
     alts.push_back(e);
   }
   for (Expectation& alt : alts) Apply(kFollowUp, follow_stored.value_or(false), true, &alt);
 
-  const std::string problems = VerifyReopened(s.dir.path(), alts);
+  std::vector<std::u16string> torn;
+  if (fault == Fault::kCrash || fault == Fault::kPowerLoss) {
+    for (const Change& c : sc.changes)
+      if (c.kind != Change::kDelete) torn.push_back(LineOf({c.head, c.text}));
+  }
+  if (!sc.unfinished.empty()) torn.push_back(sc.unfinished);
+  const std::string problems = VerifyReopened(s.dir.path(), alts, torn);
   if (problems.empty()) return "";
   std::string messages;
   for (const auto& m : s.prompts.messages) messages += " [" + U8(m) + "]";
@@ -711,9 +749,10 @@ std::vector<Scenario> Scenarios() {
             return Outcome{true, open && !s.ws.m_bModified, open};
           },
   });
-  // The same after a crash in the middle of appending a line.
+  // The same after a crash in the middle of appending a line: the line cut
+  // short stays as an entry.
   out.push_back({
-      .name = "OpenCutsALineCutShortByACrash",
+      .name = "OpenKeepsALineCutShortByACrash",
       .unsaved = {{u"emu", u"flightless bird"}, {u"dog", u"loyal canine"}},
       .unfinished = u"ant@ins",
       .open_first = false,

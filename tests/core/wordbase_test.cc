@@ -185,10 +185,12 @@ TEST_F(WordBaseTest, FileTimesDecideTheRebuild) {
     ASSERT_TRUE(env->SetModTime(dat, c.dat_time).ok());
     EXPECT_EQ(ws_.IsIndexOutdated(), c.outdated) << c.dat_time;
   }
-  // Newer index: used unchanged although it does not match.
+  // A newer index whose records are not the lines of the entry file is
+  // built again: a save from it would write something else for entries.
   ASSERT_TRUE(ws_.OpenWordBase());
   EXPECT_EQ(ws_.GetWordCount(), 2u);
-  EXPECT_EQ(ws_.GetEntryOffset(1), 4u);
+  EXPECT_EQ(ws_.GetEntryOffset(1), 10u);
+  EXPECT_EQ(ReadOffsets(dat), (std::vector<uint64_t>{0, 10, 20}));
   EXPECT_EQ(ws_.CompareFileTimes(dir_.File("missing"), dic), -1);
   EXPECT_EQ(ws_.CompareFileTimes(dic, dir_.File("missing")), +1);
 }

@@ -100,7 +100,15 @@ void StderrPrompts::ShowMessage(const std::u16string& text) {
 // --- opening -----------------------------------------------------------------
 
 bool Session::OpenDictionary() {
-  if (ws->OpenWordBase()) return true;
+  if (ws->OpenWordBase()) {
+    // A file another program wrote may hold its lines in any order: it is
+    // searched through a sorted index and left as it is.
+    if (ws->first_unordered_line() != kNoPosition)
+      std::fprintf(stderr, "lexara-cli: warning: %s.DIC is not in headword order from line %llu\n",
+                   Utf16ToUtf8(ws->m_strName).c_str(),
+                   static_cast<unsigned long long>(ws->first_unordered_line() + 1));
+    return true;
+  }
   const std::string name = Utf16ToUtf8(ws->m_strName);
   Env* env = Env::Default();
   std::string missing;
