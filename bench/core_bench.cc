@@ -78,27 +78,20 @@ constexpr int kRepetitions = 3;
 
 // --- a file layer that counts reads, to pick the costliest word ---------------
 
-class CountingFile final : public File {
+class CountingFile final : public FileWrapper {
  public:
-  CountingFile(std::unique_ptr<File> f, uint64_t* reads) : f_(std::move(f)), reads_(reads) {}
+  CountingFile(std::unique_ptr<File> f, uint64_t* reads)
+      : FileWrapper(std::move(f)), reads_(reads) {}
   Status Read(void* buf, size_t n, size_t* got) override {
     ++*reads_;
-    return f_->Read(buf, n, got);
+    return FileWrapper::Read(buf, n, got);
   }
   Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     ++*reads_;
-    return f_->ReadAt(offset, buf, n, got);
+    return FileWrapper::ReadAt(offset, buf, n, got);
   }
-  Status Write(const void* buf, size_t n) override { return f_->Write(buf, n); }
-  Status Seek(uint64_t offset) override { return f_->Seek(offset); }
-  Status SeekEnd(uint64_t* offset) override { return f_->SeekEnd(offset); }
-  Status Tell(uint64_t* offset) override { return f_->Tell(offset); }
-  Status Size(uint64_t* size) override { return f_->Size(size); }
-  Status SetLength(uint64_t length) override { return f_->SetLength(length); }
-  Status Sync() override { return f_->Sync(); }
 
  private:
-  std::unique_ptr<File> f_;
   uint64_t* reads_;
 };
 

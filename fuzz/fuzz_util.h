@@ -11,9 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "wordbase/env.h"
 
@@ -91,36 +94,57 @@ inline std::string Utf16Bytes(std::u16string_view s) {
 
 // The process's file layer without flushes to the disk: durability is not
 // what the targets look at, and a flush per input costs most of the time.
+// Every other call goes to the disk as it does for the user, mappings
+// included; a target that wants the core's paths for a file layer without
+// mappings refuses them here. maps() counts the mappings handed out, so
+// that a target can show that its inputs reach the mapped paths.
 class NoSyncEnv : public EnvWrapper {
  public:
-  NoSyncEnv() : EnvWrapper(Env::Default()) {}
+  enum class Mapping { kPassed, kRefused };
+  explicit NoSyncEnv(Mapping mapping = Mapping::kPassed)
+      : EnvWrapper(Env::Default()), mapping_(mapping) {}
 
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     Status s = target()->Open(path, mode, file);
-    if (s.ok()) *file = std::make_unique<NoSyncFile>(std::move(*file));
+    if (s.ok()) *file = std::make_unique<NoSyncFile>(std::move(*file), this);
     return s;
   }
   Status SyncDir(const std::string&) override { return Status::OK(); }
 
+  uint64_t maps() const { return maps_; }
+
  private:
-  class NoSyncFile : public File {
+  class NoSyncFile final : public FileWrapper {
    public:
-    explicit NoSyncFile(std::unique_ptr<File> f) : f_(std::move(f)) {}
-    Status Read(void* buf, size_t n, size_t* got) override { return f_->Read(buf, n, got); }
-    Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
-      return f_->ReadAt(offset, buf, n, got);
-    }
-    Status Write(const void* buf, size_t n) override { return f_->Write(buf, n); }
-    Status Seek(uint64_t offset) override { return f_->Seek(offset); }
-    Status SeekEnd(uint64_t* offset) override { return f_->SeekEnd(offset); }
-    Status Tell(uint64_t* offset) override { return f_->Tell(offset); }
-    Status Size(uint64_t* size) override { return f_->Size(size); }
-    Status SetLength(uint64_t length) override { return f_->SetLength(length); }
+    NoSyncFile(std::unique_ptr<File> f, NoSyncEnv* env) : FileWrapper(std::move(f)), env_(env) {}
     Status Sync() override { return Status::OK(); }
+    Status Map(const char** data, uint64_t* size) override {
+      if (env_->mapping_ == Mapping::kRefused) return Status::IOError("mappings refused");
+      Status s = FileWrapper::Map(data, size);
+      if (s.ok()) ++env_->maps_;
+      return s;
+    }
 
    private:
-    std::unique_ptr<File> f_;
+    NoSyncEnv* env_;
   };
+
+  Mapping mapping_;
+  uint64_t maps_ = 0;
 };
+
+// Prints a line of the target's own statistics when the process ends (after
+// a fuzzing run, or after replaying inputs). Call once per line, from
+// static initialisation or the first input.
+inline void ReportAtExit(std::function<std::string()> report) {
+  static std::vector<std::function<std::string()>>* const reports = [] {
+    auto* r = new std::vector<std::function<std::string()>>;
+    std::atexit([] {
+      for (const auto& f : *reports) std::fprintf(stderr, "%s\n", f().c_str());
+    });
+    return r;
+  }();
+  reports->push_back(std::move(report));
+}
 
 }  // namespace lexara::fuzz

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "wordbase/status.h"
 
@@ -45,6 +46,32 @@ class File {
     (void)data, (void)size;
     return Status::IOError("mapping not supported");
   }
+};
+
+// Forwards every call to another File, which it owns; a file layer that
+// changes some calls (counts them, fails them, drops flushes) derives from
+// it and overrides only those, so that the others, Map included, keep
+// working as the wrapped file does.
+class FileWrapper : public File {
+ public:
+  explicit FileWrapper(std::unique_ptr<File> target) : target_(std::move(target)) {}
+  File* target() const { return target_.get(); }
+
+  Status Read(void* buf, size_t n, size_t* got) override { return target_->Read(buf, n, got); }
+  Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    return target_->ReadAt(offset, buf, n, got);
+  }
+  Status Write(const void* buf, size_t n) override { return target_->Write(buf, n); }
+  Status Seek(uint64_t offset) override { return target_->Seek(offset); }
+  Status SeekEnd(uint64_t* offset) override { return target_->SeekEnd(offset); }
+  Status Tell(uint64_t* offset) override { return target_->Tell(offset); }
+  Status Size(uint64_t* size) override { return target_->Size(size); }
+  Status SetLength(uint64_t length) override { return target_->SetLength(length); }
+  Status Sync() override { return target_->Sync(); }
+  Status Map(const char** data, uint64_t* size) override { return target_->Map(data, size); }
+
+ private:
+  std::unique_ptr<File> target_;
 };
 
 // What tells one version of a file from another: a file replaced by a

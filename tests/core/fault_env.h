@@ -102,7 +102,7 @@ class FaultEnv : public EnvWrapper {
     std::unique_ptr<File> inner;
     Status s = target()->Open(path, mode, &inner);
     if (!s.ok()) return s;
-    if (mode == OpenMode::kCreateTruncate) {
+    if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateFresh) {
       files_[path] = {0, true};
     } else if (mode != OpenMode::kRead && !files_.contains(path)) {
       uint64_t size = 0;
@@ -148,24 +148,24 @@ class FaultEnv : public EnvWrapper {
     bool dirty = false;   // written or cut since
   };
 
-  class FaultFile final : public File {
+  class FaultFile final : public FileWrapper {
    public:
     FaultFile(FaultEnv* env, std::string path, std::unique_ptr<File> inner)
-        : env_(env), path_(std::move(path)), inner_(std::move(inner)) {}
+        : FileWrapper(std::move(inner)), env_(env), path_(std::move(path)) {}
 
     Status Read(void* buf, size_t n, size_t* got) override {
       *got = 0;
       if (Status s = env_->Enter(Call::kRead, path_); !s.ok()) return s;
-      return inner_->Read(buf, n, got);
+      return FileWrapper::Read(buf, n, got);
     }
     Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
       *got = 0;
       if (Status s = env_->Enter(Call::kRead, path_); !s.ok()) return s;
-      return inner_->ReadAt(offset, buf, n, got);
+      return FileWrapper::ReadAt(offset, buf, n, got);
     }
     Status Map(const char** data, uint64_t* size) override {
       if (Status s = env_->Enter(Call::kRead, path_); !s.ok()) return s;
-      return inner_->Map(data, size);
+      return FileWrapper::Map(data, size);
     }
     Status Write(const void* buf, size_t n) override {
       Status s = env_->Enter(Call::kWrite, path_, [&] {
@@ -173,30 +173,29 @@ class FaultEnv : public EnvWrapper {
                             : env_->tear_ == Tear::kAllButOne ? (n > 0 ? n - 1 : 0)
                                                               : 0;
         if (part > 0) {
-          inner_->Write(buf, part);
+          FileWrapper::Write(buf, part);
           env_->Touched(path_);
         }
       });
       if (!s.ok()) return s;
       env_->Touched(path_);
-      return inner_->Write(buf, n);
+      return FileWrapper::Write(buf, n);
     }
     Status Seek(uint64_t offset) override {
       if (Status s = env_->Enter(Call::kSeek, path_); !s.ok()) return s;
-      return inner_->Seek(offset);
+      return FileWrapper::Seek(offset);
     }
     Status SeekEnd(uint64_t* offset) override {
       if (Status s = env_->Enter(Call::kSeek, path_); !s.ok()) return s;
-      return inner_->SeekEnd(offset);
+      return FileWrapper::SeekEnd(offset);
     }
     Status Tell(uint64_t* offset) override {
       if (Status s = env_->Enter(Call::kSeek, path_); !s.ok()) return s;
-      return inner_->Tell(offset);
+      return FileWrapper::Tell(offset);
     }
-    Status Size(uint64_t* size) override { return inner_->Size(size); }
     Status SetLength(uint64_t length) override {
       if (Status s = env_->Enter(Call::kSetLength, path_); !s.ok()) return s;
-      Status s = inner_->SetLength(length);
+      Status s = FileWrapper::SetLength(length);
       if (s.ok()) {
         FileState& state = env_->files_[path_];
         state.dirty = true;
@@ -206,16 +205,15 @@ class FaultEnv : public EnvWrapper {
     }
     Status Sync() override {
       if (Status s = env_->Enter(Call::kSync, path_); !s.ok()) return s;
-      Status s = env_->pass_syncs_ ? inner_->Sync() : Status::OK();
+      Status s = env_->pass_syncs_ ? FileWrapper::Sync() : Status::OK();
       uint64_t size = 0;
-      if (s.ok() && inner_->Size(&size).ok()) env_->files_[path_] = {size, false};
+      if (s.ok() && Size(&size).ok()) env_->files_[path_] = {size, false};
       return s;
     }
 
    private:
     FaultEnv* env_;
     std::string path_;
-    std::unique_ptr<File> inner_;
   };
 
   void Plan(Mode mode, Call kind, int k) {

@@ -27,25 +27,19 @@ using test::WriteFile;
 
 // Records the entry index of every record read from the working index, so
 // that a test can tell whether an entry outside the word base was asked for.
-class ProbedFile : public File {
+class ProbedFile : public FileWrapper {
  public:
   ProbedFile(std::unique_ptr<File> file, std::vector<uint64_t>* reads)
-      : file_(std::move(file)), reads_(reads) {}
-  Status Read(void* buf, size_t n, size_t* got) override { return file_->Read(buf, n, got); }
+      : FileWrapper(std::move(file)), reads_(reads) {}
   Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     reads_->push_back(offset / 8);
-    return file_->ReadAt(offset, buf, n, got);
+    return FileWrapper::ReadAt(offset, buf, n, got);
   }
-  Status Write(const void* buf, size_t n) override { return file_->Write(buf, n); }
-  Status Seek(uint64_t offset) override { return file_->Seek(offset); }
-  Status SeekEnd(uint64_t* offset) override { return file_->SeekEnd(offset); }
-  Status Tell(uint64_t* offset) override { return file_->Tell(offset); }
-  Status Size(uint64_t* size) override { return file_->Size(size); }
-  Status SetLength(uint64_t length) override { return file_->SetLength(length); }
-  Status Sync() override { return file_->Sync(); }
+  // A mapped working index would be read without a trace; refused, so that
+  // every record read goes through ReadAt.
+  Status Map(const char**, uint64_t*) override { return Status::IOError("not mapped here"); }
 
  private:
-  std::unique_ptr<File> file_;
   std::vector<uint64_t>* reads_;
 };
 
