@@ -1,5 +1,6 @@
 #include "config/archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lexara {
@@ -7,6 +8,8 @@ namespace {
 
 // The longest string a reader accepts, in characters.
 constexpr uint64_t kMaxStringLength = 0x7FFFFFFF;
+// The block in which a file is read.
+constexpr size_t kBlock = 1 << 16;
 
 // Windows-1252 bytes 0x80..0x9F; the other bytes equal their code point.
 constexpr char16_t kCp1252High[32] = {
@@ -23,16 +26,45 @@ char16_t Cp1252ToUtf16(uint8_t b) {
   return static_cast<char16_t>(b);
 }
 
+const char* ArchiveReader::Peek(size_t n) {
+  if (!file_) return data_.data() + pos_;
+  if (failed_) return nullptr;
+  if (pos_ >= block_at_ && pos_ - block_at_ + n <= block_.size())
+    return block_.data() + (pos_ - block_at_);
+  // The next block from here, but never past the end of the data.
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, kBlock), remaining()));
+  block_.resize(want);
+  size_t got = 0;
+  if (!file_->ReadAt(pos_, block_.data(), want, &got).ok() || got < n) {
+    failed_ = true;
+    block_.clear();
+    return nullptr;
+  }
+  block_.resize(got);
+  block_at_ = pos_;
+  return block_.data();
+}
+
 bool ArchiveReader::ReadBytes(void* out, size_t n) {
   if (n > remaining()) return false;
-  if (n > 0) std::memcpy(out, data_.data() + pos_, n);
-  pos_ += n;
+  const uint64_t start = pos_;
+  for (size_t done = 0; done < n;) {
+    const size_t k = std::min(n - done, kBlock);
+    const char* p = Peek(k);
+    if (!p) {
+      pos_ = start;
+      return false;
+    }
+    std::memcpy(static_cast<char*>(out) + done, p, k);
+    done += k;
+    pos_ += k;
+  }
   return true;
 }
 
 bool ArchiveReader::Skip(uint64_t n) {
   if (n > remaining()) return false;
-  pos_ += static_cast<size_t>(n);
+  pos_ += n;
   return true;
 }
 
@@ -111,16 +143,20 @@ bool ArchiveReader::ReadString(std::u16string* s) {
 
   // Only now, with the characters known to be present, is memory taken.
   if (length > kMaxStringLength || length * char_size > remaining()) return fail();
-  const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
   std::u16string out(static_cast<size_t>(length), u'\0');
-  if (char_size == 1) {
-    for (size_t i = 0; i < out.size(); ++i) out[i] = Cp1252ToUtf16(p[i]);
-  } else {
-    for (size_t i = 0; i < out.size(); ++i) {
-      out[i] = static_cast<char16_t>(p[2 * i] | (static_cast<uint16_t>(p[2 * i + 1]) << 8));
+  for (size_t done = 0; done < out.size();) {
+    const size_t k = std::min(out.size() - done, kBlock / char_size);
+    const auto* p = reinterpret_cast<const uint8_t*>(Peek(k * char_size));
+    if (!p) return fail();
+    if (char_size == 1) {
+      for (size_t i = 0; i < k; ++i) out[done + i] = Cp1252ToUtf16(p[i]);
+    } else {
+      for (size_t i = 0; i < k; ++i)
+        out[done + i] = static_cast<char16_t>(p[2 * i] | (static_cast<uint16_t>(p[2 * i + 1]) << 8));
     }
+    done += k;
+    pos_ += k * char_size;
   }
-  pos_ += static_cast<size_t>(length * char_size);
   *s = std::move(out);
   return true;
 }

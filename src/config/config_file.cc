@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "config/archive.h"
@@ -47,6 +48,10 @@ bool ReadRecord(ArchiveReader* r, CDictInfo* d) {
          ReadFont(r, &d->m_lfInput) && ReadFont(r, &d->m_lfOutput) &&
          r->ReadString(&d->m_strUpCase) && r->ReadString(&d->m_strLoCase);
 }
+
+// The fewest bytes a record takes: four strings of one length byte each and
+// the two fonts.
+constexpr uint64_t kLeastRecordBytes = 4 + 2 * FontRecord::kSize;
 
 void AppendDefaults(AppConfig* cfg) {
   for (const char16_t* name : kDefaultDictNames) cfg->m_arrDicts.emplace_back(name);
@@ -99,26 +104,38 @@ std::string SerializeConfig(const AppConfig& cfg) {
   return w.data();
 }
 
-ConfigParse ParseConfig(std::string_view data, AppConfig* cfg) {
-  ArchiveReader r(data);
+namespace {
+
+ConfigParse ParseConfig(ArchiveReader* r, AppConfig* cfg) {
   int32_t n;
-  if (!r.ReadI32(&n) || n < 0) return ConfigParse::kDamaged;
-  if (!r.ReadI32(&cfg->m_nCurDict)) return ConfigParse::kDamaged;
-  if (!SkipReserved(&r) || !SkipReserved(&r)) return ConfigParse::kDamaged;
-  if (!ReadRect(&r, &cfg->m_rcWindow)) return ConfigParse::kDamaged;
+  if (!r->ReadI32(&n) || n < 0) return ConfigParse::kDamaged;
+  if (!r->ReadI32(&cfg->m_nCurDict)) return ConfigParse::kDamaged;
+  if (!SkipReserved(r) || !SkipReserved(r)) return ConfigParse::kDamaged;
+  if (!ReadRect(r, &cfg->m_rcWindow)) return ConfigParse::kDamaged;
   int32_t* const ints[] = {&cfg->m_nLeftPaneWidth, &cfg->m_nLeftPaneMin,   &cfg->m_bHideHistory,
                            &cfg->m_bShowToolBar,   &cfg->m_bShowStatusBar, &cfg->m_bTextView};
   for (int32_t* v : ints) {
-    if (!r.ReadI32(v)) return ConfigParse::kDamaged;
+    if (!r->ReadI32(v)) return ConfigParse::kDamaged;
   }
   // Records are appended one by one as they complete; n comes from the file
-  // and is only a loop bound, never a size to reserve.
-  for (int32_t i = 0; i < n; ++i) {
+  // and is only a loop bound, never a size to reserve. No more of them can
+  // be present than the bytes left hold at the least a record takes; a
+  // count beyond that is damage, found after the records that are there.
+  const uint64_t fit = r->remaining() / kLeastRecordBytes;
+  const int32_t present = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(n), fit));
+  for (int32_t i = 0; i < present; ++i) {
     CDictInfo d;
-    if (!ReadRecord(&r, &d)) return ConfigParse::kDamaged;
+    if (!ReadRecord(r, &d)) return ConfigParse::kDamaged;
     cfg->m_arrDicts.push_back(std::move(d));
   }
-  return ConfigParse::kComplete;
+  return present == n ? ConfigParse::kComplete : ConfigParse::kDamaged;
+}
+
+}  // namespace
+
+ConfigParse ParseConfig(std::string_view data, AppConfig* cfg) {
+  ArchiveReader r(data);
+  return ParseConfig(&r, cfg);
 }
 
 bool WriteConfig(Env* env, const std::string& folder, const AppConfig& cfg) {
@@ -139,23 +156,19 @@ bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg) {
     return WriteConfig(env, folder, *cfg);
   }
 
-  // The file is read whole (its own size bounds the memory); a failing read
-  // counts as damage at the point where the data stops.
-  std::string data;
-  bool read_failed = false;
-  char buf[65536];
-  for (;;) {
-    size_t got = 0;
-    if (!file->Read(buf, sizeof buf, &got).ok()) {
-      read_failed = true;
-      break;
-    }
-    if (got == 0) break;
-    data.append(buf, got);
+  // The fields are read from the file as they come, each length checked
+  // against the bytes left before anything is taken, so a large file costs
+  // no more memory than what its fields hold. A failing read counts as
+  // damage at the point where the data stops; so do bytes after the last
+  // record, which no field describes.
+  uint64_t size = 0;
+  bool damaged = !file->Size(&size).ok();
+  if (!damaged) {
+    ArchiveReader r(file.get(), size);
+    damaged = ParseConfig(&r, cfg) == ConfigParse::kDamaged || r.failed() || r.remaining() != 0;
   }
   file.reset();
 
-  const bool damaged = ParseConfig(data, cfg) == ConfigParse::kDamaged || read_failed;
   if (damaged || cfg->m_arrDicts.empty()) {
     // The user is not told, and a failed rewrite does not stop start-up.
     AppendDefaults(cfg);

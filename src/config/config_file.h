@@ -51,7 +51,9 @@ enum class ConfigParse {
 // ParseConfig assigns each field as it is read and appends each record to
 // m_arrDicts once the whole record has been read; a field not reached keeps
 // its value and a record cut short is dropped. A negative record count is a
-// read error of the first field. m_nCurDict is taken as it stands.
+// read error of the first field; so, after the records that are present, is
+// a count larger than the bytes left could hold. Bytes after the last record
+// are not looked at. m_nCurDict is taken as it stands.
 ConfigParse ParseConfig(std::string_view data, AppConfig* cfg);
 
 // folder ends with '/' (or is empty for the working folder).
@@ -69,7 +71,10 @@ bool CreateDefaultConfig(Env* env, const std::string& folder, AppConfig* cfg);
 // read, appends the defaults, rewrites the file and returns true. Afterwards
 // m_nCurDict always indexes a record: a value outside 0..N-1 is clamped and a
 // state with no records gets the four defaults (and is written; the result is
-// still true). A file that cannot be read in full counts as damaged.
+// still true). A file that cannot be read in full counts as damaged, and so
+// does one that is longer than its records: it is read field by field, never
+// more of it than the fields take, and bytes after the last record are
+// damage. Memory is bounded by the fields, not by the file.
 bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg);
 
 }  // namespace lexara

@@ -498,6 +498,88 @@ TEST(ConfigFileTest, HugeStringLengthIsDamage) {
   EXPECT_EQ(dir.Get(kConfigFileName), SerializeConfig(want));
 }
 
+// Counts the bytes that reads of the files it opens give.
+class ByteCountingEnv : public EnvWrapper {
+ public:
+  ByteCountingEnv() : EnvWrapper(Env::Default()) {}
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    Status s = target()->Open(path, mode, file);
+    if (s.ok()) *file = std::make_unique<Counted>(std::move(*file), &bytes_read_);
+    return s;
+  }
+  uint64_t bytes_read() const { return bytes_read_; }
+
+ private:
+  class Counted : public File {
+   public:
+    Counted(std::unique_ptr<File> f, uint64_t* bytes) : f_(std::move(f)), bytes_(bytes) {}
+    Status Read(void* buf, size_t n, size_t* got) override {
+      Status s = f_->Read(buf, n, got);
+      *bytes_ += *got;
+      return s;
+    }
+    Status ReadAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+      Status s = f_->ReadAt(offset, buf, n, got);
+      *bytes_ += *got;
+      return s;
+    }
+    Status Write(const void* buf, size_t n) override { return f_->Write(buf, n); }
+    Status Seek(uint64_t offset) override { return f_->Seek(offset); }
+    Status SeekEnd(uint64_t* offset) override { return f_->SeekEnd(offset); }
+    Status Tell(uint64_t* offset) override { return f_->Tell(offset); }
+    Status Size(uint64_t* size) override { return f_->Size(size); }
+    Status SetLength(uint64_t length) override { return f_->SetLength(length); }
+    Status Sync() override { return f_->Sync(); }
+
+   private:
+    std::unique_ptr<File> f_;
+    uint64_t* bytes_;
+  };
+  uint64_t bytes_read_ = 0;
+};
+
+// A file far larger than its fields describe (the rest of it sparse zeros)
+// is damage, found without reading more than the fields: the defaults are
+// appended and the file is rewritten.
+TEST(ConfigFileTest, LargeFileIsReadNoFurtherThanItsFields) {
+  AppConfig one = SmallState();
+  one.m_arrDicts.resize(1);
+  std::string claims_two = SerializeConfig(one);
+  claims_two.replace(0, 4, I32(2));
+  const std::string header = SerializeConfig(SmallState()).substr(0, 8);
+  const struct Case {
+    const char* what;
+    std::string head;  // the file's first bytes; zeros follow up to 256 MiB
+    AppConfig kept;    // what reading keeps before the defaults
+  } cases[] = {
+      {"bytes after the last record", SerializeConfig(SmallState()), SmallState()},
+      {"a string longer than the bytes left",
+       claims_two + Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F}), one},
+      {"a reserved string longer than the bytes left", header + I32(0x7FFFFFF0),
+       [] {
+         AppConfig c;
+         c.m_nCurDict = SmallState().m_nCurDict;
+         return c;
+       }()},
+  };
+  constexpr uint64_t kFileSize = uint64_t{256} << 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    dir.Put(kConfigFileName, c.head);
+    std::filesystem::resize_file(dir.config(), kFileSize);
+    ByteCountingEnv env;
+    AppConfig got;
+    ASSERT_TRUE(ReadConfig(&env, dir.path(), &got));
+    EXPECT_LT(env.bytes_read(), uint64_t{1} << 20);
+    AppConfig want = c.kept;
+    AppendDefaultRecords(&want);
+    EXPECT_EQ(got, want);
+    const std::string rewritten = dir.Get(kConfigFileName);
+    EXPECT_TRUE(rewritten == SerializeConfig(want)) << "rewritten as " << rewritten.size() << " bytes";
+  }
+}
+
 TEST(ConfigFileTest, MoreRecordsClaimedThanPresent) {
   const AppConfig state = SmallState();
   std::string file = SerializeConfig(state);
