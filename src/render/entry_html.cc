@@ -24,15 +24,24 @@ void AppendFontElement(std::u16string& out, const FontRecord& font, int font_hei
 std::u16string EncodeCharRefs(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  for (char16_t c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
     if (c <= 0xFF) {
       out.push_back(c);
-    } else {
-      // One reference per code unit, so a surrogate pair gives two.
-      out += u"&#";
-      AppendDecimal(out, static_cast<unsigned>(c));
-      out.push_back(u';');
+      continue;
     }
+    // A surrogate pair is one character and gets one reference: the engine
+    // turns a reference to a single surrogate into U+FFFD. A surrogate
+    // without its partner keeps a reference of its own.
+    unsigned value = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      value = 0x10000 + ((value - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    }
+    out += u"&#";
+    AppendDecimal(out, value);
+    out.push_back(u';');
   }
   return out;
 }

@@ -9,8 +9,9 @@
 
 namespace lexara {
 
-// Every code unit above U+00FF becomes "&#N;" with its decimal value; the
-// others pass unchanged.
+// Every character above U+00FF becomes "&#N;" with its decimal value; the
+// others pass unchanged. A surrogate pair is one character (one reference
+// to its code point); a lone surrogate gets a reference to its own value.
 std::u16string EncodeCharRefs(std::u16string_view text);
 
 // The size value of the font element: font_height / 6, rounded toward zero.
