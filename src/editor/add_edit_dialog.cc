@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 
 #include "app/app.h"
 #include "editor/editor_ids.h"
@@ -61,6 +62,11 @@ CDialogAddEditWord::CDialogAddEditWord(CCorvaneApp* app, QWidget* parent, const 
   // Enter in the headword box saves; the dialog ends only when the entry
   // was stored.
   connect(m_edtInput, &QLineEdit::returnPressed, this, [this] { OnSave(); });
+  // Escape cancels wherever the focus is in the dialog; the web engine
+  // keeps the keys typed into the document for itself.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [this] { reject(); });
 
   // Opening: the format toolbar (the dialog goes on without one), the
   // editing view, the entry in edit mode, the view last chosen.
@@ -71,6 +77,9 @@ CDialogAddEditWord::CDialogAddEditWord(CCorvaneApp* app, QWidget* parent, const 
     m_edtInput->setText(QString::fromStdU16String(ws.GetHeadwordAt(ws.m_nCurrent)));
     m_pEditor->RenderEditorEntry(ws.GetEntryTextAt(ws.m_nCurrent));
   }
+  opened_headword_ = m_edtInput->text();
+  // Read after the entry is in the body: the view runs its scripts in order.
+  m_pEditor->ReadBodyHtml([this](bool, const QString& html) { opened_html_ = html; });
   if (app_->m_config.m_bTextView == 1)
     SwitchToTextView();
   else
@@ -165,8 +174,29 @@ void CDialogAddEditWord::OnFormatCommand(int id) {
   }
 }
 
+void CDialogAddEditWord::reject() {
+  // A running Save ends the dialog itself, or leaves it open to go on.
+  if (closing_ || saving_) return;
+  if (!m_pEditor) {
+    QDialog::reject();
+    return;
+  }
+  closing_ = true;
+  m_pEditor->ReadBodyHtml([this](bool ok, const QString& html) {
+    closing_ = false;
+    // Without a body there is no document whose edits could be lost.
+    const bool changed =
+        m_edtInput->text() != opened_headword_ || (ok && html != opened_html_);
+    if (changed && app_->Ask(QString::fromUtf8(editor_text::kDiscardChanges),
+                             QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Question) != QMessageBox::Yes)
+      return;
+    QDialog::reject();
+  });
+}
+
 void CDialogAddEditWord::OnSave() {
-  if (saving_ || !m_pEditor) return;
+  if (saving_ || closing_ || !m_pEditor) return;
   saving_ = true;
   const bool html = app_->m_config.m_bTextView != 1;
   const QString token =

@@ -40,6 +40,12 @@ class CDialogAddEditWord : public QDialog {
   // ends with OK once the entry is stored.
   void OnSave();
   bool SaveInProgress() const { return saving_; }
+  // Cancel, Escape and the close box. When the headword or the document
+  // differs from what the dialog opened with, "Discard the changes to this
+  // entry?" is asked first, and No keeps the dialog open with the edits.
+  // The document is read from the engine, so the dialog closes once that
+  // answer has come.
+  void reject() override;
 
   CToolBarEx* FormatBar() const { return m_wndFormatBar; }
   CLexaraViewEditor* Editor() const { return m_pEditor; }
@@ -78,6 +84,10 @@ class CDialogAddEditWord : public QDialog {
   QPushButton* m_btnTextView = nullptr;
   QPushButton* m_btnHtmlView = nullptr;
   bool saving_ = false;
+  // What the dialog opened with, to tell whether Cancel loses anything.
+  QString opened_headword_;
+  QString opened_html_;
+  bool closing_ = false;  // a Cancel waits for the document
 };
 
 }  // namespace lexara

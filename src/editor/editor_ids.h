@@ -102,6 +102,7 @@ inline constexpr char kImageTitle[] = "Insert Image";
 inline constexpr char kImagePrompt[] = "Picture address (a file or URL):";
 inline constexpr char kLinkTitle[] = "Hyperlink";
 inline constexpr char kLinkPrompt[] = "Link address:";
+inline constexpr char kDiscardChanges[] = "Discard the changes to this entry?";
 inline constexpr char kModeAdd[] = "add";
 inline constexpr char kModeEdit[] = "edit";
 // Save's mode tokens: the markup of the body, or its plain text.

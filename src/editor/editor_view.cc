@@ -138,6 +138,32 @@ function exec(name, minimum, v) {
   if (name === 'formatBlock') return setBlock(v);
   return d.execCommand(name, false, v === null || v === undefined ? null : v);
 }
+// The body's markup with every line feed that the reader sees as a line
+// break (text whose white space keeps its lines, as in <pre>) turned into
+// <br>. The document itself is left as it is.
+function markupWithBreaks() {
+  if (!d.body) return '';
+  var copy = d.body.cloneNode(true);
+  var raw = /^(textarea|script|style|xmp|iframe|noembed|noframes|noscript|plaintext|title)$/;
+  var keeps = /^(pre|pre-wrap|pre-line|break-spaces)$/;
+  var live = d.createTreeWalker(d.body, NodeFilter.SHOW_TEXT);
+  var mirror = d.createTreeWalker(copy, NodeFilter.SHOW_TEXT);
+  var lined = [], a, b;
+  while ((a = live.nextNode()) && (b = mirror.nextNode())) {
+    var p = a.parentNode;
+    if (a.data.indexOf('\n') < 0 || !p || p.nodeType !== 1 || raw.test(tagOf(p))) continue;
+    if (keeps.test(getComputedStyle(p).whiteSpace)) lined.push(b);
+  }
+  lined.forEach(function(t) {
+    var f = d.createDocumentFragment();
+    t.data.split('\n').forEach(function(part, i) {
+      if (i) f.appendChild(d.createElement('br'));
+      if (part) f.appendChild(d.createTextNode(part));
+    });
+    t.parentNode.replaceChild(f, t);
+  });
+  return copy.innerHTML;
+}
 function output(name, minimum) {
   if ((status(name) & minimum) !== minimum) return [false, null];
   return [true, value(name)];
@@ -572,13 +598,22 @@ void CLexaraViewEditor::contextMenuEvent(QContextMenuEvent* event) {
   event->accept();
 }
 
+QString CLexaraViewEditor::LineFeedsAsSpaces(QString text) {
+  text.replace(QChar(0x000A), QChar(0x0020));
+  return text;
+}
+
 void CLexaraViewEditor::GetEditorText(bool html, std::function<void(const QString&)> done) {
-  RunScript(html ? QStringLiteral("d.body ? d.body.innerHTML : ''")
+  RunScript(html ? QStringLiteral("markupWithBreaks()")
                  : QStringLiteral("d.body ? d.body.innerText : ''"),
+            [done](const QVariant& v) { done(LineFeedsAsSpaces(v.toString())); });
+}
+
+void CLexaraViewEditor::ReadBodyHtml(std::function<void(bool ok, const QString&)> done) {
+  RunScript(QStringLiteral("d.body ? [true, d.body.innerHTML] : [false, '']"),
             [done](const QVariant& v) {
-              QString text = v.toString();
-              text.remove(QChar(0x000A));
-              done(text);
+              const QVariantList l = v.toList();
+              done(l.value(0).toBool(), l.value(1).toString());
             });
 }
 

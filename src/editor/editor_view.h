@@ -84,9 +84,17 @@ class CLexaraViewEditor : public QWebEngineView, public CCmdUITarget {
   // The Edit menu of the main window with the editing states of its items.
   void ShowContextMenu(const QPoint& global_pos);
 
-  // The body's inner HTML (html) or inner text, without U+000A; empty when
-  // there is no body.
+  // The body's inner HTML (html) or inner text, as the entry text to store;
+  // empty when there is no body. It holds no U+000A: a line break that the
+  // markup shows as one (a <pre> block, white space that keeps its lines)
+  // becomes <br>, every other line feed a space, so that no two words run
+  // together.
   void GetEditorText(bool html, std::function<void(const QString&)> done);
+  // Every U+000A of `text` as a space.
+  static QString LineFeedsAsSpaces(QString text);
+  // The body's inner HTML as the engine writes it out; ok is false when
+  // there is no body.
+  void ReadBodyHtml(std::function<void(bool ok, const QString& html)> done);
 
   // Keeps the boxes of the main window's hidden format toolbar in step with
   // the caret.

@@ -4,6 +4,7 @@
 // and the context menu, and checks what reaches the word base.
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -15,10 +16,13 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +31,7 @@
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -149,8 +154,10 @@ class Program {
     o.listen = false;
     app_ = std::make_unique<CCorvaneApp>(o);
     app_->SetHook(std::make_unique<RecordingHook>(&hook_calls));
-    app_->answer_override = [](const QString&, QMessageBox::StandardButtons) {
-      return QMessageBox::No;
+    app_->answer_override = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+      asked << text;
+      asked_buttons << buttons;
+      return answer;
     };
     app_->tell_override = [this](const QString& text) { told << text; };
   }
@@ -181,6 +188,9 @@ class Program {
   }
 
   QStringList told;
+  QStringList asked;
+  QList<QMessageBox::StandardButtons> asked_buttons;
+  QMessageBox::StandardButton answer = QMessageBox::No;
   QList<QPair<int, int>> hook_calls;
 
  private:
@@ -205,7 +215,8 @@ bool Drive(const std::function<void()>& command,
       reached = true;
       drive(dlg);
     }
-    if (CDialogAddEditWord* left = OpenDialog()) left->reject();
+    // Closed without the question that Cancel may ask.
+    if (CDialogAddEditWord* left = OpenDialog()) left->done(QDialog::Rejected);
   });
   command();
   return reached;
@@ -403,6 +414,8 @@ class EditorTest : public QObject {
   void cancelLeavesWordBase() {
     QFETCH(QString, way);
     Program& p = *program_;
+    // The edits are given up when asked.
+    p.answer = QMessageBox::Yes;
     const QStringList before = folder_->EntryLines();
     int result = -1;
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
@@ -419,9 +432,129 @@ class EditorTest : public QObject {
                     result = dlg->result();
                   }));
     QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(p.asked, QStringList{QString::fromUtf8(editor_text::kDiscardChanges)});
     QCOMPARE(folder_->EntryLines(), before);
     QVERIFY(!p.ws().m_bModified);
     QCOMPARE(p.hook_calls.last(), qMakePair(ids::kHookSwitch, 1));
+  }
+
+  // Cancel asks before edits are lost; without edits it closes at once.
+  void cancelAsksAboutChanges_data() {
+    QTest::addColumn<QString>("mode");    // "add" or "edit" (the entry "elephant")
+    QTest::addColumn<QString>("change");  // "", "headword", "text", "format"
+    QTest::addColumn<QString>("way");     // "cancel", "escape", "escape in text", "close"
+    QTest::addColumn<int>("answer");      // to "Discard the changes to this entry?"
+    const int yes = QMessageBox::Yes, no = QMessageBox::No;
+    QTest::newRow("add, nothing changed") << "add" << "" << "escape" << no;
+    QTest::newRow("add, nothing changed, Escape in the document")
+        << "add" << "" << "escape in text" << no;
+    QTest::newRow("edit, nothing changed") << "edit" << "" << "cancel" << no;
+    QTest::newRow("edit, nothing changed, close box") << "edit" << "" << "close" << no;
+    QTest::newRow("edit, headword typed and typed back") << "edit" << "same headword" << "escape"
+                                                         << no;
+    QTest::newRow("add, headword, No") << "add" << "headword" << "escape" << no;
+    QTest::newRow("add, headword, Yes") << "add" << "headword" << "cancel" << yes;
+    QTest::newRow("add, text, No") << "add" << "text" << "cancel" << no;
+    QTest::newRow("edit, text, No") << "edit" << "text" << "escape in text" << no;
+    QTest::newRow("edit, text, Yes") << "edit" << "text" << "escape" << yes;
+    QTest::newRow("edit, bold only, No") << "edit" << "format" << "close" << no;
+  }
+  void cancelAsksAboutChanges() {
+    QFETCH(QString, mode);
+    QFETCH(QString, change);
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    Program& p = *program_;
+    p.answer = static_cast<QMessageBox::StandardButton>(answer);
+    const bool edit = mode == QLatin1String("edit");
+    if (edit) {
+      p.Find(QStringLiteral("elephant"));
+      QTRY_VERIFY(p.Action(ids::kEditCurrentWord)->isEnabled());
+    }
+    const QStringList before = folder_->EntryLines();
+    bool open_after = false;
+    QString headword_after, text_after;
+    QVERIFY(Drive([&] { edit ? p.app().OnEditCurrentWord() : p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    if (edit) QTRY_VERIFY(BodyText(view).contains(QStringLiteral("big animal")));
+                    if (change == QLatin1String("headword")) {
+                      QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("newword"));
+                    } else if (change == QLatin1String("same headword")) {
+                      QTest::keyClick(dlg->HeadwordBox(), Qt::Key_End);
+                      QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("s"));
+                      QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Backspace);
+                    } else if (change == QLatin1String("text")) {
+                      QVERIFY(Type(view, QStringLiteral("typed")));
+                    } else if (change == QLatin1String("format")) {
+                      QVERIFY(Select(view, QStringLiteral("big")));
+                      QVERIFY(Press(dlg, e::kBold));
+                      QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("<b>big</b>")));
+                    }
+                    const QString headword = dlg->HeadwordBox()->text();
+                    const QString html = BodyHtml(view);
+                    if (way == QLatin1String("cancel")) {
+                      QTest::mouseClick(dlg->Button(e::kCancelButton), Qt::LeftButton);
+                    } else if (way == QLatin1String("escape")) {
+                      QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Escape);
+                    } else if (way == QLatin1String("escape in text")) {
+                      QTest::keyClick(Focus(view), Qt::Key_Escape);
+                    } else {
+                      dlg->close();
+                    }
+                    const bool changed = !change.isEmpty() && change != QLatin1String("same headword");
+                    if (changed) QTRY_COMPARE(p.asked.size(), 1);
+                    if (!changed || answer == QMessageBox::Yes) {
+                      QTRY_VERIFY(!dlg->isVisible());
+                      QCOMPARE(dlg->result(), int(QDialog::Rejected));
+                    }
+                    // Give a wrong close the time to happen.
+                    (void)Until([] { return false; }, 300);
+                    open_after = dlg->isVisible();
+                    if (open_after) {
+                      QCOMPARE(dlg->HeadwordBox()->text(), headword);
+                      QCOMPARE(BodyHtml(view), html);
+                    }
+                  }));
+    const bool changed = !change.isEmpty() && change != QLatin1String("same headword");
+    QCOMPARE(p.asked, changed ? QStringList{QString::fromUtf8(editor_text::kDiscardChanges)}
+                              : QStringList());
+    if (changed)
+      QCOMPARE(p.asked_buttons.first(), QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(open_after, changed && answer == QMessageBox::No);
+    QCOMPARE(folder_->EntryLines(), before);
+    QVERIFY(!p.ws().m_bModified);
+  }
+
+  // The question is a message box with a question icon, Yes and No.
+  void discardQuestionBox() {
+    Program& p = *program_;
+    p.app().answer_override = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QList<QMessageBox::StandardButton> buttons;
+    bool stayed_open = false;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("newword"));
+                    bool answered = false;
+                    WhenModal<QMessageBox>([&](QMessageBox* box) {
+                      icon = box->icon();
+                      text = box->text();
+                      for (QAbstractButton* b : box->buttons()) buttons << box->standardButton(b);
+                      box->button(QMessageBox::No)->click();
+                      answered = true;
+                    });
+                    QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Escape);
+                    QTRY_VERIFY(answered);
+                    (void)Until([] { return false; }, 300);
+                    stayed_open = dlg->isVisible();
+                  }));
+    QCOMPARE(text, QStringLiteral("Discard the changes to this entry?"));
+    QCOMPARE(icon, QMessageBox::Question);
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(buttons, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
+    QVERIFY(stayed_open);
   }
 
   void editReplacesEntryAtItsIndex() {
@@ -780,6 +913,151 @@ class EditorTest : public QObject {
                     saved = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
                   }));
     QCOMPARE(saved, stored);
+  }
+
+  // Line breaks that the engine reports as U+000A: no entry line holds one,
+  // and no two words run together.
+  void lineBreaksStayWhiteSpace_data() {
+    QTest::addColumn<bool>("text_view");
+    QTest::addColumn<QString>("body");  // the document as the engine holds it
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("pre") << false << "<pre>c\nde\nf</pre>" << "<pre>c<br>de<br>f</pre>";
+    QTest::newRow("pre, blank line at its start")
+        << false << "<pre>\n\nx\n</pre>" << "<pre><br>x<br></pre>";
+    QTest::newRow("pre, inside an element")
+        << false << "<pre>a<b>\nb</b>\n</pre>" << "<pre>a<b><br>b</b><br></pre>";
+    QTest::newRow("white space that keeps lines")
+        << false << "<span style=\"white-space: pre-line\">a\nb</span>"
+        << "<span style=\"white-space: pre-line\">a<br>b</span>";
+    QTest::newRow("ordinary text") << false << "first line\nsecond line"
+                                   << "first line second line";
+    QTest::newRow("in an attribute") << false << "<p title=\"x\ny\">z</p>"
+                                     << "<p title=\"x y\">z</p>";
+    QTest::newRow("text view, line break") << true << "first line<br>second line"
+                                           << "first line second line";
+    QTest::newRow("text view, paragraphs") << true << "<p>one</p><p>two</p>" << "one  two";
+    QTest::newRow("text view, pre") << true << "<pre>c\nde\nf</pre>" << "c de f";
+  }
+  void lineBreaksStayWhiteSpace() {
+    QFETCH(bool, text_view);
+    QFETCH(QString, body);
+    QFETCH(QString, stored);
+    Program& p = *program_;
+    p.app().m_config.m_bTextView = text_view ? 1 : 0;
+    QString saved;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QVERIFY(Eval(dlg->Editor(), QStringLiteral("document.body.innerHTML = %1; true")
+                                                    .arg(QString::fromUtf8(QJsonDocument(QJsonArray{body})
+                                                                               .toJson(QJsonDocument::Compact))
+                                                         + QStringLiteral("[0]")))
+                                .toBool());
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("lines"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    saved = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(saved, stored);
+  }
+
+  // The user's way to the line break of the text view: Enter in the document.
+  void typedLineBreakInTextView() {
+    Program& p = *program_;
+    p.app().m_config.m_bTextView = 1;
+    QString saved;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QVERIFY(Type(view, QStringLiteral("first line")));
+                    QTest::keyClick(Focus(view), Qt::Key_Return);
+                    QTest::keyClicks(Focus(view), QStringLiteral("second line"));
+                    QTRY_COMPARE(BodyText(view), QStringLiteral("first line\nsecond line"));
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("lines"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    saved = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(saved, QStringLiteral("first line second line"));
+  }
+
+  // A line break typed inside a <pre> block (Shift+Enter), which the engine
+  // writes as a line feed of the text.
+  void typedLineBreakInPre() {
+    Program& p = *program_;
+    QString saved, html;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QVERIFY(Eval(view, QStringLiteral("document.body.innerHTML = '<pre>cd</pre>'; true"))
+                                .toBool());
+                    QWidget* keys = Click(view);
+                    QVERIFY(Select(view, QStringLiteral("cd"), true));
+                    QTest::keyClick(keys, Qt::Key_Return, Qt::ShiftModifier);
+                    QTest::keyClicks(keys, QStringLiteral("e"));
+                    QTRY_VERIFY(BodyText(view).contains(QStringLiteral("e")));
+                    html = BodyHtml(view);
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("lines"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    saved = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(html, QStringLiteral("<pre>c\ned</pre>"));
+    QCOMPARE(saved, QStringLiteral("<pre>c<br>ed</pre>"));
+  }
+
+  // Characters above U+FFFF survive the way into the editor and back.
+  void charactersAboveFfffSurvive_data() {
+    QTest::addColumn<bool>("text_view");
+    QTest::newRow("HTML view") << false;
+    QTest::newRow("text view") << true;
+  }
+  void charactersAboveFfffSurvive() {
+    QFETCH(bool, text_view);
+    const QString text = QStringLiteral("smile \U0001F600 and \U0001D538 math");
+    Program& p = *program_;
+    QVERIFY(p.ws().AddEntry(u"emoji", text.toStdU16String()));
+    p.app().m_config.m_bTextView = text_view ? 1 : 0;
+    p.Find(QStringLiteral("emoji"));
+    QTRY_COMPARE(p.DisplayText(), text);
+    QTRY_VERIFY(p.Action(ids::kEditCurrentWord)->isEnabled());
+    QString shown, saved;
+    QVERIFY(Drive([&] { p.app().OnEditCurrentWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QTRY_VERIFY(!BodyText(dlg->Editor()).isEmpty());
+                    shown = BodyText(dlg->Editor());
+                    // Enter in the headword box saves.
+                    QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Return);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    saved = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(shown, text);
+    if (text_view) {
+      QCOMPARE(saved, text);
+    } else {
+      QVERIFY2(saved.startsWith(QStringLiteral("<font")) && saved.contains(text), qPrintable(saved));
+    }
+    QVERIFY(!saved.contains(QChar(0xFFFD)));
+    // Shown again as it was stored.
+    p.Find(QStringLiteral("apple"));
+    p.Find(QStringLiteral("emoji"));
+    QTRY_COMPARE(p.DisplayText(), text);
+  }
+
+  // A headword keeps its letters above U+FFFF and loses the other characters.
+  void headwordKeepsLettersAboveFfff() {
+    Program& p = *program_;
+    p.app().m_config.m_bTextView = 1;
+    uint64_t saved = 0;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QVERIFY(Type(dlg->Editor(), QStringLiteral("letter")));
+                    dlg->HeadwordBox()->setText(QStringLiteral("\U0001D538-math \U0001F600"));
+                    Save(dlg);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    saved = dlg->GetSavedIndex();
+                  }));
+    QCOMPARE(QString::fromStdU16String(p.ws().GetHeadwordAt(saved)),
+             QStringLiteral("\U0001D538math"));
   }
 
   void layoutFollowsSize_data() {
