@@ -11,10 +11,13 @@
 
 #include "app/app.h"
 #include "config/data_folder.h"
+#include "ui/url_guard.h"
 
 int main(int argc, char** argv) {
   // The web engine's sandbox cannot run as root.
   if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  // The entry page's scheme, before any web engine object.
+  lexara::RegisterEntryScheme();
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lexara"));
   QCommandLineParser parser;

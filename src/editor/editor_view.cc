@@ -19,6 +19,7 @@
 #include "render/entry_html.h"
 #include "ui/edit_toolbar.h"
 #include "ui/main_frame.h"
+#include "ui/url_guard.h"
 
 namespace lexara {
 
@@ -193,16 +194,17 @@ QString FirstFamily(QString css) {
   return css;
 }
 
-// Only the blank document is ever loaded: a dropped file or a link cannot
-// take the editor somewhere else.
+// Only the blank entry page is ever loaded: a dropped file or a link cannot
+// take the editor somewhere else. The page is on the entry profile, whose
+// guard keeps the entry's markup from loading anything but local pictures.
 class EditorPage : public QWebEnginePage {
  public:
-  explicit EditorPage(QObject* parent) : QWebEnginePage(parent) {}
+  explicit EditorPage(QObject* parent) : QWebEnginePage(EntryProfile(), parent) {}
   bool loaded = false;
 
  protected:
-  bool acceptNavigationRequest(const QUrl&, NavigationType, bool main_frame) override {
-    return main_frame && !loaded;
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool main_frame) override {
+    return main_frame && !loaded && IsEntryPage(url);
   }
 };
 
@@ -308,10 +310,7 @@ CLexaraViewEditor::CLexaraViewEditor(CCorvaneApp* app, QWidget* parent)
 
 CLexaraViewEditor::~CLexaraViewEditor() { life_.reset(); }
 
-void CLexaraViewEditor::InitialUpdate() {
-  setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body></body></html>"),
-          QUrl(QStringLiteral("about:blank")));
-}
+void CLexaraViewEditor::InitialUpdate() { load(EntryPageUrl()); }
 
 void CLexaraViewEditor::RunScript(const QString& body, std::function<void(const QVariant&)> done) {
   if (!loaded_) {

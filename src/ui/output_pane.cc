@@ -10,6 +10,7 @@
 #include "res/ids.h"
 #include "ui/input_pane.h"
 #include "ui/web_view.h"
+#include "wordbase/lookup.h"
 
 namespace lexara {
 
@@ -27,6 +28,8 @@ void COutput::InitialUpdate() {
   view_->setGeometry(0, 0, 0, 0);
   app_->m_pDisplayView = view_;
   view_->InitialUpdate();
+  connect(view_, &CLexaraViewWeb::HeadwordLinkClicked, this,
+          [this](const QString& word) { OnHeadwordLink(word); });
   view_->show();
   // The display never keeps the keyboard: the list keys go on working.
   view_->setFocusPolicy(Qt::NoFocus);
@@ -66,6 +69,16 @@ void COutput::OnHistoryChosen(int index) {
   const QString t = history_->itemText(index);
   app_->m_bFromHistory = 1;
   app_->m_ws->LookupText(t.toStdU16String());
+}
+
+// A link to a word of this dictionary (its headword or a form that reduces
+// to one) looks it up as if the user had typed it; a link to anything else
+// does nothing.
+void COutput::OnHeadwordLink(const QString& word) {
+  if (!app_->m_pInputView || !app_->m_ws) return;
+  const LookupOutcome found = LookupWord(*app_->m_ws, word.toStdU16String());
+  if (found.match != LookupOutcome::Match::kExact && found.match != LookupOutcome::Match::kBase) return;
+  app_->m_pInputView->DropText(word.toStdU16String());
 }
 
 void COutput::Paste() {

@@ -31,6 +31,7 @@ class COutput : public QWidget {
 
  private:
   void OnHistoryChosen(int index);
+  void OnHeadwordLink(const QString& word);
 
   CCorvaneApp* app_;
   QComboBox* history_;

@@ -2,24 +2,64 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMimeData>
 #include <QVariantMap>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <functional>
+
+#include "ui/url_guard.h"
 
 namespace lexara {
 
+namespace {
+
+// Loads the entry page once, when asked to, and refuses every other
+// navigation; a clicked link of the main frame goes to `link_clicked`.
+class DisplayPage : public QWebEnginePage {
+ public:
+  explicit DisplayPage(QObject* parent) : QWebEnginePage(EntryProfile(), parent) {}
+
+  bool own_load_expected = false;
+  std::function<void(const QUrl&)> link_clicked;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool main_frame) override {
+    if (main_frame && own_load_expected && type == NavigationTypeTyped && IsEntryPage(url)) {
+      own_load_expected = false;
+      return true;
+    }
+    if (main_frame && type == NavigationTypeLinkClicked && link_clicked) link_clicked(url);
+    return false;
+  }
+};
+
+}  // namespace
+
 CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
+  auto* page = new DisplayPage(this);
+  setPage(page);
+  // The link is followed after the engine's question has been answered.
+  page->link_clicked = [this](const QUrl& url) {
+    QMetaObject::invokeMethod(this, [this, url] { OnLinkClicked(url); }, Qt::QueuedConnection);
+  };
+  // "#word" changes the fragment of the page without a navigation request.
+  connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { OnUrlChanged(url); });
+  // A link with a target, or one clicked with the middle button, asks for a
+  // new window: none opens, the link is followed as if clicked.
+  connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+    if (!request.isUserInitiated()) return;
+    const QUrl url = request.requestedUrl();
+    QMetaObject::invokeMethod(this, [this, url] { OnLinkClicked(url); }, Qt::QueuedConnection);
+  });
   // Entry markup is data: the page runs no script, opens nothing, loads
-  // nothing from outside.
-  QWebEngineSettings* s = page()->settings();
-  s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  // nothing from outside (the profile's guard refuses the requests).
+  ApplyEntrySettings(page->settings());
   setContextMenuPolicy(Qt::NoContextMenu);
   connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
     ready_ = true;
@@ -34,8 +74,32 @@ CLexaraViewWeb::~CLexaraViewWeb() = default;
 
 void CLexaraViewWeb::InitialUpdate() {
   ready_ = false;
-  setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body></body></html>"),
-          QUrl(QStringLiteral("about:blank")));
+  static_cast<DisplayPage*>(page())->own_load_expected = true;
+  load(EntryPageUrl());
+}
+
+void CLexaraViewWeb::OnLinkClicked(const QUrl& url) {
+  const EntryLink link = ClassifyLink(url);
+  switch (link.kind) {
+    case EntryLink::Kind::kExternal:
+      QDesktopServices::openUrl(link.url);
+      return;
+    case EntryLink::Kind::kHeadword:
+      emit HeadwordLinkClicked(link.word);
+      return;
+    case EntryLink::Kind::kNothing:
+      return;
+  }
+}
+
+void CLexaraViewWeb::OnUrlChanged(const QUrl& url) {
+  // Only a click on "#word" changes the fragment (the page runs no script,
+  // and a refresh to "#word" is a navigation, refused). Taking the fragment
+  // away again makes a second click on the same link count.
+  if (!IsEntryPage(url) || url.fragment().isEmpty()) return;
+  page()->runJavaScript(QStringLiteral("history.replaceState(null, '', location.pathname); true;"),
+                        QWebEngineScript::ApplicationWorld);
+  OnLinkClicked(url);
 }
 
 void CLexaraViewWeb::RenderHtml(const QString& html) {

@@ -1,7 +1,13 @@
 // The entry display: an HTML view whose page runs no script of its own. The
-// entry's HTML is written into the body of one blank document from the
-// application's script world. A render that arrives before the document is
-// ready waits; a newer one replaces an older one still waiting.
+// entry's HTML is written into the body of one blank document, the program's
+// own entry page (ui/url_guard.h), from the application's script world. A
+// render that arrives before the document is ready waits; a newer one
+// replaces an older one still waiting.
+//
+// The display never leaves that page: it refuses every navigation but its
+// own first load. A clicked http, https or mailto link goes to the desktop's
+// browser or mail program; a link to "#word" or to a bare "word" is
+// reported as HeadwordLinkClicked; any other link does nothing.
 #pragma once
 
 #include <QString>
@@ -30,9 +36,13 @@ class CLexaraViewWeb : public QWebEngineView {
 
  signals:
   void Rendered();
+  // A link to a word was clicked (the word as the link wrote it, decoded).
+  void HeadwordLinkClicked(const QString& word);
 
  private:
   void Write(const QString& html);
+  void OnLinkClicked(const QUrl& url);
+  void OnUrlChanged(const QUrl& url);
 
   bool ready_ = false;
   bool pending_ = false;
