@@ -248,6 +248,7 @@ void CSelectDictionary::OnUpdateFromFile() {
 void CSelectDictionary::DeleteDictionary() {
   AppConfig& cfg = app_->m_config;
   if (cfg.m_arrDicts.size() <= 1) return;  // the last dictionary stays
+  if (RefusedName(cfg.CurrentDict())) return;
   if (app_->Ask(DeleteQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
                 QMessageBox::Question) != QMessageBox::Yes)
     return;
@@ -265,8 +266,17 @@ void CSelectDictionary::DeleteDictionary() {
   UpdateDictInfo();
 }
 
+bool CSelectDictionary::RefusedName(const CDictInfo& dict) {
+  // A record whose name reaches outside the data folder or names the working
+  // files stays in the list, and nothing is removed for it.
+  if (IsValidDictionaryName(dict.m_strName)) return false;
+  app_->Tell(QStringLiteral("\"") + Q(dict.m_strName) + QStringLiteral("\"\nIncorrect name!"));
+  return true;
+}
+
 void CSelectDictionary::CleanDictionary() {
   const AppConfig& cfg = app_->m_config;
+  if (RefusedName(cfg.CurrentDict())) return;
   if (app_->Ask(CleanQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
                 QMessageBox::Question) != QMessageBox::Yes)
     return;

@@ -37,6 +37,8 @@ class CSelectDictionary : public QDialog {
   // was).
   bool SwitchDictionary();
   void DeleteDictionary();
+  // Shows "Incorrect name!" for a record whose name is not a valid one.
+  bool RefusedName(const CDictInfo& dict);
   void CleanDictionary();
 
   // The questions of Delete and Clean for a record.

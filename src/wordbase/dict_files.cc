@@ -44,7 +44,7 @@ std::string Utf16LeBytes(std::u16string_view text) {
 bool WriteEntryFile(Env* env, const std::string& folder, const std::string& path,
                     std::u16string_view text) {
   std::unique_ptr<File> f;
-  if (!env->Open(path, OpenMode::kCreateTruncate, &f).ok()) return false;
+  if (!env->Open(path, OpenMode::kCreateFresh, &f).ok()) return false;
   const std::string bytes = Utf16LeBytes(text);
   if (!f->Write(bytes.data(), bytes.size()).ok() || !f->Sync().ok()) return false;
   f.reset();
@@ -119,11 +119,16 @@ bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
 
 bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg) {
   const std::u16string& name = cfg.CurrentDict().m_strName;
+  if (!IsValidDictionaryName(name)) return false;  // names no file of this folder
   // Written beside the entry file and renamed over it, so that a failure or a
   // crash leaves the old dictionary or the cleaned one, never an emptied file.
-  const std::string scratch = folder + kSaveFileName;
+  // An entry file that is a symbolic link is replaced where it lives.
+  std::string dest;
+  if (!env->LinkTarget(EntryPath(folder, name), &dest).ok()) return false;
+  const std::string scratch = dest.empty() ? folder + kSaveFileName : dest + ".TEMP";
+  if (dest.empty()) dest = EntryPath(folder, name);
   if (!WriteEntryFile(env, folder, scratch, kCleanedSentinelLines) ||
-      !env->Rename(scratch, EntryPath(folder, name)).ok()) {
+      !env->Rename(scratch, dest).ok()) {
     env->Remove(scratch);
     return false;
   }
@@ -136,6 +141,9 @@ bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& 
 bool DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg) {
   if (cfg->m_arrDicts.size() <= 1) return false;
   const std::u16string name = cfg->CurrentDict().m_strName;
+  // A record whose name reaches outside the folder, or names the working
+  // files, deletes nothing: the record stays as the file holds it.
+  if (!IsValidDictionaryName(name)) return false;
 
   // The offset index goes only with its entry file; a file that cannot be
   // removed is left behind and the record is removed all the same.

@@ -28,13 +28,15 @@ bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
                       std::u16string_view typed_name, Prompts* prompts);
 
 // Rewrites the entry file of record m_nCurDict as the 16-byte "a@a\nz@z\n"
-// and removes its offset index file. False when the entry file cannot be
+// (where it lives, when it is a symbolic link) and removes its offset index
+// file. False when the name is not a valid one, the entry file cannot be
 // created or the offset index cannot be removed.
 bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg);
 
 // Removes the files of record m_nCurDict (the offset index only when the
-// entry file went), removes the record and keeps m_nCurDict on a record.
-// Does nothing (false) when only one record is left.
+// entry file went; a symbolic link, not what it leads to), removes the record
+// and keeps m_nCurDict on a record. Does nothing (false) when only one record
+// is left or the record's name is not a valid one.
 bool DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg);
 
 }  // namespace lexara

@@ -43,9 +43,19 @@ size_t SavedLength(std::u16string_view line) {
 }  // namespace
 
 bool CWordString::EntryFileFailed(const char* what) {
+  // The system's own words for what went wrong, when it said any, on a line
+  // of their own.
+  std::u16string reason;
+  if (!last_error_.reason().empty()) reason = u"\n" + Utf8ToUtf16(last_error_.reason());
+  last_error_ = Status::OK();
   prompts_->ShowMessage(u"Access  is Denied!\nFile " + m_strName + u".DIC cannot be " +
-                        Utf8ToUtf16(what));
+                        Utf8ToUtf16(what) + reason);
   return false;
+}
+
+bool CWordString::Note(const Status& s) {
+  if (!s.ok()) last_error_ = s;
+  return s.ok();
 }
 
 bool CWordString::WordExists(std::u16string_view key) {
@@ -59,7 +69,7 @@ bool CWordString::WordExists(std::u16string_view key) {
 
 bool CWordString::LoadWorkingIndex(std::vector<uint64_t>* offsets) {
   std::string data;
-  if (!ReadWholeFile(env_, WorkingIndexPath(), &data).ok()) return false;
+  if (!Note(ReadWholeFile(env_, WorkingIndexPath(), &data))) return false;
   offsets->resize(data.size() / 8);
   if (!offsets->empty()) std::memcpy(offsets->data(), data.data(), offsets->size() * 8);
   return true;
@@ -69,12 +79,12 @@ bool CWordString::StoreWorkingIndex(const std::vector<uint64_t>& offsets) {
   // Written beside the working index and renamed over it, so the working
   // index is always either the old or the new one.
   std::unique_ptr<File> f;
-  if (!env_->Open(ScratchIndexPath(), OpenMode::kCreateTruncate, &f).ok()) return false;
+  if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
   const char* p = reinterpret_cast<const char*>(offsets.data());
   size_t left = offsets.size() * 8;
   while (left > 0) {
     size_t n = std::min(left, kWriteChunk);
-    if (!f->Write(p, n).ok()) {
+    if (!Note(f->Write(p, n))) {
       f.reset();
       env_->Remove(ScratchIndexPath());
       return false;
@@ -83,7 +93,7 @@ bool CWordString::StoreWorkingIndex(const std::vector<uint64_t>& offsets) {
     left -= n;
   }
   f.reset();
-  if (!env_->Rename(ScratchIndexPath(), WorkingIndexPath()).ok()) {
+  if (!Note(env_->Rename(ScratchIndexPath(), WorkingIndexPath()))) {
     env_->Remove(ScratchIndexPath());
     return false;
   }
@@ -124,8 +134,8 @@ bool CWordString::DeleteOffset(uint64_t index) {
 bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) {
   std::unique_ptr<File> f;
   uint64_t end = 0;
-  if (!env_->Open(EntryFilePath(), OpenMode::kReadWrite, &f).ok()) return false;
-  if (!f->SeekEnd(&end).ok()) return false;
+  if (!Note(env_->Open(EntryFilePath(), OpenMode::kReadWrite, &f))) return false;
+  if (!Note(f->SeekEnd(&end))) return false;
   std::string bytes;
   // A file of odd length ends in half a code unit (a line cut short); it is
   // made whole, so that the new line starts on a code unit.
@@ -136,10 +146,10 @@ bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) 
   unsigned char last[2] = {'\n', 0};
   const size_t tail = static_cast<size_t>(end - (whole - 2));  // 2, or 1 before the padding
   size_t got = 0;
-  if (whole >= 2 && (!f->ReadAt(whole - 2, last, tail, &got).ok() || got != tail)) return false;
+  if (whole >= 2 && (!Note(f->ReadAt(whole - 2, last, tail, &got)) || got != tail)) return false;
   const bool run_on = last[0] != '\n' || last[1] != 0;
   bytes += Utf16Bytes((run_on ? u"\r\n" : u"") + line + u"\r\n");
-  if (!f->Write(bytes.data(), bytes.size()).ok() || !f->Sync().ok()) {
+  if (!Note(f->Write(bytes.data(), bytes.size())) || !Note(f->Sync())) {
     f->SetLength(end);  // no half line stays behind
     return false;
   }
@@ -172,18 +182,25 @@ bool CWordString::SaveWordBase() {
     if (!LoadWorkingIndex(&offsets) || !reader.OpenEntries())
       return EntryFileFailed("changed");
     const uint64_t size = reader.EntriesSize();
-    if (!env_->Open(SaveFilePath(), OpenMode::kCreateTruncate, &out).ok())
+    // An entry file that is a symbolic link (a dictionary kept elsewhere) is
+    // replaced where it lives; the link stays. The new file is written beside
+    // the one it replaces, since a rename cannot cross file systems.
+    std::string dest;
+    if (!Note(env_->LinkTarget(EntryFilePath(), &dest))) return EntryFileFailed("changed");
+    const std::string save_path = dest.empty() ? SaveFilePath() : dest + ".TEMP";
+    if (dest.empty()) dest = EntryFilePath();
+    if (!Note(env_->Open(save_path, OpenMode::kCreateFresh, &out)))
       return EntryFileFailed("changed");
     auto abandon = [&](const char* what) {
       out.reset();
-      env_->Remove(SaveFilePath());
+      env_->Remove(save_path);
       return EntryFileFailed(what);
     };
     // Offsets that are not lines of the entry file (a damaged index) would
     // write something else in place of entries: nothing is saved then.
     auto mismatch = [&] {
       out.reset();
-      env_->Remove(SaveFilePath());
+      env_->Remove(save_path);
       prompts_->ShowMessage(u"File " + m_strName +
                             u".DIC was not saved: its index does not match its lines.\n"
                             u"Open the dictionary again to rebuild the index.");
@@ -220,7 +237,7 @@ bool CWordString::SaveWordBase() {
         std::memcpy(buf.data() + at + end * 2, u"\r\n", 4);
         written += end * 2 + 4;
         if (buf.size() >= kWriteChunk) {
-          if (!out->Write(buf.data(), buf.size()).ok()) return abandon("changed");
+          if (!Note(out->Write(buf.data(), buf.size()))) return abandon("changed");
           buf.clear();
         }
         if (i % 100 == 0) progress->StepIt();
@@ -233,13 +250,12 @@ bool CWordString::SaveWordBase() {
       if (sorted || !SortByHeadword(&offsets)) return abandon("changed");
       sorted = true;
       out.reset();
-      if (!env_->Open(SaveFilePath(), OpenMode::kCreateTruncate, &out).ok())
-        return abandon("changed");
+      if (!Note(env_->Open(save_path, OpenMode::kCreateFresh, &out))) return abandon("changed");
     }
     // A line that could not be read would be missing from the new file.
     if (reader.failed()) return abandon("changed");
-    if (!buf.empty() && !out->Write(buf.data(), buf.size()).ok()) return abandon("changed");
-    if (!out->Sync().ok()) return abandon("changed");
+    if (!buf.empty() && !Note(out->Write(buf.data(), buf.size()))) return abandon("changed");
+    if (!Note(out->Sync())) return abandon("changed");
     out.reset();
     // The new offset index comes from the same pass.
     if (!WriteScratchIndex(records, true)) return abandon("changed");
@@ -250,10 +266,11 @@ bool CWordString::SaveWordBase() {
     // stop between the two renames below builds the index anew.
     Status marked = env_->SetModTime(IndexFilePath(), 0);
     if (!marked.ok() && !marked.IsNotFound()) {
+      Note(marked);
       env_->Remove(ScratchIndexPath());
       return abandon("changed");
     }
-    if (!env_->Rename(SaveFilePath(), EntryFilePath()).ok()) {
+    if (!Note(env_->Rename(save_path, dest))) {
       env_->Remove(ScratchIndexPath());
       return abandon("renamed");
     }

@@ -21,6 +21,8 @@ enum class OpenMode {
   kReadWrite,       // existing file, reading and writing, never created
   kWriteExisting,   // existing file, writing only, never created or emptied
   kCreateTruncate,  // created if missing, emptied if present, writing only
+  kCreateFresh,     // a new file: whatever stands at the path (a file, a symbolic link)
+                    // is removed first, and nothing is written through a link
 };
 
 class File {
@@ -104,6 +106,18 @@ class Env {
   // Makes the entries of a folder (creations, renames, removals) durable.
   virtual Status SyncDir(const std::string& dir) = 0;
   virtual bool Exists(const std::string& path) = 0;
+  // *target: where path leads when it is a symbolic link (the whole path,
+  // links resolved); empty when it is none.
+  virtual Status LinkTarget(const std::string& path, std::string* target) {
+    (void)path;
+    target->clear();
+    return Status::OK();
+  }
+  // Whether files can be created in the folder.
+  virtual bool CanWrite(const std::string& dir) {
+    (void)dir;
+    return true;
+  }
 };
 
 // Forwards every call to another Env; a test derives from it and overrides
@@ -131,6 +145,10 @@ class EnvWrapper : public Env {
   }
   Status SyncDir(const std::string& dir) override { return target_->SyncDir(dir); }
   bool Exists(const std::string& path) override { return target_->Exists(path); }
+  Status LinkTarget(const std::string& path, std::string* target) override {
+    return target_->LinkTarget(path, target);
+  }
+  bool CanWrite(const std::string& dir) override { return target_->CanWrite(dir); }
 
  private:
   Env* target_;

@@ -13,8 +13,9 @@ namespace lexara {
 namespace {
 
 Status PosixError(const std::string& context, int err) {
-  if (err == ENOENT) return Status::NotFound(context + ": " + std::strerror(err));
-  return Status::IOError(context + ": " + std::strerror(err));
+  const std::string reason = std::strerror(err);
+  return Status::FromSystem(err == ENOENT ? Status::Code::kNotFound : Status::Code::kIOError,
+                            context + ": " + reason, reason);
 }
 
 class PosixFile final : public File {
@@ -145,6 +146,12 @@ class PosixEnv final : public Env {
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
       case OpenMode::kWriteExisting: flags |= O_WRONLY; break;
       case OpenMode::kCreateTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+      case OpenMode::kCreateFresh: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    }
+    if (mode == OpenMode::kCreateFresh) {
+      // Whatever stands at path (an old file, a symbolic link) goes; nothing
+      // is ever written through a link.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return PosixError(path, errno);
     }
     int fd;
     do {
@@ -209,6 +216,22 @@ class PosixEnv final : public Env {
   bool Exists(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
+  }
+
+  Status LinkTarget(const std::string& path, std::string* target) override {
+    target->clear();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return PosixError(path, errno);
+    if (!S_ISLNK(st.st_mode)) return Status::OK();
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return PosixError(path, errno);
+    *target = real;
+    std::free(real);
+    return Status::OK();
+  }
+
+  bool CanWrite(const std::string& dir) override {
+    return ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
   }
 };
 

@@ -204,7 +204,7 @@ uint64_t EntryReader::Offset(uint64_t index) {
 
 bool EntryReader::OpenEntries() {
   if (entries_) return true;
-  if (!ws_.env_->Open(ws_.EntryFilePath(), OpenMode::kRead, &entries_).ok()) {
+  if (!ws_.Note(ws_.env_->Open(ws_.EntryFilePath(), OpenMode::kRead, &entries_))) {
     failed_ = true;
     return false;
   }
@@ -285,6 +285,7 @@ bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
 bool EntryReader::StartsLine(uint64_t offset) {
   if (!OpenEntries() || offset % 2 != 0) return false;
   if (offset == 0) return true;
+  if (offset == 2 && CWordString::FirstLineOffset(entries_.get()) == 2) return true;
   const uint64_t at = offset - 2;
   if (entries_mapped_)
     return offset <= entries_map_size_ && entries_map_[at] == '\n' && entries_map_[at + 1] == 0;
@@ -297,6 +298,10 @@ bool EntryReader::StartsLine(uint64_t offset) {
     return false;
   }
   return got == 2 && b[0] == '\n' && b[1] == 0;
+}
+
+uint64_t EntryReader::FirstLine() {
+  return OpenEntries() ? CWordString::FirstLineOffset(entries_.get()) : 0;
 }
 
 uint64_t EntryReader::EntriesSize() {
@@ -380,10 +385,12 @@ bool CWordString::OpenWordBase() {
   bool outdated = IsIndexOutdated() || (have_entries && !IndexIsComplete());
   if (!outdated && have_entries && (!have_saved || !CheckOffsetIndex(saved))) outdated = true;
   if (!outdated) {
+    if (have_entries && !IsUtf16Lines(saved)) return false;
     if (!(have_entries ? MakeWorkingIndex(saved) : CreateWorkingIndex())) return false;
   } else {
     std::vector<uint64_t> records;
     if (!ScanEntryFile(&records)) return false;
+    if (!IsUtf16Lines(records)) return false;
     // Lines this program appended before it was stopped without a save
     // stand behind the saved length of the old offset index, which is kept
     // until they are saved.
@@ -397,6 +404,46 @@ bool CWordString::OpenWordBase() {
   m_bModified = false;
   m_nSavedDicLength = GetEntryFileLength();
   return true;
+}
+
+bool CWordString::IsUtf16Lines(const std::vector<uint64_t>& records) {
+  // One line and no line feed code unit: either a one-entry dictionary or
+  // text in another encoding, whose line feeds are single bytes. Such a file
+  // is never written to, since an append or a save would garble it.
+  if (records.size() != 2) return true;
+  std::unique_ptr<File> dic;
+  uint64_t size = 0;
+  if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok() || !dic->Size(&size).ok())
+    return true;
+  const uint64_t end = size & ~uint64_t{1};
+  unsigned char last[2] = {0, 0};
+  size_t got = 0;
+  if (end >= 2 && dic->ReadAt(end - 2, last, 2, &got).ok() && got == 2 && last[0] == '\n' &&
+      last[1] == 0)
+    return true;
+  bool byte_line_feed = false;
+  const char* data = nullptr;
+  uint64_t mapped = 0;
+  if (dic->Map(&data, &mapped).ok()) {
+    byte_line_feed = std::memchr(data, '\n', static_cast<size_t>(mapped)) != nullptr;
+  } else {
+    std::string block(kCopyBlock, '\0');
+    for (uint64_t at = 0; at < size && !byte_line_feed; at += kCopyBlock) {
+      if (!dic->ReadAt(at, block.data(), kCopyBlock, &got).ok()) return true;
+      byte_line_feed = std::memchr(block.data(), '\n', got) != nullptr;
+    }
+  }
+  if (!byte_line_feed) return true;
+  prompts_->ShowMessage(m_strName + u".DIC is not a Lexara word base (UTF-16LE lines)");
+  return false;
+}
+
+uint64_t CWordString::FirstLineOffset(File* dic) {
+  // A byte-order mark (UTF-16LE) before the first line is not part of it.
+  unsigned char bom[2];
+  size_t got = 0;
+  return dic->ReadAt(0, bom, 2, &got).ok() && got == 2 && bom[0] == 0xFF && bom[1] == 0xFE ? 2
+                                                                                            : 0;
 }
 
 Status CWordString::ReadOffsetIndex(std::vector<uint64_t>* records) {
@@ -437,10 +484,10 @@ bool CWordString::IndexIsComplete() {
 
 bool CWordString::CheckOffsetIndex(const std::vector<uint64_t>& records) {
   first_unordered_ = kNoPosition;
-  if (records.empty() || records[0] != 0) return false;
   EntryReader reader(*this);
   reader.SetWindow(kCheckWindow);
-  if (!reader.OpenEntries()) return false;
+  // The first record: the start of the file, or behind its byte-order mark.
+  if (records.empty() || !reader.OpenEntries() || records[0] != reader.FirstLine()) return false;
   const uint64_t size = reader.EntriesSize();
   const size_t n = records.size() - 1;
   std::u16string line, previous;
@@ -538,7 +585,7 @@ bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
     // The pass over the file in place: no line is copied.
     records->reserve(static_cast<size_t>(mapped_size / 64) + 16);
     const uint64_t end = mapped_size & ~uint64_t{1};  // a lone last byte is no code unit
-    uint64_t pos = 0;
+    uint64_t pos = FirstLineOffset(dic.get());
     bool empty_line = false;
     std::u16string_view previous;
     for (;;) {
@@ -574,7 +621,9 @@ bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
     }
     return true;
   }
-  LineScanner scanner(dic.get());
+  const uint64_t start = FirstLineOffset(dic.get());
+  if (!dic->Seek(start).ok()) return false;
+  LineScanner scanner(dic.get(), 1 << 20, start);
   std::u16string line = u"*";
   std::u16string previous;
   for (;;) {
@@ -597,7 +646,7 @@ bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
 
 bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable) {
   std::unique_ptr<File> f;
-  if (!env_->Open(ScratchIndexPath(), OpenMode::kCreateTruncate, &f).ok()) return false;
+  if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
   const char* p = reinterpret_cast<const char*>(records.data());
   size_t left = records.size() * 8;
   bool ok = true;
@@ -690,7 +739,7 @@ bool CWordString::CopyFileData(const std::string& source, const std::string& tar
   } written{this, target};
   std::unique_ptr<File> in, out;
   if (!env_->Open(source, OpenMode::kRead, &in).ok()) return false;
-  if (!env_->Open(target, OpenMode::kCreateTruncate, &out).ok()) return false;
+  if (!env_->Open(target, OpenMode::kCreateFresh, &out).ok()) return false;
   std::string buf(kCopyBlock, '\0');
   for (;;) {
     size_t got = 0;

@@ -204,6 +204,10 @@ class CWordString {
   // working index in headword order and left as it is until a save.
   uint64_t first_unordered_line() const { return first_unordered_; }
 
+  // Where the first line of an entry file starts: 2 behind a UTF-16LE
+  // byte-order mark (which is left in the file), else 0.
+  static uint64_t FirstLineOffset(File* dic);
+
   // File names of the open word base (m_strName) and of the working files.
   std::string EntryFilePath() const;
   std::string IndexFilePath() const;
@@ -218,7 +222,10 @@ class CWordString {
   std::u16string SearchKey(std::u16string_view headword) const;
   // Offsets of the working index, or false when it cannot be read.
   bool LoadWorkingIndex(std::vector<uint64_t>* offsets);
+  // Shows "Access  is Denied!..." with the reason of the last failure noted.
   bool EntryFileFailed(const char* what);
+  // Keeps a failure for the message that reports it; true when s is ok.
+  bool Note(const Status& s);
   bool IndexIsComplete();
   // The working index's offsets, read again only when this process wrote
   // the file since or its stamp changed; null when the file layer cannot
@@ -255,6 +262,9 @@ class CWordString {
   // *appended: the entry file is the one the saved offset index describes,
   // with lines appended behind it; *first is the first appended line. False
   // when the entry file could not be read to tell.
+  // False, with the message shown, when the entry file is text of another
+  // encoding (line feeds as single bytes, none as a UTF-16 code unit).
+  bool IsUtf16Lines(const std::vector<uint64_t>& records);
   bool HasAppendedLines(const std::vector<uint64_t>& saved,
                         const std::vector<uint64_t>& records, size_t* first, bool* appended);
   bool RecoverAppendedLines(const std::vector<uint64_t>& records, size_t first);
@@ -263,6 +273,7 @@ class CWordString {
   // file order; kNoPosition when the entry file is in headword order.
   uint64_t first_unordered_ = kNoPosition;
   bool save_replaced_file_ = false;  // set by SaveWordBase
+  Status last_error_;
   std::vector<uint64_t> index_cache_;
   FileStamp index_stamp_;
   uint64_t index_generation_ = 0;
@@ -312,6 +323,8 @@ class EntryReader : public LineSource {
   bool StartsLine(uint64_t offset);
   // The entry file's length (0 when it cannot be opened).
   uint64_t EntriesSize();
+  // Where its first line starts (behind a byte-order mark).
+  uint64_t FirstLine();
   // A file could not be opened or read since the reader was made: lines and
   // offsets it returned may be empty or cut short. An operation that writes
   // what it decided from them must give up.
@@ -341,7 +354,9 @@ class EntryReader : public LineSource {
 // the byte position of the next line.
 class LineScanner {
  public:
-  explicit LineScanner(File* file, size_t block = 1 << 20) : file_(file), block_(block) {}
+  // The file is read from its current position, which is `start`.
+  explicit LineScanner(File* file, size_t block = 1 << 20, uint64_t start = 0)
+      : file_(file), block_(block), pos_(start) {}
   // The next line without its line feed. False at the end of the file when
   // nothing was read. A lone trailing byte is not a code unit and is dropped.
   bool Next(std::u16string* line);

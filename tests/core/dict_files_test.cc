@@ -153,7 +153,8 @@ class NoCreateEnv : public EnvWrapper {
  public:
   NoCreateEnv() : EnvWrapper(Env::Default()) {}
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    if (mode == OpenMode::kCreateTruncate) return Status::IOError(path);
+    if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateFresh)
+      return Status::IOError(path);
     return EnvWrapper::Open(path, mode, file);
   }
 };

@@ -37,6 +37,12 @@ using Entries = std::vector<Entry>;
 using StoreResult = CWordString::StoreResult;
 
 const std::u16string kDenied = u"Access  is Denied!\nFile T.DIC cannot be ";
+// The message of a failed change: the fixed text, then the system's reason
+// for it on a line of its own when it gave one.
+bool Denied(const std::u16string& m, const std::u16string& what) {
+  const std::u16string fixed = kDenied + what;
+  return m == fixed || (m.starts_with(fixed + u"\n") && m.size() > fixed.size() + 1);
+}
 constexpr int64_t kFixtureTime = 1500000000;
 
 // A small saved dictionary: sentinels, a line longer than one read probe,
@@ -323,7 +329,7 @@ bool CheckedSave(Session& s) {
     EXPECT_GT(s.prompts.messages.size(), before);
     if (s.prompts.messages.size() > before) {
       const std::u16string& m = s.prompts.messages.back();
-      EXPECT_TRUE(m == kDenied + u"changed" || m == kDenied + u"renamed") << U8(m);
+      EXPECT_TRUE(Denied(m, u"changed") || Denied(m, u"renamed")) << U8(m);
     }
   }
   return ok;
@@ -341,7 +347,8 @@ StoreResult CheckedStore(Session& s, bool edit, const std::u16string& head,
     EXPECT_EQ(s.WorkingIndex(), index) << "working index changed by a failed store";
     EXPECT_EQ(s.prompts.messages.size(), before + 1);
     if (!s.prompts.messages.empty()) {
-      EXPECT_EQ(s.prompts.messages.back(), kDenied + u"changed");
+      EXPECT_TRUE(Denied(s.prompts.messages.back(), u"changed"))
+          << U8(s.prompts.messages.back());
     }
   }
   if (r == StoreResult::kStored) {
@@ -571,7 +578,7 @@ Outcome RunCheckedUpdate(Session& s) {
   if (got == want) {
     EXPECT_FALSE(m.empty() || m[0] != UpdateMessage(want)) << "no counts message";
     if (!saved && !m.empty()) {
-      EXPECT_TRUE(m.back() == kDenied + u"changed" || m.back() == kDenied + u"renamed")
+      EXPECT_TRUE(Denied(m.back(), u"changed") || Denied(m.back(), u"renamed"))
           << U8(m.back());
     }
   } else {

@@ -103,13 +103,24 @@ int RunNew(Session& s, const Args& a) {
   return kExitOk;
 }
 
+// A record whose name names no file of the folder is kept, and nothing is
+// removed for it.
+bool NameRefused(const Session& s) {
+  const std::u16string& name = s.config.CurrentDict().m_strName;
+  if (IsValidDictionaryName(name)) return false;
+  std::fprintf(stderr, "\"%s\"\nIncorrect name!\n", Utf16ToUtf8(name).c_str());
+  return true;
+}
+
 int RunClean(Session& s, const Args&) {
+  if (NameRefused(s)) return kExitRefused;
   if (!CleanDictionaryFiles(Env::Default(), s.folder, s.config))
     return Fail("the dictionary could not be cleaned");
   return s.OpenDictionary() ? kExitOk : kExitError;
 }
 
 int RunDrop(Session& s, const Args&) {
+  if (NameRefused(s)) return kExitRefused;
   if (!DeleteDictionary(Env::Default(), s.folder, &s.config))
     return Fail("the last dictionary cannot be deleted", kExitRefused);
   if (!WriteConfig(Env::Default(), s.folder, s.config))

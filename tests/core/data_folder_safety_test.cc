@@ -1,0 +1,176 @@
+// Names and links in the data folder stay in the data folder, files of
+// other encodings are refused, and failures say what the system reported.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+#include "wordbase/dict_files.h"
+#include "wordbase/text.h"
+#include "wordbase/word_string.h"
+
+namespace lexara {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::ScratchDir;
+using test::Utf16Bytes;
+using test::WriteFile;
+using Lines = std::vector<std::u16string>;
+using R = CWordString::StoreResult;
+
+class FolderTest : public ::testing::Test {
+ protected:
+  FolderTest() : cfg_(test::OneDictConfig(u"T")), ws_(Env::Default(), dir_.path(), &cfg_) {
+    ws_.SetPrompts(&prompts_);
+  }
+  bool AddAndSave(const std::u16string& head, const std::u16string& text) {
+    uint64_t at = 0;
+    return ws_.StoreEntry(false, head, text, &at) == R::kStored && ws_.SaveChanges();
+  }
+
+  ScratchDir dir_, outside_;
+  AppConfig cfg_;
+  CWordString ws_;
+  test::RecordingPrompts prompts_;
+};
+
+TEST_F(FolderTest, WorkingFilesAreNeverWrittenThroughALink) {
+  const std::string bytes = Utf16Bytes(u"a@a\r\nm@m\r\nz@z\r\n");
+  WriteFile(dir_.File("T.DIC"), bytes);
+  for (const char* name : {"TEMP.DIC", "TEMP.DAT", "TEMP1.DAT"}) {
+    WriteFile(outside_.File(name), "precious");
+    fs::create_symlink(outside_.File(name), dir_.File(name));
+  }
+  ASSERT_TRUE(ws_.OpenWordBase());
+  ASSERT_TRUE(AddAndSave(u"b", u"b"));
+  ws_.m_nCurrent = 1;
+  ASSERT_TRUE(ws_.DeleteCurrentEntry());
+  ASSERT_TRUE(ws_.SaveChanges());
+  for (const char* name : {"TEMP.DIC", "TEMP.DAT", "TEMP1.DAT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadFile(outside_.File(name)), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir_.File(name)));
+  }
+  EXPECT_FALSE(fs::is_symlink(dir_.File("T.DIC")));
+  EXPECT_EQ(ReadFile(dir_.File("T.DIC")), Utf16Bytes(u"a@a\r\nm@m\r\nz@z\r\n"));
+}
+
+TEST_F(FolderTest, ALinkedEntryFileIsSavedWhereItLives) {
+  const std::string real = outside_.File("Mine.DIC");
+  WriteFile(real, Utf16Bytes(u"a@a\r\nz@z\r\n"));
+  fs::create_symlink(real, dir_.File("T.DIC"));
+  ASSERT_TRUE(ws_.OpenWordBase());
+  ASSERT_TRUE(AddAndSave(u"m", u"middle"));
+  EXPECT_TRUE(fs::is_symlink(dir_.File("T.DIC")));
+  EXPECT_EQ(ReadFile(real), Utf16Bytes(u"a@a\r\nm@middle\r\nz@z\r\n"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_.path()), fs::directory_iterator()), 1);
+  // Cleaning replaces it where it lives too.
+  ASSERT_TRUE(CleanDictionaryFiles(Env::Default(), dir_.path(), cfg_));
+  EXPECT_TRUE(fs::is_symlink(dir_.File("T.DIC")));
+  EXPECT_EQ(ReadFile(real), test::Utf16Lines({u"a@a", u"z@z"}, u"\n"));
+}
+
+TEST_F(FolderTest, RecordNamesThatLeaveTheFolderTouchNothing) {
+  fs::create_directory(outside_.File("v"));
+  const std::string victim = outside_.File("v/V.DIC");
+  WriteFile(victim, Utf16Bytes(u"a@a\r\nz@z\r\n"));
+  // The data folder beside the victim's folder, so that "../v/V" reaches it.
+  const std::string data = outside_.File("data/");
+  fs::create_directory(data);
+  for (const char16_t* name : {u"../v/V", u"v/V", u"..", u"a\u0001b", u"temp"}) {
+    SCOPED_TRACE(Utf16ToUtf8(name));
+    AppConfig cfg = test::OneDictConfig(u"Good");
+    cfg.m_arrDicts.push_back(CDictInfo(name, u""));
+    cfg.m_nCurDict = 1;
+    test::RecordingPrompts prompts;
+    CWordString ws(Env::Default(), data, &cfg, NullProgress(), &prompts);
+    EXPECT_FALSE(ws.OpenWordBase());
+    EXPECT_EQ(prompts.messages, Lines{u"\"" + std::u16string(name) + u"\"\nIncorrect name!"});
+    EXPECT_FALSE(CleanDictionaryFiles(Env::Default(), data, cfg));
+    EXPECT_FALSE(DeleteDictionary(Env::Default(), data, &cfg));
+    EXPECT_EQ(cfg.m_arrDicts.size(), 2u);  // the record stays
+    EXPECT_EQ(ReadFile(victim), Utf16Bytes(u"a@a\r\nz@z\r\n"));
+    EXPECT_FALSE(fs::exists(outside_.File("v/V.DAT")));
+  }
+}
+
+TEST_F(FolderTest, ByteOrderMarkIsSkippedAndOtherEncodingsRefused) {
+  // A byte-order mark: the first entry is found, the file is left as it is.
+  const std::string marked = "\xff\xfe" + Utf16Bytes(u"a@first\r\nb@second\r\n");
+  WriteFile(dir_.File("T.DIC"), marked);
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_TRUE(ws_.OpenWordBase());
+    EXPECT_EQ(ws_.GetWordCount(), 2u);
+    EXPECT_EQ(test::ReadOffsets(dir_.File("T.DAT")), (std::vector<uint64_t>{2, 20, 40}));
+    std::u16string text;
+    bool exact = false;
+    ws_.FindWord(u"a", &text, &exact);
+    EXPECT_TRUE(exact);
+    EXPECT_EQ(text, u"first");
+    EXPECT_EQ(ReadFile(dir_.File("T.DIC")), marked);
+  }
+  ASSERT_TRUE(AddAndSave(u"c", u"third"));
+  EXPECT_EQ(ReadFile(dir_.File("T.DIC")), Utf16Bytes(u"a@first\r\nb@second\r\nc@third\r\n"));
+
+  // Line feeds as single bytes: UTF-8 or 8-bit text. Nothing is written.
+  for (const std::string bytes : {std::string("a@a\nb@b\n"), std::string("\xd0\xba@x\r\n")}) {
+    fs::remove(dir_.File("T.DAT"));
+    WriteFile(dir_.File("T.DIC"), bytes);
+    prompts_.messages.clear();
+    EXPECT_FALSE(ws_.OpenWordBase());
+    EXPECT_EQ(prompts_.messages, Lines{u"T.DIC is not a Lexara word base (UTF-16LE lines)"});
+    EXPECT_EQ(ReadFile(dir_.File("T.DIC")), bytes);
+    EXPECT_FALSE(fs::exists(dir_.File("T.DAT")));
+  }
+  // A one-line dictionary without any line feed is one.
+  WriteFile(dir_.File("T.DIC"), Utf16Bytes(u"a@a"));
+  EXPECT_TRUE(ws_.OpenWordBase());
+}
+
+// A disk that is full from the first write on.
+class FullDiskEnv : public EnvWrapper {
+ public:
+  FullDiskEnv() : EnvWrapper(Env::Default()) {}
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    Status s = target()->Open(path, mode, file);
+    if (s.ok() && full) *file = std::make_unique<FullFile>(std::move(*file));
+    return s;
+  }
+  bool full = false;
+
+ private:
+  class FullFile : public FileWrapper {
+   public:
+    using FileWrapper::FileWrapper;
+    Status Write(const void*, size_t) override {
+      return Status::FromSystem(Status::Code::kIOError, "write: No space left on device",
+                                "No space left on device");
+    }
+  };
+};
+
+TEST_F(FolderTest, FailuresSayWhatTheSystemReported) {
+  FullDiskEnv env;
+  CWordString ws(&env, dir_.path(), &cfg_, NullProgress(), &prompts_);
+  WriteFile(dir_.File("T.DIC"), Utf16Bytes(u"a@a\r\nz@z\r\n"));
+  ASSERT_TRUE(ws.OpenWordBase());
+  env.full = true;
+  uint64_t at = 0;
+  EXPECT_EQ(ws.StoreEntry(false, u"b", u"b", &at), R::kFailed);
+  EXPECT_EQ(prompts_.messages.back(),
+            u"Access  is Denied!\nFile T.DIC cannot be changed\nNo space left on device");
+  // A missing entry file says so, not the same words as a full disk.
+  env.full = false;
+  fs::remove(dir_.File("T.DIC"));
+  EXPECT_EQ(ws.StoreEntry(false, u"b", u"b", &at), R::kFailed);
+  EXPECT_EQ(prompts_.messages.back(),
+            u"Access  is Denied!\nFile T.DIC cannot be changed\nNo such file or directory");
+}
+
+}  // namespace
+}  // namespace lexara
