@@ -597,8 +597,10 @@ class EditorTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("before");  // the line in front of the new one
     QTest::addColumn<QString>("after");   // the line behind it; empty: none
-    QTest::newRow("between equal headwords")
-        << "cat@c" << "dog" << "Cat" << "b" << "cat@a" << "cat@c";
+    // Another entry's headword is refused in edit mode, so an edit moves an
+    // entry only between other headwords.
+    QTest::newRow("renamed between its new neighbours")
+        << "" << "dog" << "Cow" << "b" << "cat@a" << "duck@a bird";
     QTest::newRow("after every line")
         << "" << "" << "zebra" << "z" << "igloo@a snow house" << "";
   }
