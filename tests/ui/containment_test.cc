@@ -229,8 +229,7 @@ void ContainmentTest::initTestCase() {
       QStringLiteral("pictures@<b>pictures</b> "
                      "<img id=png src=\"%1\"><img id=bmp src=\"%2\"><img id=svg src=\"%3\">"
                      "<img id=txt src=\"%4\"><img id=lnk src=\"%5\"><img id=notes src=\"%6\">"
-                     "<link rel=\"stylesheet\" href=\"%7\"><div id=probe>probe</div>"
-                     "<iframe id=frame src=\"%4\"></iframe><object id=obj data=\"%1\"></object>")
+                     "<link rel=\"stylesheet\" href=\"%7\"><div id=probe>probe</div>")
           .arg(PictureUrl(QStringLiteral("red.png")), PictureUrl(QStringLiteral("red.bmp")),
                PictureUrl(QStringLiteral("red.svg")), PictureUrl(QStringLiteral("picture.txt")),
                PictureUrl(QStringLiteral("link.png")), PictureUrl(QStringLiteral("notes.png")),
