@@ -2,17 +2,26 @@
 // through LineScanner alone (from memory, with small blocks and short reads
 // so that lines cross block edges), compared with a plain split at line
 // feeds. Then it is written as Fuzz.DIC into a scratch folder and opened:
-//  - the working index points at line starts of the entry file;
-//  - a file in headword order is indexed as it stands, up to its first empty
-//    line; any other is put in order and saved: the distinct non-empty
-//    headwords, each with its last line;
-//  - reading headwords and searching stay inside the index.
+//  - opening changes no byte of the entry file; a byte-order mark before
+//    the first line is not part of it; text of one line with a line feed
+//    byte (another encoding) is refused before anything is written;
+//  - the offset index holds the line starts in file order, up to the first
+//    empty line; the working index the same lines in headword order, equal
+//    headwords in file order (a file in order is indexed as it stands);
+//  - the first line out of order is the one the word base names;
+//  - reading headwords and searching stay inside the index;
+//  - lines read through a window or a mapping of the entry file (as the
+//    passes in file order read them) are the lines read one by one.
+// All of it runs twice: on the file layer the user has, which maps the
+// entry file (the index build and the passes in file order then read it in
+// place), and on one that refuses mappings (the fallback reads). Both must
+// leave the same files.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -140,28 +149,50 @@ std::vector<RefLine> IndexedLines(const std::vector<RefLine>& lines) {
   return out;
 }
 
-bool StrictlyAscending(const std::vector<RefLine>& lines) {
-  for (size_t i = 1; i < lines.size(); ++i)
-    if (CompareHeadwords(HeadwordOf(lines[i].text), HeadwordOf(lines[i - 1].text)) <= 0)
-      return false;
-  return true;
+// What an open leaves in the folder.
+struct OpenedFiles {
+  std::string dic, dat, working;
+  bool operator==(const OpenedFiles&) const = default;
+};
+
+// The lines of the word base: those of the file, behind a UTF-16LE
+// byte-order mark when it starts with one.
+std::vector<RefLine> WordBaseLines(const std::vector<RefLine>& ref, const std::u16string& units) {
+  if (units.empty() || units[0] != u'\uFEFF') return ref;
+  std::vector<RefLine> lines = SplitLines(units.substr(1));
+  for (RefLine& l : lines) l.start += 2;
+  return lines;
 }
 
-std::u16string WithoutTrailingCr(std::u16string_view s) {
-  while (!s.empty() && s.back() == u'\r') s.remove_suffix(1);
-  return std::u16string(s);
+// A file of one line, not ended by a line feed code unit, that holds a
+// line feed byte is text in another encoding: never opened, since an
+// append or a save would garble it.
+bool ForeignText(std::string_view bytes, const std::vector<RefLine>& indexed) {
+  const size_t end = bytes.size() & ~size_t{1};
+  const bool ends_with_line_feed = end >= 2 && bytes[end - 2] == '\n' && bytes[end - 1] == 0;
+  return indexed.size() == 1 && !ends_with_line_feed &&
+         bytes.find('\n') != std::string_view::npos;
 }
 
-void CheckWordBase(std::string_view bytes, const std::vector<RefLine>& ref,
-                   const std::u16string& units) {
+OpenedFiles CheckWordBase(std::string_view bytes, const std::vector<RefLine>& file_lines,
+                          const std::u16string& units, fuzz::NoSyncEnv& env) {
   const std::string& dir = ScratchFolder();
   fuzz::ClearFolder(dir);
   fuzz::WriteBytes(dir + "Fuzz.DIC", bytes);
 
+  const std::vector<RefLine> ref = WordBaseLines(file_lines, units);
+  const std::vector<RefLine> indexed = IndexedLines(ref);
   AppConfig cfg;
   cfg.m_arrDicts.emplace_back(u"Fuzz");
-  static fuzz::NoSyncEnv env;
   CWordString ws(&env, dir, &cfg);
+  if (ForeignText(bytes, indexed)) {
+    // Refused before anything is written.
+    FUZZ_CHECK(!ws.OpenWordBase());
+    FUZZ_CHECK(ReadBytes(dir + "Fuzz.DIC") == bytes);
+    FUZZ_CHECK(!std::filesystem::exists(dir + "Fuzz.DAT"));
+    FUZZ_CHECK(!std::filesystem::exists(dir + kWorkingIndexName));
+    return {std::string(bytes), "", ""};
+  }
   FUZZ_CHECK(ws.OpenWordBase());
   FUZZ_CHECK(!ws.m_bModified);
 
@@ -176,38 +207,47 @@ void CheckWordBase(std::string_view bytes, const std::vector<RefLine>& ref,
   for (uint64_t off : offsets) {
     FUZZ_CHECK(off % 2 == 0);
     FUZZ_CHECK(off < dic.size());
-    FUZZ_CHECK(off == 0 || (dic[off - 2] == '\n' && dic[off - 1] == '\0'));
+    FUZZ_CHECK(off == 0 || (dic[off - 2] == '\n' && dic[off - 1] == '\0') ||
+               (off == 2 && units[0] == u'\uFEFF'));
   }
 
-  const std::vector<RefLine> indexed = IndexedLines(ref);
   EntryReader reader(ws);
   FUZZ_CHECK(reader.OpenEntries());
   std::vector<std::u16string> lines(count);
   for (uint64_t i = 0; i < count; ++i) FUZZ_CHECK(reader.LineAtOffset(offsets[i], &lines[i]));
-
-  if (StrictlyAscending(indexed)) {
-    // In order: indexed as it is, the file untouched.
-    FUZZ_CHECK(dic == bytes);
-    FUZZ_CHECK(count == indexed.size());
+  // Through windows smaller than a line, of a few lines and of the whole
+  // file; a mapping takes their place where the file layer has one.
+  for (size_t window : {size_t{6}, size_t{64}, size_t{1} << 16}) {
+    EntryReader windowed(ws);
+    windowed.SetWindow(window);
+    FUZZ_CHECK(windowed.OpenEntries());
+    std::u16string line;
     for (uint64_t i = 0; i < count; ++i) {
-      FUZZ_CHECK(offsets[i] == indexed[i].start);
-      FUZZ_CHECK(lines[i] == indexed[i].text);
+      FUZZ_CHECK(windowed.LineAtOffset(offsets[i], &line));
+      FUZZ_CHECK(line == lines[i]);
     }
-  } else {
-    // Put in order and saved: one line per non-empty headword, the last in
-    // the file, written with CR LF.
-    std::map<std::u16string, std::u16string> last;
-    for (const RefLine& l : indexed) {
-      std::u16string_view head = HeadwordOf(l.text);
-      if (!head.empty()) last[std::u16string(head)] = l.text;
-    }
-    FUZZ_CHECK(count == last.size());
-    uint64_t i = 0;
-    for (const auto& [head, text] : last) {
-      FUZZ_CHECK(HeadwordOf(lines[i]) == head);
-      FUZZ_CHECK(lines[i] == WithoutTrailingCr(text) + u"\r");
-      ++i;
-    }
+    FUZZ_CHECK(!windowed.failed());
+  }
+
+  // Opening leaves the entry file alone, whatever its order.
+  FUZZ_CHECK(dic == bytes);
+  const std::vector<uint64_t> records = Offsets(ReadBytes(dir + "Fuzz.DAT"));
+  FUZZ_CHECK(records.size() == indexed.size() + 1);
+  for (size_t k = 0; k < indexed.size(); ++k) FUZZ_CHECK(records[k] == indexed[k].start);
+  uint64_t first_unordered = kNoPosition;
+  for (size_t k = 1; k < indexed.size() && first_unordered == kNoPosition; ++k)
+    if (CompareHeadwords(HeadwordOf(indexed[k].text), HeadwordOf(indexed[k - 1].text)) < 0)
+      first_unordered = k;
+  FUZZ_CHECK(ws.first_unordered_line() == first_unordered);
+
+  std::vector<RefLine> in_order = indexed;
+  std::stable_sort(in_order.begin(), in_order.end(), [](const RefLine& a, const RefLine& b) {
+    return CompareHeadwords(HeadwordOf(a.text), HeadwordOf(b.text)) < 0;
+  });
+  FUZZ_CHECK(count == in_order.size());
+  for (uint64_t i = 0; i < count; ++i) {
+    FUZZ_CHECK(offsets[i] == in_order[i].start);
+    FUZZ_CHECK(lines[i] == in_order[i].text);
   }
 
   std::vector<std::u16string> words;
@@ -231,6 +271,18 @@ void CheckWordBase(std::string_view bytes, const std::vector<RefLine>& ref,
   find(std::u16string_view(units).substr(units.size() - std::min<size_t>(units.size(), 8)));
   for (size_t i = 0; i < bytes.size() && i < 4; ++i)
     find(std::u16string(1, static_cast<char16_t>(static_cast<uint8_t>(bytes[i]))));
+  return {dic, ReadBytes(dir + "Fuzz.DAT"), ReadBytes(dir + kWorkingIndexName)};
+}
+
+fuzz::NoSyncEnv& MappingEnv() {
+  static fuzz::NoSyncEnv* const env = [] {
+    auto* e = new fuzz::NoSyncEnv(fuzz::NoSyncEnv::Mapping::kPassed);
+    fuzz::ReportAtExit([e] {
+      return "entry_file_fuzz: " + std::to_string(e->maps()) + " mappings handed out";
+    });
+    return e;
+  }();
+  return *env;
 }
 
 }  // namespace
@@ -241,6 +293,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string units = lexara::fuzz::Utf16Units(data, size);
   const std::vector<lexara::RefLine> ref = lexara::SplitLines(units);
   lexara::CheckLineScanner(bytes, ref);
-  lexara::CheckWordBase(bytes, ref, units);
+  static lexara::fuzz::NoSyncEnv unmapped(lexara::fuzz::NoSyncEnv::Mapping::kRefused);
+  const lexara::OpenedFiles mapped_files =
+      lexara::CheckWordBase(bytes, ref, units, lexara::MappingEnv());
+  const lexara::OpenedFiles read_files = lexara::CheckWordBase(bytes, ref, units, unmapped);
+  FUZZ_CHECK(mapped_files == read_files);
   return 0;
 }

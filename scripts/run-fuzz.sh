@@ -18,7 +18,7 @@ fi
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "$1" && pwd)" || exit 2
 SECONDS_EACH="$2"
-TARGETS=(config_fuzz entry_file_fuzz update_fuzz)
+TARGETS=(config_fuzz entry_file_fuzz offset_index_fuzz update_fuzz)
 LIMITS=(-rss_limit_mb=512 -malloc_limit_mb=256 -timeout=10)
 
 # Sanitizer reports end the run with a stack; leaks count as failures.
@@ -109,6 +109,8 @@ for t in "${TARGETS[@]}"; do
     # The closing statistics of the fuzzing run.
     grep -E '^(#[0-9]+[[:space:]]+DONE|Done [0-9]+ runs|.*replayed )' "$work/run.log" |
       sed "s/^/$t: /"
+    # What the target counted over the fuzzing run (mappings reached).
+    grep -E '^[a-z_]+: [0-9]+ mappings handed out$' "$work/run.log" | tail -n 1
     echo "$t: ok"
   fi
 done
