@@ -70,6 +70,14 @@ class NamedEnv final : public Env {
     last = "Exists";
     return true;
   }
+  Status LinkTarget(const std::string&, std::string* target) override {
+    *target = "elsewhere";
+    return Note("LinkTarget");
+  }
+  bool CanWrite(const std::string&) override {
+    last = "CanWrite";
+    return false;
+  }
 
   std::string last;
 
@@ -186,6 +194,14 @@ TEST(EnvWrapperTest, EveryCallReachesTheWrappedEnv) {
        }},
       {"SyncDir", [](Env& e) { return e.SyncDir("d"); }},
       {"Exists", [](Env& e) { return e.Exists("p") ? Named("Exists") : Status::OK(); }},
+      {"LinkTarget",
+       [](Env& e) {
+         std::string target;
+         Status s = e.LinkTarget("p", &target);
+         return target == "elsewhere" ? s : Status::IOError("target not passed back");
+       }},
+      // The base version says yes.
+      {"CanWrite", [](Env& e) { return e.CanWrite("d") ? Status::OK() : Named("CanWrite"); }},
   };
 
   NamedEnv target;
