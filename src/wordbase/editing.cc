@@ -68,6 +68,10 @@ bool CWordString::WordExists(std::u16string_view key) {
 // --- the working index ---------------------------------------------------------
 
 bool CWordString::LoadWorkingIndex(std::vector<uint64_t>* offsets) {
+  if (read_only_) {
+    *offsets = index_cache_;
+    return true;
+  }
   std::string data;
   if (!Note(ReadWholeFile(env_, WorkingIndexPath(), &data))) return false;
   offsets->resize(data.size() / 8);
@@ -76,6 +80,11 @@ bool CWordString::LoadWorkingIndex(std::vector<uint64_t>* offsets) {
 }
 
 bool CWordString::StoreWorkingIndex(const std::vector<uint64_t>& offsets) {
+  if (read_only_) {
+    index_cache_ = offsets;
+    index_cache_valid_ = true;
+    return true;
+  }
   // Written beside the working index and renamed over it, so the working
   // index is always either the old or the new one.
   std::unique_ptr<File> f;
@@ -102,6 +111,10 @@ bool CWordString::StoreWorkingIndex(const std::vector<uint64_t>& offsets) {
 }
 
 bool CWordString::AppendOffset(uint64_t offset) {
+  if (read_only_) {
+    index_cache_.push_back(offset);
+    return true;
+  }
   std::unique_ptr<File> f;
   uint64_t end = 0;
   if (!env_->Open(WorkingIndexPath(), OpenMode::kWriteExisting, &f).ok()) return false;
@@ -132,6 +145,7 @@ bool CWordString::DeleteOffset(uint64_t index) {
 // --- the entry file -------------------------------------------------------------
 
 bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) {
+  if (read_only_) return false;
   std::unique_ptr<File> f;
   uint64_t end = 0;
   if (!Note(env_->Open(EntryFilePath(), OpenMode::kReadWrite, &f))) return false;
@@ -158,6 +172,7 @@ bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) 
 }
 
 void CWordString::TruncateEntryFile() {
+  if (read_only_) return;
   std::unique_ptr<File> f;
   if (!env_->Open(EntryFilePath(), OpenMode::kWriteExisting, &f).ok()) return;
   uint64_t size = 0;
@@ -167,7 +182,7 @@ void CWordString::TruncateEntryFile() {
 
 bool CWordString::SaveWordBase() {
   save_replaced_file_ = false;
-  if (!m_bModified) return false;
+  if (!m_bModified || read_only_) return false;
   {
     ProgressScope progress(progress_);
     const uint64_t n = GetWordCount();
@@ -525,7 +540,7 @@ bool CWordString::RecoverAppendedLines(const std::vector<uint64_t>& records, siz
   // so that another open recovers them again.
   m_bModified = true;
   m_nSavedDicLength = GetEntryFileLength();
-  SaveChanges();
+  if (!read_only_) SaveChanges();
   return true;
 }
 

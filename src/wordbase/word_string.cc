@@ -663,6 +663,7 @@ bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool d
 }
 
 bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable) {
+  if (read_only_) return true;  // the records serve from memory
   // Written beside the offset index and renamed over it: an old index stays
   // whole until the new one is, since the recovery of unsaved lines reads it.
   if (!WriteScratchIndex(records, durable)) return false;
@@ -674,7 +675,10 @@ bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records, bool du
 }
 
 bool CWordString::MakeWorkingIndex(const std::vector<uint64_t>& records) {
-  if (first_unordered_ == kNoPosition || records.size() < 2) return CreateWorkingIndex();
+  if (first_unordered_ == kNoPosition || records.size() < 2) {
+    if (!read_only_ || records.empty()) return CreateWorkingIndex();
+    return StoreWorkingIndex(std::vector<uint64_t>(records.begin(), records.end() - 1));
+  }
   // Lines out of headword order (a file of another program): searched in a
   // sorted working index, and left in the file as they are.
   std::vector<uint64_t> sorted(records.begin(), records.end() - 1);
@@ -714,6 +718,15 @@ bool CWordString::SortByHeadword(std::vector<uint64_t>* offsets) {
 }
 
 bool CWordString::CreateWorkingIndex() {
+  if (read_only_) {
+    std::vector<uint64_t> records;
+    if (!ReadOffsetIndex(&records).ok()) {
+      prompts_->ShowMessage(u"Problem with creating cache file");
+      return false;
+    }
+    records.pop_back();
+    return StoreWorkingIndex(records);
+  }
   if (!CopyFileData(IndexFilePath(), WorkingIndexPath())) {
     prompts_->ShowMessage(u"Problem with creating cache file");
     return false;
@@ -765,6 +778,7 @@ void CWordString::WorkingIndexWritten(const std::vector<uint64_t>* written) {
 }
 
 const std::vector<uint64_t>* CWordString::CachedWorkingIndex() {
+  if (read_only_) return &index_cache_;
   FileStamp stamp;
   if (!env_->Stamp(WorkingIndexPath(), &stamp).ok()) {
     index_cache_.clear();

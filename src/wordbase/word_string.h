@@ -102,6 +102,13 @@ class CWordString {
 
   // Opening (the current dictionary record becomes the open word base).
   bool OpenWordBase();
+  // Read only: no file is written, not even the working files (for a data
+  // folder that cannot be written). The working index is kept in memory;
+  // an offset index that is outdated is built there too, and unsaved lines
+  // are recovered there without a save. Edits and saves are not for this
+  // mode. Set before OpenWordBase.
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  bool read_only() const { return read_only_; }
   bool IsIndexOutdated();
   int CompareFileTimes(const std::string& first, const std::string& second);
   bool BuildOffsetIndex();
@@ -273,6 +280,7 @@ class CWordString {
   // file order; kNoPosition when the entry file is in headword order.
   uint64_t first_unordered_ = kNoPosition;
   bool save_replaced_file_ = false;  // set by SaveWordBase
+  bool read_only_ = false;
   Status last_error_;
   std::vector<uint64_t> index_cache_;
   FileStamp index_stamp_;

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_util.h"
@@ -118,7 +123,7 @@ TEST_F(FolderTest, ByteOrderMarkIsSkippedAndOtherEncodingsRefused) {
   EXPECT_EQ(ReadFile(dir_.File("T.DIC")), Utf16Bytes(u"a@first\r\nb@second\r\nc@third\r\n"));
 
   // Line feeds as single bytes: UTF-8 or 8-bit text. Nothing is written.
-  for (const std::string bytes : {std::string("a@a\nb@b\n"), std::string("\xd0\xba@x\r\n")}) {
+  for (const std::string& bytes : {std::string("a@a\nb@b\n"), std::string("\xd0\xba@x\r\n")}) {
     fs::remove(dir_.File("T.DAT"));
     WriteFile(dir_.File("T.DIC"), bytes);
     prompts_.messages.clear();
@@ -170,6 +175,101 @@ TEST_F(FolderTest, FailuresSayWhatTheSystemReported) {
   EXPECT_EQ(ws.StoreEntry(false, u"b", u"b", &at), R::kFailed);
   EXPECT_EQ(prompts_.messages.back(),
             u"Access  is Denied!\nFile T.DIC cannot be changed\nNo such file or directory");
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = ReadFile(e.path().string());
+  return files;
+}
+
+TEST_F(FolderTest, ReadOnlyOpensWriteNothing) {
+  const struct {
+    const char* name;
+    std::string dic, dat;  // dat empty: none
+    Lines headwords;
+  } cases[] = {
+      {"no offset index", Utf16Bytes(u"a@a\r\nb@b\r\nz@z\r\n"), "", {u"a", u"b", u"z"}},
+      {"out of order", Utf16Bytes(u"z@z\r\na@a\r\n"), "", {u"a", u"z"}},
+      {"unsaved lines", Utf16Bytes(u"a@a\r\nz@z\r\nb@new\r\n"),
+       std::string("\0\0\0\0\0\0\0\0\x0a\0\0\0\0\0\0\0\x14\0\0\0\0\0\0\0", 24),
+       {u"a", u"b", u"z"}},
+      {"an index that matches", Utf16Bytes(u"a@a\r\nz@z\r\n"),
+       std::string("\0\0\0\0\0\0\0\0\x0a\0\0\0\0\0\0\0\x14\0\0\0\0\0\0\0", 24),
+       {u"a", u"z"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir.File("T.DIC"), c.dic);
+    if (!c.dat.empty()) WriteFile(dir.File("T.DAT"), c.dat);
+    const auto before = Snapshot(dir.path());
+    CWordString ws(Env::Default(), dir.path(), &cfg_, NullProgress(), &prompts_);
+    ws.SetReadOnly(true);
+    ASSERT_TRUE(ws.OpenWordBase());
+    std::vector<std::u16string> words;
+    ws.ReadHeadwords(&words, 0, ws.GetWordCount());
+    EXPECT_EQ(words, c.headwords);
+    std::u16string text;
+    bool exact = false;
+    ws.FindWord(c.headwords.back(), &text, &exact);
+    EXPECT_TRUE(exact);
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+}
+
+// lexara-cli in a data folder it cannot write: the commands that read run
+// without the lock and write nothing; the others still say why they stop.
+TEST(ReadOnlyFolder, ReadingCommandsRunWithoutTheLock) {
+  ScratchDir dir, bin;
+  WriteFile(dir.File("EngRus.DIC"), Utf16Bytes(u"a@a\r\ncat@feline\r\nz@z\r\n"));
+  // A copy of the program where any user may run it (the build folder may
+  // lie in a home folder that others cannot enter).
+  const fs::perms open_folder = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+  const std::string cli = bin.File("lexara-cli");
+  fs::copy_file(LEXARA_CLI_PATH, cli);
+  fs::permissions(bin.path(), open_folder);
+  fs::permissions(cli, open_folder);
+  const std::string make_cfg = "'" + cli + "' --data-dir '" + dir.path() + "' config >/dev/null";
+  ASSERT_EQ(std::system(make_cfg.c_str()), 0);
+  fs::remove(dir.File("EngRus.DAT"));
+  fs::remove(dir.File("TEMP.DAT"));
+  fs::remove(dir.File("LEXARA.lock"));
+  // Root may write anywhere: the commands then run as nobody.
+  std::string as_other;
+  if (::geteuid() == 0) {
+    as_other = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    fs::permissions(dir.path(), open_folder);
+  } else {
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const auto before = Snapshot(dir.path());
+  auto run = [&](const std::string& args) {
+    const std::string out = dir.path() + "../ro-out.txt";
+    const std::string cmd = as_other + "'" + cli + "' --data-dir '" + dir.path() + "' " + args +
+                            " >'" + out + "' 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::string text = ReadFile(out);
+    fs::remove(out);
+    return std::make_pair(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text);
+  };
+  auto [rc, out] = run("count");
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "3\n");
+  std::tie(rc, out) = run("lookup cats");
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_NE(out.find("\"feline\""), std::string::npos) << out;
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  // A command that writes cannot take the lock here, and says so.
+  std::tie(rc, out) = run("add dog canine");
+  EXPECT_EQ(rc, 2);
+  EXPECT_EQ(out, "lexara-cli: the data folder " + dir.path() + " cannot be written\n");
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -154,12 +155,26 @@ int Main(int argc, char** argv) {
     std::filesystem::create_directories(data_dir, ec);
   }
   s.folder = ResolveDataFolder(data_dir, ProgramDir());
+  // In a folder that cannot be written (a system-wide one), the commands
+  // that only read run without the lock, and write nothing at all.
+  static const std::vector<std::string> kReadingCommands = {"lookup", "list", "count", "render",
+                                                            "config"};
+  const bool read_only =
+      std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end() &&
+      !Env::Default()->CanWrite(s.folder);
   InstanceLock lock;
-  if (!lock.Acquire(s.folder)) {
+  if (!read_only && !lock.Acquire(s.folder)) {
+    if (!Env::Default()->CanWrite(s.folder)) {
+      std::fprintf(stderr, "lexara-cli: the data folder %s cannot be written\n", s.folder.c_str());
+      return kExitError;
+    }
     std::fprintf(stderr, "Lexara already running!!!\n");
     return kExitRefused;
   }
-  if (!ReadConfig(Env::Default(), s.folder, &s.config)) {
+  // Read only, a missing or damaged file gives the defaults without being
+  // written.
+  if (!ReadConfig(Env::Default(), s.folder, &s.config) &&
+      !(read_only && !s.config.m_arrDicts.empty())) {
     std::fprintf(stderr, "lexara-cli: cannot read or create %s%s\n", s.folder.c_str(),
                  kConfigFileName);
     return kExitError;
@@ -177,6 +192,7 @@ int Main(int argc, char** argv) {
   }
   s.ws = std::make_unique<CWordString>(Env::Default(), s.folder, &s.config, &s.progress,
                                        &s.prompts);
+  s.ws->SetReadOnly(read_only);
   if (command->needs_dictionary && !s.OpenDictionary()) return kExitError;
   return command->run(s, args);
 }
