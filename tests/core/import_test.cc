@@ -5,7 +5,10 @@
 #include "wordbase/import_export.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cctype>
@@ -126,6 +129,54 @@ std::string Gzip(const std::string& data) {
   EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
   out.resize(out.size() - z.avail_out);
   deflateEnd(&z);
+  return out;
+}
+
+std::string Gunzip(const std::string& data) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, MAX_WBITS + 16), Z_OK);
+  std::string out;
+  char buf[4096];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buf, sizeof buf - z.avail_out);
+  }
+  EXPECT_EQ(rc, Z_STREAM_END);
+  inflateEnd(&z);
+  return out;
+}
+
+// A gzip file of `mib` MiB of zero bytes, made in a moment: one MiB deflated
+// and flushed in full (so that it refers to nothing before it), repeated.
+std::string ZeroGzip(unsigned mib) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const std::string zeros(1 << 20, '\0');
+  std::string block(1 << 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+  z.avail_in = static_cast<uInt>(zeros.size());
+  z.next_out = reinterpret_cast<Bytef*>(block.data());
+  z.avail_out = static_cast<uInt>(block.size());
+  EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+  EXPECT_EQ(z.avail_in, 0u);
+  block.resize(block.size() - z.avail_out);
+  deflateEnd(&z);
+
+  std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  uLong crc = crc32(0, nullptr, 0);
+  const uLong crc_mib = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), 1 << 20);
+  for (unsigned k = 0; k < mib; ++k) {
+    out += block;
+    crc = crc32_combine(crc, crc_mib, 1 << 20);
+  }
+  out += std::string("\x03\x00", 2);  // an empty last block
+  PutLe32(&out, static_cast<uint32_t>(crc));
+  PutLe32(&out, static_cast<uint32_t>(uint64_t{mib} << 20));
   return out;
 }
 
@@ -328,12 +379,17 @@ const CDictInfo* Record(const AppConfig& cfg, const std::u16string& name) {
 // --- dictd ---------------------------------------------------------------
 
 TEST(ImportDictd, PlainAndDictzippedDataGiveTheSameEntries) {
-  for (bool dictzip : {false, true}) {
-    SCOPED_TRACE(dictzip ? "dictzip" : "plain");
+  for (const char* form : {"plain", "dictzip", "gzip without a chunk table"}) {
+    SCOPED_TRACE(form);
+    const bool dictzip = form[0] == 'd';
     ScratchDir src;
     DataFolder data;
     const std::string index =
         WriteDictd(src.File("test"), kDictdArticles, kDictdLines, dictzip);
+    if (form[0] == 'g') {
+      WriteFile(src.File("test.dict.dz"), Gzip(ReadFile(src.File("test.dict"))));
+      std::filesystem::remove(src.File("test.dict"));
+    }
     Imported r = Import(data, SourceFormat::kDictd, index, u"Test");
     ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
     EXPECT_EQ(SavedEntries(data.File("Test.DIC")), kDictdEntries);
@@ -488,6 +544,34 @@ TEST(ImportCases, AutoFoldsCyrillicCapitalsLatinDoesNot) {
   }
 }
 
+// The keys an import writes are the keys a search of the new dictionary
+// folds its words to.
+TEST(ImportCases, KeysFoldAsTheWordBaseFolds) {
+  const struct Case {
+    const char* what;
+    std::u16string up, lo;
+  } cases[] = {
+      {"the Latin pairs", kDefaultUpCase, kDefaultLoCase},
+      {"no case strings", u"", u""},
+      {"a capital twice: its first place decides", u"ABA", u"xyz"},
+      {"a capital without a small letter stays", u"ABC", u"ab"},
+      {"Cyrillic", u"\u0416\u0423\u041a", u"\u0436\u0443\u043a"},
+  };
+  const std::u16string words[] = {u"Cat's-Eye 2", u"ABBA", u"\u0416\u0423\u041a \u0436\u0443\u043a",
+                                  u"", u"c-a-B", std::u16string{0xFFFF, 0xD800, u'A'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppConfig cfg;
+    cfg.m_arrDicts.emplace_back(u"K", u"");
+    cfg.m_arrDicts[0].m_strUpCase = c.up;
+    cfg.m_arrDicts[0].m_strLoCase = c.lo;
+    const CWordString ws(Env::Default(), "", &cfg);
+    const KeyFolding folding(c.up, c.lo);
+    for (const std::u16string& w : words)
+      EXPECT_EQ(folding.Key(w), ws.MapCase(KeepLetters(w))) << Utf16ToUtf8(w);
+  }
+}
+
 // --- refusals and damage ---------------------------------------------------
 
 TEST(ImportRefused, NameTakenOrNotValid) {
@@ -504,6 +588,8 @@ TEST(ImportRefused, NameTakenOrNotValid) {
       {"an offset index", u"Old", "Old.DAT", u"Dictionary already exists!"},
       {"a full stop", u"Eng.Rus", nullptr, u"Incorrect name!"},
       {"blank", u"  ", nullptr, u"Incorrect name!"},
+      {"the working files' name", u"temp", nullptr, u"Incorrect name!"},
+      {"the scratch index's name", u"TEMP1", nullptr, u"Incorrect name!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -632,6 +718,48 @@ TEST(ImportDamaged, NamesTheFileAndTheByteAndLeavesNothing) {
          return ifo;
        },
        "points at word 2 of 2"},
+      {".idx.gz: longer than the .ifo says", SourceFormat::kStarDict,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string ifo = star(dir, {32, "m", true, false});
+         *file = dir.File("s.idx.gz");
+         const std::string idx = Gunzip(ReadFile(*file));
+         WriteFile(*file, Gzip(idx + idx));
+         *at = idx.size();
+         return ifo;
+       },
+       "holds more than"},
+      {".index: an article of more than 64 MiB", SourceFormat::kDictd,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         *file = dir.File("d.index");
+         WriteFile(*file, "cat\tA\tEAAAB\n");  // 64 MiB + 1 bytes at 0
+         WriteFile(dir.File("d.dict"), "");
+         std::filesystem::resize_file(dir.File("d.dict"), (uint64_t{64} << 20) + 1);
+         *at = 0;
+         return *file;
+       },
+       "line 1: the article at 0 of 67108865 bytes is longer than 64 MiB"},
+      {".idx: an article of more than 64 MiB", SourceFormat::kStarDict,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string ifo = star(dir, {});
+         std::string idx = Bytes("cat\0\0\0\0\0");
+         PutBe32(&idx, (uint32_t{64} << 20) + 1);
+         WriteFile(dir.File("s.idx"), idx + Bytes("dog\0\0\0\0\0\0\0\0\3"));
+         std::filesystem::resize_file(dir.File("s.dict"), (uint64_t{64} << 20) + 1);
+         *file = dir.File("s.idx");
+         *at = 0;
+         return ifo;
+       },
+       "word 1: the article at 0 of 67108865 bytes is longer than 64 MiB"},
+      {".dict.dz without a chunk table: past its end", SourceFormat::kDictd,
+       [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
+         const std::string index = dictd(dir, false);
+         WriteFile(dir.File("d.dict.dz"), Gzip(ReadFile(dir.File("d.dict")).substr(0, 5090)));
+         std::filesystem::remove(dir.File("d.dict"));
+         *file = index;
+         *at = ReadFile(index).find("\ncolour\t") + 1;
+         return index;
+       },
+       "line 6: the article at 5080 of 15 bytes runs past the end"},
       {"tab: no tab", SourceFormat::kTab,
        [&](const ScratchDir& dir, std::string* file, uint64_t* at) {
          *file = dir.File("t.tab");
@@ -952,6 +1080,111 @@ TEST(ImportCli, ImportExportAndTheirRefusals) {
   EXPECT_EQ(ReadFile(src.File("mine.tab")),
             "Cat\tkot<hr><b>cat</b> koshka\n\xd0\x81\xd0\xb6\tyozh\n");
   EXPECT_EQ(Cli(data.path(), "export tab Nobody '" + src.File("x.tab") + "'").status, 2);
+}
+
+// --- memory ----------------------------------------------------------------
+
+struct MeasuredRun {
+  int status;
+  std::string out, err;
+  long peak_kb;  // the largest resident size of the process
+};
+
+// Runs lexara-cli in a process of its own and takes its peak resident size.
+MeasuredRun MeasureCli(const std::string& data_dir, const std::vector<std::string>& args) {
+  const std::string out = data_dir + "cli.out", err = data_dir + "cli.err";
+  std::vector<std::string> words = {LEXARA_CLI_PATH, "--data-dir", data_dir};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
+  MeasuredRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err),
+                usage.ru_maxrss};
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return r;
+}
+
+// Compressed files that inflate to more than 1 GiB are read only as far as
+// their index names, through a bounded buffer.
+TEST(ImportMemory, GzipBombsStayUnder200MB) {
+  constexpr unsigned kMib = 1025;
+  ScratchDir src;
+  const std::string bomb = ZeroGzip(kMib);
+  ASSERT_LT(bomb.size(), 2u << 20);
+  WriteFile(src.File("first.dict.dz"), bomb);
+  WriteFile(src.File("first.index"), "cat\tA\tBAA\ndog\tBAA\tBAA\n");  // 4096 bytes each
+  WriteFile(src.File("past.dict.dz"), bomb);
+  WriteFile(src.File("past.index"), "cat\tA\tBAA\ndog\tBAA\tBAA\nfar\tBBAAAA\tK\n");
+  WriteFile(src.File("idx.ifo"),
+            "StarDict's dict ifo file\nversion=2.4.2\nwordcount=1\nidxfilesize=13\n");
+  WriteFile(src.File("idx.idx.gz"), bomb);
+  WriteFile(src.File("idx.dict"), "text");
+  const struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // the start of the output, or a part of the error
+  } cases[] = {
+      {"dictd, two articles at the start", {"import", "dictd", src.File("first.index"), "First"}, 0,
+       "2 source articles, 2 entries written"},
+      {"dictd, an article past the end",
+       {"import", "dictd", src.File("past.index"), "Past"},
+       2,
+       "past.index: byte 22: line 3: the article at 1090519040 of 10 bytes runs past the end of " +
+           src.File("past.dict.dz") + " (1074790400 bytes of the uncompressed data)"},
+      {"StarDict, an .idx.gz far longer than idxfilesize",
+       {"import", "stardict", src.File("idx.ifo"), "Idx"},
+       2,
+       "idx.idx.gz: byte 13: holds more than 13 bytes of the uncompressed data, the .ifo says 13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir data;
+    const MeasuredRun r = MeasureCli(data.path(), c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0)
+      EXPECT_TRUE(r.out.starts_with(c.says)) << r.out;
+    else
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_LT(r.peak_kb, 200 * 1024);
+  }
+}
+
+// The import holds the source's index and one entry, not the articles: 48
+// articles of 1 MiB make an entry file of 96 MiB. The peak is that file
+// (the offset index is built over it mapped into memory) and a bounded
+// amount more, not the articles and the entries on top of it.
+TEST(ImportMemory, PeakIsOneEntryNotTheWholeSource) {
+  ScratchDir src, data;
+  constexpr int kArticles = 48;
+  const std::string text(1 << 20, 'x');
+  std::string dict, index;
+  for (int k = 0; k < kArticles; ++k) {
+    const std::string word = "word" + std::string(1, static_cast<char>('a' + k % 26)) +
+                             std::string(1, static_cast<char>('a' + k / 26));
+    index += word + "\t" + DictdNumber(dict.size()) + "\t" + DictdNumber(text.size()) + "\n";
+    dict += text;
+  }
+  WriteFile(src.File("big.index"), index);
+  WriteFile(src.File("big.dict"), dict);
+  dict = {};
+  const MeasuredRun r = MeasureCli(data.path(), {"import", "dictd", src.File("big.index"), "Big"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const uint64_t entry_file = std::filesystem::file_size(data.File("Big.DIC"));
+  EXPECT_GT(entry_file, uint64_t{kArticles} << 21);
+  EXPECT_LT(static_cast<uint64_t>(r.peak_kb) * 1024, entry_file + (uint64_t{32} << 20));
 }
 
 // --- the installed Debian dictionaries -------------------------------------
