@@ -42,11 +42,13 @@ std::string Utf16LeBytes(std::u16string_view text) {
 // Creates or empties path and writes bytes, then makes the file and its
 // folder entry durable. False when the file cannot be created or written.
 bool WriteEntryFile(Env* env, const std::string& folder, const std::string& path,
-                    std::u16string_view text) {
+                    std::u16string_view text, Status* why = nullptr) {
+  Status ignored;
+  Status& s = why ? *why : ignored;
   std::unique_ptr<File> f;
-  if (!env->Open(path, OpenMode::kCreateFresh, &f).ok()) return false;
+  if (!(s = env->Open(path, OpenMode::kCreateFresh, &f)).ok()) return false;
   const std::string bytes = Utf16LeBytes(text);
-  if (!f->Write(bytes.data(), bytes.size()).ok() || !f->Sync().ok()) return false;
+  if (!(s = f->Write(bytes.data(), bytes.size())).ok() || !(s = f->Sync()).ok()) return false;
   f.reset();
   // The file is written; a folder that cannot be synced does not undo that.
   env->SyncDir(folder);
@@ -117,23 +119,30 @@ bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
   return WriteEntryFile(env, folder, path, kSentinelLines);
 }
 
-bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg) {
+bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg,
+                          Status* why) {
+  Status ignored;
+  Status& reason = why ? *why : ignored;
+  reason = Status::OK();
   const std::u16string& name = cfg.CurrentDict().m_strName;
-  if (!IsValidDictionaryName(name)) return false;  // names no file of this folder
+  if (!IsValidDictionaryName(name)) {  // names no file of this folder
+    reason = Status::InvalidArgument("\"" + Utf16ToUtf8(name) + "\": Incorrect name!");
+    return false;
+  }
   // Written beside the entry file and renamed over it, so that a failure or a
   // crash leaves the old dictionary or the cleaned one, never an emptied file.
   // An entry file that is a symbolic link is replaced where it lives.
   std::string dest;
-  if (!env->LinkTarget(EntryPath(folder, name), &dest).ok()) return false;
+  if (!(reason = env->LinkTarget(EntryPath(folder, name), &dest)).ok()) return false;
   const std::string scratch = dest.empty() ? folder + kSaveFileName : dest + ".TEMP";
   if (dest.empty()) dest = EntryPath(folder, name);
-  if (!WriteEntryFile(env, folder, scratch, kCleanedSentinelLines) ||
-      !env->Rename(scratch, dest).ok()) {
+  if (!WriteEntryFile(env, folder, scratch, kCleanedSentinelLines, &reason) ||
+      !(reason = env->Rename(scratch, dest)).ok()) {
     env->Remove(scratch);
     return false;
   }
   // The next opening rebuilds the offset index from the emptied entry file.
-  if (!env->Remove(IndexPath(folder, name)).ok()) return false;
+  if (!(reason = env->Remove(IndexPath(folder, name))).ok()) return false;
   env->SyncDir(folder);
   return true;
 }

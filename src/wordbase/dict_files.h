@@ -31,7 +31,9 @@ bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
 // (where it lives, when it is a symbolic link) and removes its offset index
 // file. False when the name is not a valid one, the entry file cannot be
 // created or the offset index cannot be removed.
-bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg);
+// *why, when given, is the failure (its message names the file).
+bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg,
+                          Status* why = nullptr);
 
 // Removes the files of record m_nCurDict (the offset index only when the
 // entry file went; a symbolic link, not what it leads to), removes the record

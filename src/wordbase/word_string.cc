@@ -396,7 +396,9 @@ bool CWordString::OpenWordBase() {
     // until they are saved.
     size_t first = 0;
     bool appended = false;
-    if (have_saved && !HasAppendedLines(saved, records, &first, &appended)) return false;
+    if (have_saved && EntryFileIsNewer() &&
+        !HasAppendedLines(saved, records, &first, &appended))
+      return false;
     if (appended) return RecoverAppendedLines(records, first);
     if (!WriteOffsetIndex(records, false)) return false;
     if (!MakeWorkingIndex(records)) return false;
@@ -506,6 +508,18 @@ bool CWordString::CheckOffsetIndex(const std::vector<uint64_t>& records) {
   // The end: the end of the file, or an empty line (IndexIsComplete has
   // looked at the line feed there).
   return !reader.failed() && records[n] <= size;
+}
+
+bool CWordString::EntryFileIsNewer() {
+  // Appends come after the offset index was written; an offset index written
+  // after the entry file (or in the same instant, as far as the file system
+  // tells) was not left by an open or a save before them.
+  FileStamp dic, dat;
+  if (env_->Stamp(EntryFilePath(), &dic).ok() && env_->Stamp(IndexFilePath(), &dat).ok())
+    return dic.mtime_ns > dat.mtime_ns;
+  int64_t dic_s = 0, dat_s = 0;
+  return env_->ModTime(EntryFilePath(), &dic_s).ok() &&
+         env_->ModTime(IndexFilePath(), &dat_s).ok() && dic_s > dat_s;
 }
 
 bool CWordString::HasAppendedLines(const std::vector<uint64_t>& saved,

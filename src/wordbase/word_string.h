@@ -272,6 +272,8 @@ class CWordString {
   // False, with the message shown, when the entry file is text of another
   // encoding (line feeds as single bytes, none as a UTF-16 code unit).
   bool IsUtf16Lines(const std::vector<uint64_t>& records);
+  // Whether the entry file was last changed after the offset index.
+  bool EntryFileIsNewer();
   bool HasAppendedLines(const std::vector<uint64_t>& saved,
                         const std::vector<uint64_t>& records, size_t* first, bool* appended);
   bool RecoverAppendedLines(const std::vector<uint64_t>& records, size_t first);

@@ -260,6 +260,12 @@ TEST(CliEditing, CommandsChangeAndSaveTheDictionary) {
   ASSERT_EQ(fr({"clean"}).status, 0);
   EXPECT_EQ(test::ReadFile(dir.File("Fr.DIC")), test::Utf16Lines({u"a@a", u"z@z"}, u"\n"));
   EXPECT_EQ(fr({"count"}).out, "2\n");
+  // A failure says which file and why.
+  std::remove(dir.File("Fr.DAT").c_str());
+  r = fr({"clean"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "lexara-cli: the dictionary could not be cleaned\n" + dir.File("Fr.DAT") +
+                       ": No such file or directory\n");
 
   ASSERT_EQ(fr({"drop"}).status, 0);
   EXPECT_FALSE(Env::Default()->Exists(dir.File("Fr.DIC")));

@@ -293,6 +293,17 @@ TEST_F(KeepLinesTest, OnlyLinesThisProgramAppendedAreRecovered) {
   EXPECT_FALSE(ws_.m_bModified);
   EXPECT_EQ(Dic(), other);
   EXPECT_EQ(Indexed(), (Lines{u"a@a", u"bee@b", u"cat@OLDER", u"cat@new", u"xx@1", u"z@z"}));
+  // An offset index written after the entry file is no record of appends:
+  // one of only the record 0 (an empty saved file) before a file with twin
+  // headwords loses none of them.
+  const std::string twins = Utf16Bytes(u"cat@1\r\ncat@2\r\nmoon@a\r\nmoon@b\r\n");
+  WriteFile(dir_.File("T.DIC"), twins);
+  WriteFile(dir_.File("T.DAT"), std::string(8, '\0'));
+  MakeIndexNewer();
+  ASSERT_TRUE(ws_.OpenWordBase());
+  EXPECT_FALSE(ws_.m_bModified);
+  EXPECT_EQ(Dic(), twins);
+  EXPECT_EQ(Indexed(), (Lines{u"cat@1", u"cat@2", u"moon@a", u"moon@b"}));
   // A last line cut short stays, beside the line it would have replaced.
   WriteFile(dir_.File("T.DIC"), Utf16Bytes(u"a@a\r\ncat@old\r\nz@z\r\n"));
   std::filesystem::remove(dir_.File("T.DAT"));

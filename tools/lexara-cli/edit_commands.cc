@@ -114,8 +114,9 @@ bool NameRefused(const Session& s) {
 
 int RunClean(Session& s, const Args&) {
   if (NameRefused(s)) return kExitRefused;
-  if (!CleanDictionaryFiles(Env::Default(), s.folder, s.config))
-    return Fail("the dictionary could not be cleaned");
+  Status why;
+  if (!CleanDictionaryFiles(Env::Default(), s.folder, s.config, &why))
+    return Fail("the dictionary could not be cleaned\n" + why.message());
   return s.OpenDictionary() ? kExitOk : kExitError;
 }
 
