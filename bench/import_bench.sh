@@ -3,6 +3,12 @@
 # (mueller7-dict: 46,205 index lines, 9.3 MB of dictzipped text) with
 # lexara-cli, and the StarDict and tab exports of the result, as whole
 # processes, and prints them against the targets (import < 5 s, export < 3 s).
+# With GNU time (/usr/bin/time) it also takes the peak resident size of the
+# import of Mueller and of a source eight times its size (its tab export with
+# each headword written eight times, a letter apart: 367,224 entries, a
+# 124 MiB entry file), against the target peak < 1.5 x the entry file +
+# 16 MiB (the import holds the source's index and one entry; the index build
+# maps the entry file; the program and its blocks take a few MiB).
 #
 #   bash bench/import_bench.sh BUILD_DIR [RUNS]
 #
@@ -65,6 +71,25 @@ printf '   runs (ms): %s\n' "${results[@]}"
 import_ms=$(printf '%s\n' "${results[@]}" | awk '{print $1}' | median)
 stardict_ms=$(printf '%s\n' "${results[@]}" | awk '{print $2}' | median)
 tab_ms=$(printf '%s\n' "${results[@]}" | awk '{print $3}' | median)
+
+# peak_kb SOURCE_FORMAT SOURCE NAME: imports into a fresh data folder and
+# prints the peak resident size in KiB and the entry file's size in bytes.
+peak_kb() {
+  rm -rf "$WORK/peak"
+  mkdir -p "$WORK/peak"
+  /usr/bin/time -f '%M' -o "$WORK/peak.kb" \
+    "$CLI" --data-dir "$WORK/peak" import "$1" "$2" "$3" >/dev/null
+  echo "$(cat "$WORK/peak.kb") $(stat -c %s "$WORK/peak/$3.DIC")"
+}
+have_time=no
+if [ -x /usr/bin/time ]; then
+  have_time=yes
+  mueller_peak=$(peak_kb dictd "$MUELLER" Mueller)
+  "$CLI" --data-dir "$WORK/data" export tab Mueller "$WORK/out/Mueller.tab" >/dev/null
+  awk -F'\t' -v OFS='\t' '{ w = $1; for (i = 1; i <= 8; i++) { $1 = w substr("abcdefgh", i, 1); print } }' \
+    "$WORK/out/Mueller.tab" >"$WORK/out/Big.tab"
+  big_peak=$(peak_kb tab "$WORK/out/Big.tab" Big)
+fi
 rm -rf "$WORK"
 
 verdict() { if [ "$1" -lt "$2" ]; then echo PASS; else echo MISS; fi; }
@@ -74,3 +99,14 @@ row "measure (median)" "result" "target" "verdict"
 row "import dictd mueller7" "$import_ms ms" "< 5000 ms" "$(verdict "$import_ms" 5000)"
 row "export stardict" "$stardict_ms ms" "< 3000 ms" "$(verdict "$stardict_ms" 3000)"
 row "export tab" "$tab_ms ms" "< 3000 ms" "$(verdict "$tab_ms" 3000)"
+if [ "$have_time" = yes ]; then
+  # peak_row LABEL "KB BYTES": the peak against 1.5 x the entry file + 16 MiB.
+  peak_row() {
+    local kb=${2% *} limit=$((${2#* } * 3 / 2 + 16 * 1048576))
+    row "$1" "$((kb / 1024)) MiB" "< $((limit / 1048576)) MiB" "$(verdict $((kb * 1024)) "$limit")"
+  }
+  peak_row "import peak, mueller7" "$mueller_peak"
+  peak_row "import peak, 8 x mueller7 (tab)" "$big_peak"
+else
+  echo "(no /usr/bin/time: the peak memory of the import is not measured)"
+fi
