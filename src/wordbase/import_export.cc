@@ -71,7 +71,7 @@ void AppendBigEndian32(std::string* out, uint32_t v) {
 Status WriteReplacing(Env* env, const std::string& path, const std::string& bytes) {
   const std::string part = path + ".part";
   std::unique_ptr<File> f;
-  Status st = env->Open(part, OpenMode::kCreateTruncate, &f);
+  Status st = env->Open(part, OpenMode::kCreateFresh, &f);
   for (size_t at = 0; st.ok() && at < bytes.size(); at += kWriteBlock)
     st = f->Write(bytes.data() + at, std::min(kWriteBlock, bytes.size() - at));
   if (st.ok()) st = f->Sync();
@@ -88,7 +88,7 @@ bool WriteEntryLines(Env* env, const std::string& path, Source* source, const En
                      ProgressSink* progress, std::string* error) {
   ProgressPhase phase(progress, u"Writing", plan.entries);
   std::unique_ptr<File> f;
-  Status st = env->Open(path, OpenMode::kCreateTruncate, &f);
+  Status st = env->Open(path, OpenMode::kCreateFresh, &f);
   const auto write_fault = [&] {
     *error = "cannot write " + path + ": " + st.message();
     return false;

@@ -14,6 +14,7 @@
 
 #include "test_util.h"
 #include "wordbase/dict_files.h"
+#include "wordbase/import_export.h"
 #include "wordbase/text.h"
 #include "wordbase/word_string.h"
 
@@ -63,6 +64,23 @@ TEST_F(FolderTest, WorkingFilesAreNeverWrittenThroughALink) {
   }
   EXPECT_FALSE(fs::is_symlink(dir_.File("T.DIC")));
   EXPECT_EQ(ReadFile(dir_.File("T.DIC")), Utf16Bytes(u"a@a\r\nm@m\r\nz@z\r\n"));
+}
+
+TEST_F(FolderTest, AnImportWritesNoWorkingFileThroughALink) {
+  WriteFile(outside_.File("TEMP.DIC"), "precious");
+  fs::create_symlink(outside_.File("TEMP.DIC"), dir_.File("TEMP.DIC"));
+  WriteFile(outside_.File("src.txt"), "cat\tfeline\ndog\tcanine\n");
+  AppConfig cfg = test::OneDictConfig(u"T");
+  ImportCounts counts;
+  std::string error;
+  ASSERT_EQ(ImportDictionary(Env::Default(), dir_.path(), &cfg, SourceFormat::kTab,
+                             outside_.File("src.txt"), u"Pets", CaseMode::kLatin, NullProgress(),
+                             &prompts_, &counts, &error),
+            ImportResult::kDone)
+      << error;
+  EXPECT_EQ(counts.entries, 2u);
+  EXPECT_EQ(ReadFile(outside_.File("TEMP.DIC")), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_.File("Pets.DIC")));
 }
 
 TEST_F(FolderTest, ALinkedEntryFileIsSavedWhereItLives) {
