@@ -285,7 +285,9 @@ TEST(CliEditing, ReadingNeverRewritesAFile) {
     CliResult r = RunCli(dir, args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "lexara-cli: warning: EngRus.DIC is not in headword order from line 2\n");
-    if (args[0] == "count") EXPECT_EQ(r.out, "4\n");
+    if (args[0] == "count") {
+      EXPECT_EQ(r.out, "4\n");
+    }
     EXPECT_EQ(test::ReadFile(dir.File("EngRus.DIC")), bytes);
   }
   // A save writes every line, in order.

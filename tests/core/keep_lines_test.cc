@@ -107,7 +107,9 @@ TEST_F(KeepLinesTest, OpeningNeverChangesAFileOfAnotherProgram) {
     }
     for (const auto& line : c.indexed) {
       const std::u16string key = ws_.MapCase(KeepLetters(GetHeadword(line)));
-      if (!key.empty()) EXPECT_TRUE(Finds(key)) << Utf16ToUtf8(key);
+      if (!key.empty()) {
+        EXPECT_TRUE(Finds(key)) << Utf16ToUtf8(key);
+      }
     }
     EXPECT_EQ(Dic(), c.bytes);
   }
