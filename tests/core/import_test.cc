@@ -2,7 +2,7 @@
 // StarDict and tab text, on small fixtures written here (dictd pairs plain
 // and dictzipped, StarDict triples with 32- and 64-bit offsets and a .syn),
 // and on the installed mueller7-dict and dict-freedict-eng-rus.
-#include "wordbase/import_export.h"
+#include "formats/import_export.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -28,7 +28,7 @@
 #include "test_util.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -1167,6 +1167,10 @@ TEST(ImportMemory, GzipBombsStayUnder200MB) {
 // (the offset index is built over it mapped into memory) and a bounded
 // amount more, not the articles and the entries on top of it.
 TEST(ImportMemory, PeakIsOneEntryNotTheWholeSource) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow memory and quarantine dwarf what is measured.
+  GTEST_SKIP() << "memory ceilings are measured in the build without the address sanitizer";
+#endif
   ScratchDir src, data;
   constexpr int kArticles = 48;
   const std::string text(1 << 20, 'x');
