@@ -58,9 +58,9 @@
 
 #include "config/config_file.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/env.h"
+#include "base/env.h"
 #include "wordbase/lookup.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/update.h"
 #include "wordbase/word_forms.h"
 #include "wordbase/word_string.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "wordbase/env.h"
-#include "wordbase/text.h"
+#include "base/env.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::bench {

@@ -30,7 +30,7 @@
 #include "config/config_file.h"
 #include "fuzz_util.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/env.h"
+#include "base/env.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

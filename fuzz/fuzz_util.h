@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara::fuzz {
 

@@ -19,8 +19,8 @@
 
 #include "config/config_file.h"
 #include "fuzz_util.h"
-#include "wordbase/import_export.h"
-#include "wordbase/text.h"
+#include "formats/import_export.h"
+#include "base/text.h"
 
 namespace lexara::fuzz {
 

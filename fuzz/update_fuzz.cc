@@ -17,8 +17,8 @@
 #include "config/config_file.h"
 #include "fuzz_util.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/env.h"
-#include "wordbase/text.h"
+#include "base/env.h"
+#include "base/text.h"
 #include "wordbase/update.h"
 #include "wordbase/word_string.h"
 

@@ -27,8 +27,8 @@
 #include "ui/output_pane.h"
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
-#include "wordbase/prompts.h"
-#include "wordbase/text.h"
+#include "base/prompts.h"
+#include "base/text.h"
 
 namespace lexara {
 

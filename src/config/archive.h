@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara {
 

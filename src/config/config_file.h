@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/dict_info.h"
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara {
 

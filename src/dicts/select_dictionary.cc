@@ -19,7 +19,7 @@
 #include "ui/input_pane.h"
 #include "ui/web_view.h"
 #include "wordbase/dict_files.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara {
 

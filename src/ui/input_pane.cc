@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "res/ids.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara {
 

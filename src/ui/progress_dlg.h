@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "wordbase/progress.h"
+#include "base/progress.h"
 
 class QLabel;
 class QProgressBar;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "config/font_record.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

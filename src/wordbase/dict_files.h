@@ -5,8 +5,8 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "wordbase/env.h"
-#include "wordbase/prompts.h"
+#include "base/env.h"
+#include "base/prompts.h"
 
 namespace lexara {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

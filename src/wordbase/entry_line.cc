@@ -1,6 +1,6 @@
 #include "wordbase/entry_line.h"
 
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara {
 namespace {

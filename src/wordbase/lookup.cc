@@ -1,6 +1,6 @@
 #include "wordbase/lookup.h"
 
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wordbase/progress.h"
+#include "base/progress.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

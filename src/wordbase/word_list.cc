@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "wordbase/entry_line.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "wordbase/dict_files.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_forms.h"
 
 namespace lexara {

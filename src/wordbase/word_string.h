@@ -18,9 +18,9 @@
 
 #include "config/config_file.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/env.h"
-#include "wordbase/progress.h"
-#include "wordbase/prompts.h"
+#include "base/env.h"
+#include "base/progress.h"
+#include "base/prompts.h"
 
 namespace lexara {
 

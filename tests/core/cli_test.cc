@@ -11,7 +11,7 @@
 #include "config/data_folder.h"
 #include "test_util.h"
 #include "wordbase/lookup.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

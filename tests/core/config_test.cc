@@ -23,8 +23,8 @@
 #include "config/data_folder.h"
 #include "config/dict_info.h"
 #include "config/font_record.h"
-#include "wordbase/env.h"
-#include "wordbase/text.h"
+#include "base/env.h"
+#include "base/text.h"
 
 namespace lexara {
 namespace {

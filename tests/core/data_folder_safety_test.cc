@@ -14,8 +14,8 @@
 
 #include "test_util.h"
 #include "wordbase/dict_files.h"
-#include "wordbase/import_export.h"
-#include "wordbase/text.h"
+#include "formats/import_export.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "test_util.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "test_util.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/update.h"
 #include "wordbase/word_string.h"
 

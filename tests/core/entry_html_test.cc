@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fault_env.h"
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara {
 namespace {

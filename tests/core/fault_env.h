@@ -25,7 +25,7 @@
 #include <string>
 #include <utility>
 
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara::test {
 

@@ -22,7 +22,7 @@
 #include "test_util.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/update.h"
 #include "wordbase/word_string.h"
 

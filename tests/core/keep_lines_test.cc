@@ -15,7 +15,7 @@
 
 #include "test_util.h"
 #include "wordbase/dict_files.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

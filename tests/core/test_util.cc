@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara::test {
 

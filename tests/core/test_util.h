@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "wordbase/env.h"
-#include "wordbase/progress.h"
-#include "wordbase/prompts.h"
+#include "base/env.h"
+#include "base/progress.h"
+#include "base/prompts.h"
 
 namespace lexara::test {
 

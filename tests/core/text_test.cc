@@ -1,6 +1,6 @@
 // Characters outside the 16-bit range in the text helpers: a surrogate pair
 // is one character, in the letter filter and in the UTF-8 conversions.
-#include "wordbase/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara {
 namespace {

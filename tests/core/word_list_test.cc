@@ -13,7 +13,7 @@
 
 #include "test_util.h"
 #include "wordbase/lookup.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

@@ -5,7 +5,7 @@
 
 #include "test_util.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

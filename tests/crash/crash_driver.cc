@@ -11,7 +11,7 @@
 
 #include "config/config_file.h"
 #include "crash_plan.h"
-#include "wordbase/env.h"
+#include "base/env.h"
 #include "wordbase/update.h"
 #include "wordbase/word_string.h"
 

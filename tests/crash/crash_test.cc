@@ -27,7 +27,7 @@
 #include "crash_plan.h"
 #include "test_util.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::crash {

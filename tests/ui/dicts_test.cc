@@ -36,7 +36,7 @@
 #include "ui/output_pane.h"
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara {
 // Font records in failure messages.

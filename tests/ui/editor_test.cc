@@ -50,7 +50,7 @@
 #include "ui/main_frame.h"
 #include "ui/toolbar_ex.h"
 #include "ui/web_view.h"
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara {
 namespace {

@@ -25,7 +25,7 @@
 #include "ui/output_pane.h"
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
-#include "wordbase/progress.h"
+#include "base/progress.h"
 #include "wordbase/word_string.h"
 
 Q_DECLARE_METATYPE(lexara::WindowRect)

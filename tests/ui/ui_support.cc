@@ -16,7 +16,7 @@
 #include "ui/main_frame.h"
 #include "ui/output_pane.h"
 #include "ui/web_view.h"
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara::test {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "wordbase/progress.h"
-#include "wordbase/prompts.h"
+#include "base/progress.h"
+#include "base/prompts.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::cli {

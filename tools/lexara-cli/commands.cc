@@ -8,7 +8,7 @@
 #include "cli.h"
 #include "render/entry_html.h"
 #include "wordbase/lookup.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara::cli {
 

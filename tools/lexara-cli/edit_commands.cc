@@ -5,7 +5,7 @@
 
 #include "cli.h"
 #include "wordbase/dict_files.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/update.h"
 
 namespace lexara::cli {

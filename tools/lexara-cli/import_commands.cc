@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli.h"
-#include "wordbase/import_export.h"
-#include "wordbase/text.h"
+#include "formats/import_export.h"
+#include "base/text.h"
 
 namespace lexara::cli {
 namespace {

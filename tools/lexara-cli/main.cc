@@ -9,7 +9,7 @@
 
 #include "cli.h"
 #include "config/data_folder.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 
 namespace lexara::cli {
 namespace {

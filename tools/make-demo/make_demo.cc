@@ -12,7 +12,7 @@
 
 #include "config/config_file.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/text.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 using namespace lexara;

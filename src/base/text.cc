@@ -1,4 +1,4 @@
-#include "wordbase/text.h"
+#include "base/text.h"
 
 #include <unicode/uchar.h>
 

@@ -1,4 +1,4 @@
-#include "wordbase/import_export.h"
+#include "formats/import_export.h"
 
 #include <unicode/uchar.h>
 
@@ -8,8 +8,8 @@
 #include "config/dict_info.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/source_data.h"
-#include "wordbase/text.h"
+#include "formats/source_data.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

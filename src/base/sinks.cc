@@ -1,5 +1,5 @@
-#include "wordbase/progress.h"
-#include "wordbase/prompts.h"
+#include "base/progress.h"
+#include "base/prompts.h"
 
 namespace lexara {
 namespace {

@@ -1,4 +1,4 @@
-#include "wordbase/source_data.h"
+#include "formats/source_data.h"
 
 #include <zlib.h>
 

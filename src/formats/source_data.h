@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "wordbase/env.h"
-#include "wordbase/import_source.h"
-#include "wordbase/progress.h"
+#include "base/env.h"
+#include "formats/import_source.h"
+#include "base/progress.h"
 
 namespace lexara::source_data {
 

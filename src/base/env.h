@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "wordbase/status.h"
+#include "base/status.h"
 
 namespace lexara {
 

@@ -1,4 +1,4 @@
-#include "wordbase/import_source.h"
+#include "formats/import_source.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <map>
 #include <numeric>
 
-#include "wordbase/source_data.h"
-#include "wordbase/text.h"
+#include "formats/source_data.h"
+#include "base/text.h"
 
 namespace lexara {
 

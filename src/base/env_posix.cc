@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "wordbase/env.h"
+#include "base/env.h"
 
 namespace lexara {
 namespace {

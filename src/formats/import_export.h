@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "wordbase/env.h"
-#include "wordbase/import_source.h"
-#include "wordbase/progress.h"
-#include "wordbase/prompts.h"
+#include "base/env.h"
+#include "formats/import_source.h"
+#include "base/progress.h"
+#include "base/prompts.h"
 
 namespace lexara {
 

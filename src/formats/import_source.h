@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "wordbase/env.h"
-#include "wordbase/progress.h"
+#include "base/env.h"
+#include "base/progress.h"
 
 namespace lexara {
 

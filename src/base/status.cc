@@ -1,4 +1,4 @@
-#include "wordbase/status.h"
+#include "base/status.h"
 
 namespace lexara {
 
