@@ -116,4 +116,15 @@ std::string Utf16ToUtf8(std::u16string_view s) {
   return out;
 }
 
+bool ParseU64(std::string_view s, uint64_t* v) {
+  if (s.empty() || s.size() > 19) return false;
+  uint64_t r = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    r = r * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *v = r;
+  return true;
+}
+
 }  // namespace lexara

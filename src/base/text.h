@@ -3,6 +3,7 @@
 // conversions to and from UTF-8 for text that leaves or enters the core.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ std::u16string KeepLetters(std::u16string_view s);
 std::u16string Utf8ToUtf16(std::string_view s);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view s);
+
+// A whole unsigned decimal number of at most 19 digits (so it cannot
+// overflow); false, *v unchanged, for anything else.
+bool ParseU64(std::string_view s, uint64_t* v);
 
 // Convenience for literals and tests.
 inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }

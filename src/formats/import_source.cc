@@ -280,17 +280,6 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
 
 // --- StarDict ------------------------------------------------------------
 
-bool ParseNumber(std::string_view s, uint64_t* v) {
-  if (s.empty() || s.size() > 19) return false;
-  uint64_t r = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    r = r * 10 + static_cast<uint64_t>(c - '0');
-  }
-  *v = r;
-  return true;
-}
-
 // Entry markup of one StarDict field of type t.
 void AppendField(char type, std::string_view field, std::u16string* html) {
   if (std::isupper(static_cast<unsigned char>(type))) return;  // sound, picture: no text
@@ -432,8 +421,8 @@ bool StarDictSource::Open(Env* env, const std::string& ifo_path, SourceError* er
     return false;
   }
   uint64_t word_count = 0, idx_size = 0;
-  if (!ParseNumber(keys["wordcount"], &word_count) ||
-      !ParseNumber(keys["idxfilesize"], &idx_size)) {
+  if (!ParseU64(keys["wordcount"], &word_count) ||
+      !ParseU64(keys["idxfilesize"], &idx_size)) {
     *error = Fault(ifo_path, kNoPlace, "needs a wordcount and an idxfilesize");
     return false;
   }
@@ -569,7 +558,7 @@ bool StarDictSource::ReadSyn(Env* env, const std::string& syn_path, uint64_t wor
   }
   uint64_t expected = 0;
   if (const auto it = keys.find("synwordcount");
-      it != keys.end() && ParseNumber(it->second, &expected) && expected != synonyms) {
+      it != keys.end() && ParseU64(it->second, &expected) && expected != synonyms) {
     *error = Fault(syn_path, syn->position(),
                    "holds " + std::to_string(synonyms) + " synonyms, the .ifo says " +
                        std::to_string(expected));

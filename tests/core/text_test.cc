@@ -41,5 +41,33 @@ TEST(TextTest, Utf8ConversionsKeepCharactersAboveU_FFFF) {
   EXPECT_EQ(Utf8ToUtf16("a\xED\xA0\xBD" "b"), u"a\uFFFDb");
 }
 
+// The numbers of the command line and of StarDict's .ifo keys.
+TEST(TextTest, ParseU64TakesOnlyWholeDecimalNumbers) {
+  const struct {
+    const char* text;
+    bool ok;
+    uint64_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"42", true, 42},
+      {"007", true, 7},
+      {"9999999999999999999", true, 9999999999999999999ull},  // 19 digits
+      {"10000000000000000000", false, 0},                      // 20 digits
+      {"", false, 0},
+      {"-1", false, 0},
+      {"+1", false, 0},
+      {" 1", false, 0},
+      {"1 ", false, 0},
+      {"12a", false, 0},
+      {"0x10", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint64_t v = 12345;
+    EXPECT_EQ(ParseU64(c.text, &v), c.ok);
+    EXPECT_EQ(v, c.ok ? c.value : 12345u);
+  }
+}
+
 }  // namespace
 }  // namespace lexara

@@ -9,6 +9,7 @@
 #include "config/config_file.h"
 #include "base/progress.h"
 #include "base/prompts.h"
+#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::cli {
@@ -85,8 +86,7 @@ int RunExport(Session& s, const Args& a);
 void PrintLine(const std::u16string& text);
 void PrintLine(const std::string& utf8);
 
-// Parses a whole unsigned decimal number; false for anything else.
-bool ParseU64(const std::string& s, uint64_t* v);
+// ParseU64 (base/text.h) with an optional leading '-', within int's range.
 bool ParseInt(const std::string& s, int* v);
 
 }  // namespace lexara::cli

@@ -23,17 +23,6 @@ void PrintLine(const std::string& utf8) {
 
 void PrintLine(const std::u16string& text) { PrintLine(Utf16ToUtf8(text)); }
 
-bool ParseU64(const std::string& s, uint64_t* v) {
-  if (s.empty() || s.size() > 19) return false;
-  uint64_t r = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    r = r * 10 + static_cast<uint64_t>(c - '0');
-  }
-  *v = r;
-  return true;
-}
-
 bool ParseInt(const std::string& s, int* v) {
   bool neg = !s.empty() && s[0] == '-';
   uint64_t u = 0;
