@@ -21,25 +21,6 @@ std::u16string TrimEnd(std::u16string_view s) {
   return std::u16string(s.substr(0, e));
 }
 
-std::u16string KeepLetters(std::u16string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char16_t c = s[i];
-    // A surrogate pair is one character: both halves stay or go together.
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
-        s[i + 1] <= 0xDFFF) {
-      const UChar32 cp = 0x10000 + ((static_cast<UChar32>(c) - 0xD800) << 10) +
-                         (static_cast<UChar32>(s[i + 1]) - 0xDC00);
-      if (u_isalpha(cp)) out.append(s.substr(i, 2));
-      ++i;
-      continue;
-    }
-    if (IsLetter(c)) out.push_back(c);  // a lone surrogate is no letter
-  }
-  return out;
-}
-
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());

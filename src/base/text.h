@@ -16,11 +16,6 @@ bool IsSpace(char16_t c);
 std::u16string Trim(std::u16string_view s);
 std::u16string TrimEnd(std::u16string_view s);
 
-// The text with every character removed that is not a letter; a surrogate
-// pair counts as the one character it stands for, a lone surrogate is no
-// letter.
-std::u16string KeepLetters(std::u16string_view s);
-
 // UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view s);
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.

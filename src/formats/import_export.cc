@@ -212,20 +212,6 @@ void ChooseCaseStrings(const std::vector<SourceArticle>& articles, CaseMode mode
   }
 }
 
-KeyFolding::KeyFolding(std::u16string_view upcase, std::u16string_view locase) : map_(0x10000) {
-  for (size_t c = 0; c < map_.size(); ++c) map_[c] = static_cast<char16_t>(c);
-  // The first place of a unit in upcase decides; a capital without a small
-  // letter at its place stays as it is.
-  for (size_t k = upcase.size(); k-- > 0;)
-    map_[upcase[k]] = k < locase.size() ? locase[k] : upcase[k];
-}
-
-std::u16string KeyFolding::Key(std::u16string_view headword) const {
-  std::u16string key = KeepLetters(headword);
-  for (char16_t& c : key) c = map_[c];
-  return key;
-}
-
 EntryPlan PlanEntries(const std::vector<SourceArticle>& articles, const KeyFolding& folding) {
   EntryPlan plan;
   plan.items.reserve(articles.size());
@@ -259,8 +245,8 @@ ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cf
     prompts->ShowMessage(u"Incorrect name!");
     return ImportResult::kRefused;
   }
-  const std::string entry_path = folder + Utf16ToUtf8(name) + ".DIC";
-  const std::string index_path = folder + Utf16ToUtf8(name) + ".DAT";
+  const std::string entry_path = EntryFilePathIn(folder, name);
+  const std::string index_path = IndexFilePathIn(folder, name);
   const std::string scratch_path = folder + kSaveFileName;
   if (HasRecord(*cfg, name) || env->Exists(entry_path) || env->Exists(index_path)) {
     prompts->ShowMessage(u"Dictionary already exists!");

@@ -30,6 +30,7 @@
 #include "config/config_file.h"
 #include "base/env.h"
 #include "formats/import_source.h"
+#include "wordbase/keys.h"
 #include "base/progress.h"
 #include "base/prompts.h"
 
@@ -49,19 +50,6 @@ bool ParseCaseMode(std::string_view name, CaseMode* mode);
 // Latin capital and whose small letter (u_tolower) differs from it.
 void ChooseCaseStrings(const std::vector<SourceArticle>& articles, CaseMode mode,
                        std::u16string* upcase, std::u16string* locase);
-
-// The search key of a headword under a pair of case strings: KeepLetters,
-// then each code unit found in upcase (its first place there) replaced by
-// the unit at the same place of locase, as CWordString::SearchKey folds
-// with its record's strings.
-class KeyFolding {
- public:
-  KeyFolding(std::u16string_view upcase, std::u16string_view locase);
-  std::u16string Key(std::u16string_view headword) const;
-
- private:
-  std::vector<char16_t> map_;  // every code unit to its folded unit
-};
 
 // Which articles make which entry, in the order the entries are written.
 struct EntryPlan {

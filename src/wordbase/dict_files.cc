@@ -4,8 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "config/font_record.h"
 #include "base/text.h"
+#include "config/font_record.h"
+#include "wordbase/paths.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -19,14 +20,6 @@ constexpr char16_t kCleanedSentinelLines[] = u"a@a\nz@z\n";
 constexpr char16_t kNewFontFace[] = u"Aria_T(";
 constexpr int32_t kNewFontHeight = 15;
 constexpr int32_t kNewFontWeight = 400;
-
-std::string EntryPath(const std::string& folder, const std::u16string& name) {
-  return folder + Utf16ToUtf8(name) + ".DIC";
-}
-
-std::string IndexPath(const std::string& folder, const std::u16string& name) {
-  return folder + Utf16ToUtf8(name) + ".DAT";
-}
 
 // UTF-16LE code units, whatever the byte order of the machine.
 std::string Utf16LeBytes(std::u16string_view text) {
@@ -100,7 +93,7 @@ bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
   }
   // An installed dictionary, or an entry file left in the folder, must never
   // be emptied by a new dictionary of the same name.
-  const std::string path = EntryPath(folder, name);
+  const std::string path = EntryFilePathIn(folder, name);
   if (HasRecord(*cfg, name) || env->Exists(path)) {
     prompts->ShowMessage(u"Dictionary already exists!");
     return false;
@@ -133,16 +126,16 @@ bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& 
   // crash leaves the old dictionary or the cleaned one, never an emptied file.
   // An entry file that is a symbolic link is replaced where it lives.
   std::string dest;
-  if (!(reason = env->LinkTarget(EntryPath(folder, name), &dest)).ok()) return false;
+  if (!(reason = env->LinkTarget(EntryFilePathIn(folder, name), &dest)).ok()) return false;
   const std::string scratch = dest.empty() ? folder + kSaveFileName : dest + ".TEMP";
-  if (dest.empty()) dest = EntryPath(folder, name);
+  if (dest.empty()) dest = EntryFilePathIn(folder, name);
   if (!WriteEntryFile(env, folder, scratch, kCleanedSentinelLines, &reason) ||
       !(reason = env->Rename(scratch, dest)).ok()) {
     env->Remove(scratch);
     return false;
   }
   // The next opening rebuilds the offset index from the emptied entry file.
-  if (!(reason = env->Remove(IndexPath(folder, name))).ok()) return false;
+  if (!(reason = env->Remove(IndexFilePathIn(folder, name))).ok()) return false;
   env->SyncDir(folder);
   return true;
 }
@@ -156,8 +149,8 @@ bool DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg) {
 
   // The offset index goes only with its entry file; a file that cannot be
   // removed is left behind and the record is removed all the same.
-  if (env->Remove(EntryPath(folder, name)).ok()) {
-    env->Remove(IndexPath(folder, name));
+  if (env->Remove(EntryFilePathIn(folder, name)).ok()) {
+    env->Remove(IndexFilePathIn(folder, name));
     env->SyncDir(folder);
   }
 

@@ -330,14 +330,12 @@ CWordString::CWordString(Env* env, std::string folder, AppConfig* config, Progre
 CWordString::~CWordString() = default;
 
 std::string CWordString::EntryFilePathFor(const std::u16string& name) const {
-  return folder_ + Utf16ToUtf8(name) + ".DIC";
+  return EntryFilePathIn(folder_, name);
 }
 
-std::string CWordString::EntryFilePath() const { return EntryFilePathFor(m_strName); }
+std::string CWordString::EntryFilePath() const { return EntryFilePathIn(folder_, m_strName); }
 
-std::string CWordString::IndexFilePath() const {
-  return folder_ + Utf16ToUtf8(m_strName) + ".DAT";
-}
+std::string CWordString::IndexFilePath() const { return IndexFilePathIn(folder_, m_strName); }
 
 namespace {
 
@@ -876,20 +874,12 @@ void CWordString::ReadHeadwords(std::vector<std::u16string>* words, uint64_t fir
 
 std::u16string CWordString::MapCase(std::u16string_view text) const {
   const CDictInfo& dict = config_->CurrentDict();
-  const std::u16string& up = dict.m_strUpCase;
-  const std::u16string& lo = dict.m_strLoCase;
-  std::u16string out(text);
-  if (up.empty()) return out;
-  for (char16_t& c : out) {
-    size_t k = up.find(c);
-    // A capital without a small letter at its position stays as it is.
-    if (k != std::u16string::npos && k < lo.size()) c = lo[k];
-  }
-  return out;
+  return ::lexara::MapCase(text, dict.m_strUpCase, dict.m_strLoCase);
 }
 
 std::u16string CWordString::SearchKey(std::u16string_view headword) const {
-  return MapCase(KeepLetters(headword));
+  const CDictInfo& dict = config_->CurrentDict();
+  return ::lexara::SearchKey(headword, dict.m_strUpCase, dict.m_strLoCase);
 }
 
 uint64_t CWordString::GetListCount() {

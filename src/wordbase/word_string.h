@@ -1,9 +1,6 @@
 // The word base object: the current dictionary's name and the two list
 // indexes. It holds no entries; every entry is read from the word base
-// files (doc/wordbase-format.md) when it is needed:
-//   folder + NAME + ".DIC"   entry lines, UTF-16LE
-//   folder + NAME + ".DAT"   offset index: one 8-byte offset per line + end
-//   folder + "TEMP.DAT"      working index of the open dictionary
+// files (wordbase/paths.h) when it is needed.
 //
 // The collaborators are borrowed and must outlive the object: the file
 // layer, the configuration state (for the current record's name and case
@@ -16,20 +13,18 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config_file.h"
-#include "wordbase/entry_line.h"
 #include "base/env.h"
 #include "base/progress.h"
 #include "base/prompts.h"
+#include "config/config_file.h"
+#include "wordbase/entry_line.h"
+#include "wordbase/keys.h"
+#include "wordbase/paths.h"
 
 namespace lexara {
 
 // All 64 bits set: the search has no position.
 inline constexpr uint64_t kNoPosition = ~uint64_t{0};
-
-inline constexpr char kWorkingIndexName[] = "TEMP.DAT";
-inline constexpr char kScratchIndexName[] = "TEMP1.DAT";
-inline constexpr char kSaveFileName[] = "TEMP.DIC";
 
 // The controls of the input pane as the word list and the lookup flows see
 // them. The window implements it; tests use a fake. Without a view (the

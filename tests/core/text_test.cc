@@ -1,5 +1,5 @@
-// Characters outside the 16-bit range in the text helpers: a surrogate pair
-// is one character, in the letter filter and in the UTF-8 conversions.
+// The text helpers: characters outside the 16-bit range in the UTF-8
+// conversions (a surrogate pair is one character), and the number parser.
 #include "base/text.h"
 
 #include <gtest/gtest.h>
@@ -8,29 +8,6 @@
 
 namespace lexara {
 namespace {
-
-TEST(TextTest, KeepLettersTakesSurrogatePairsAsOneCharacter) {
-  const struct {
-    std::u16string text;
-    std::u16string kept;
-  } cases[] = {
-      // U+1D538 (double-struck A) is a letter, U+1F600 (a face) is not.
-      {u"smile \U0001F600 and \U0001D538 math", u"smileand\U0001D538math"},
-      {u"\U0001D538\U0001D539", u"\U0001D538\U0001D539"},
-      {u"x\U0001F600y", u"xy"},
-      // U+20000, a CJK ideograph of plane 2, is a letter.
-      {u"\U00020000-1", u"\U00020000"},
-      // Halves without their partner, or in the wrong order, are no letters.
-      {std::u16string(u"a") + char16_t(0xD835) + u"b", u"ab"},
-      {std::u16string(u"a") + char16_t(0xDD38) + u"b", u"ab"},
-      {std::u16string(u"a") + char16_t(0xDD38) + char16_t(0xD835), u"a"},
-      {std::u16string(u"a") + char16_t(0xD835), u"a"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Utf16ToUtf8(c.kept));
-    EXPECT_EQ(KeepLetters(c.text), c.kept);
-  }
-}
 
 TEST(TextTest, Utf8ConversionsKeepCharactersAboveU_FFFF) {
   const std::string utf8 = "smile \xF0\x9F\x98\x80 and \xF0\x9D\x94\xB8 math";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "wordbase/keys.h"
 
 namespace lexara {
 namespace {

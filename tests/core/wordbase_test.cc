@@ -49,14 +49,6 @@ TEST(EntryLine, HeadwordOrderIsByCodeUnit) {
   EXPECT_EQ(CompareHeadwords(u"cat", u"cat"), 0);
 }
 
-TEST(Text, KeepLettersKeepsLettersOfEveryScript) {
-  EXPECT_EQ(KeepLetters(u"don't-stop 2"), u"dontstop");
-  EXPECT_EQ(KeepLetters(u"ice-cream"), u"icecream");
-  EXPECT_EQ(KeepLetters(u"\u0431\u0443-\u043a\u0432\u0430"), u"\u0431\u0443\u043a\u0432\u0430");
-  EXPECT_EQ(KeepLetters(u"\u0561\u0580\u0587"), u"\u0561\u0580\u0587");  // Armenian
-  EXPECT_EQ(KeepLetters(u"a@b\u0001c1"), u"abc");
-}
-
 TEST(Text, Utf8RoundTripAndLoneSurrogates) {
   EXPECT_EQ(Utf16ToUtf8(u"\u00e9t\u00e9 \u041f"), "\xc3\xa9t\xc3\xa9 \xd0\x9f");
   EXPECT_EQ(Utf8ToUtf16("\xf0\x9f\x98\x80"), u"\U0001F600");

@@ -1,0 +1,15 @@
+#include "wordbase/paths.h"
+
+#include "base/text.h"
+
+namespace lexara {
+
+std::string EntryFilePathIn(const std::string& folder, std::u16string_view name) {
+  return folder + Utf16ToUtf8(name) + ".DIC";
+}
+
+std::string IndexFilePathIn(const std::string& folder, std::u16string_view name) {
+  return folder + Utf16ToUtf8(name) + ".DAT";
+}
+
+}  // namespace lexara
