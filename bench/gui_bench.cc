@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
   options.splash = false;
   options.listen = false;
   lexara::CCorvaneApp app(options);
-  app.answer_override = [](const QString&, QMessageBox::StandardButtons) {
+  app.SetAnswerOverride([](const QString&, QMessageBox::StandardButtons) {
     return QMessageBox::No;
-  };
+  });
   if (!app.InitInstance()) return 2;
   lexara::CLexaraViewWeb* view = app.m_pDisplayView;
   QLineEdit* edit = app.m_pMainEdit;

@@ -3,17 +3,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenuBar>
 #include <QSplashScreen>
 #include <QTimer>
-#include <QUrl>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +19,7 @@
 
 #include "render/entry_html.h"
 #include "res/ids.h"
+#include "ui/edit_toolbar.h"
 #include "ui/font_map.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
@@ -63,7 +62,7 @@ CCorvaneApp::CCorvaneApp(Options options)
 }
 
 CCorvaneApp::~CCorvaneApp() {
-  if (m_pMainFrame) delete m_pMainFrame.data();
+  if (main_frame_) delete main_frame_.data();
   if (g_app == this) g_app = nullptr;
 }
 
@@ -72,18 +71,18 @@ CCorvaneApp* CCorvaneApp::Instance() { return g_app; }
 QMessageBox::StandardButton CCorvaneApp::Ask(const QString& text,
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::Icon icon) {
-  if (answer_override) return answer_override(text, buttons);
-  QMessageBox box(icon, QString::fromUtf8(text::kAppTitle), text, buttons, m_pMainFrame);
+  if (answer_override_) return answer_override_(text, buttons);
+  QMessageBox box(icon, QString::fromUtf8(text::kAppTitle), text, buttons, main_frame_);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 void CCorvaneApp::Tell(const QString& text) {
-  if (tell_override) {
-    tell_override(text);
+  if (tell_override_) {
+    tell_override_(text);
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(text::kAppTitle), text, QMessageBox::Ok,
-                  m_pMainFrame);
+                  main_frame_);
   box.exec();
 }
 
@@ -116,14 +115,14 @@ bool CCorvaneApp::InitInstance() {
     return false;
   }
   if (options_.splash) ShowSplash();
-  if (!ReadConfig(Env::Default(), m_strFolder, &m_config)) return false;
+  if (!ReadConfig(Env::Default(), m_strFolder, &config_)) return false;
   progress_ = std::make_unique<CProgressDlg>();
-  m_ws = std::make_unique<CWordString>(Env::Default(), m_strFolder, &m_config, progress_.get(),
+  ws_ = std::make_unique<CWordString>(Env::Default(), m_strFolder, &config_, progress_.get(),
                                        prompts_.get());
-  m_ws->m_nSavedDicLength = m_ws->GetEntryFileLength();
+  ws_->m_nSavedDicLength = ws_->GetEntryFileLength();
 
   auto* frame = new CMainFrame(this);
-  m_pMainFrame = frame;
+  main_frame_ = frame;
   if (!frame->Create()) return false;
   frame->setWindowTitle(QString::fromUtf8(text::kAppTitle));
   frame->show();
@@ -152,7 +151,7 @@ void CCorvaneApp::StartPasteServer() {
   connect(paste_server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = paste_server_->nextPendingConnection()) {
       connect(s, &QLocalSocket::readyRead, this, [this, s] {
-        if (s->readAll().startsWith("paste") && m_pMainFrame) m_pMainFrame->OnPasteMessage();
+        if (s->readAll().startsWith("paste") && main_frame_) main_frame_->OnPasteMessage();
         s->disconnectFromServer();
       });
       connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
@@ -163,7 +162,7 @@ void CCorvaneApp::StartPasteServer() {
 // --- refresh ---------------------------------------------------------------------
 
 void CCorvaneApp::SetInputFont() {
-  m_fontInput = FontFromRecord(m_config.CurrentDict().m_lfInput);
+  m_fontInput = FontFromRecord(config_.CurrentDict().m_lfInput);
   if (m_pMainEdit) m_pMainEdit->setFont(m_fontInput);
   if (m_pHistoryBox) m_pHistoryBox->setFont(m_fontInput);
   if (m_pWordList) m_pWordList->setFont(m_fontInput);
@@ -172,19 +171,19 @@ void CCorvaneApp::SetInputFont() {
 bool CCorvaneApp::RefreshDictionary() {
   SetInputFont();
   if (m_bReopen == 1) {
-    if (!m_ws->OpenWordBase()) return false;
+    if (!ws_->OpenWordBase()) return false;
     m_bReopen = 0;
   }
-  m_ws->SetPosition(m_ws->m_nCurrent, false);
+  ws_->SetPosition(ws_->m_nCurrent, false);
   UpdateStatusPane();
-  m_nFontHeight = MeasureFontHeight(m_config.CurrentDict().m_lfOutput);
+  m_nFontHeight = MeasureFontHeight(config_.CurrentDict().m_lfOutput);
   return true;
 }
 
 void CCorvaneApp::UpdateStatusPane() {
-  if (!m_pMainFrame) return;
-  const CDictInfo& d = m_config.CurrentDict();
-  m_pMainFrame->UpdateStatusPane(QStringLiteral(" ") + QString::fromStdU16String(d.m_strName) +
+  if (!main_frame_) return;
+  const CDictInfo& d = config_.CurrentDict();
+  main_frame_->UpdateStatusPane(QStringLiteral(" ") + QString::fromStdU16String(d.m_strName) +
                                  QStringLiteral(":  ") + QString::fromStdU16String(d.m_strInfo) +
                                  QStringLiteral(" "));
 }
@@ -195,7 +194,7 @@ void CCorvaneApp::AddToHistory() {
   if (t.empty()) return;
   const int sel = m_pHistoryBox->currentIndex();
   const std::u16string c = sel >= 0 ? m_pHistoryBox->itemText(sel).toStdU16String() : u"";
-  const std::u16string ft = m_ws->MapCase(t), fc = m_ws->MapCase(c);
+  const std::u16string ft = ws_->MapCase(t), fc = ws_->MapCase(c);
   if (ft != fc && m_bFromHistory == 0) {
     m_pHistoryBox->insertItem(0, QString::fromStdU16String(ft));
     m_pHistoryBox->setCurrentIndex(0);
@@ -207,24 +206,30 @@ void CCorvaneApp::AddToHistory() {
 void CCorvaneApp::ShowEntry(const std::u16string& entry_text) {
   if (!m_pDisplayView) return;
   const std::u16string html =
-      BuildDisplayHtml(m_config.CurrentDict().m_lfOutput, m_nFontHeight, entry_text);
+      BuildDisplayHtml(config_.CurrentDict().m_lfOutput, m_nFontHeight, entry_text);
   m_pDisplayView->RenderHtml(QString::fromStdU16String(html));
 }
 
-// --- commands --------------------------------------------------------------------
-
-bool CCorvaneApp::CanSave() const { return m_ws && m_ws->m_bModified; }
-
-bool CCorvaneApp::CanEditCurrentWord() const {
-  return m_pWordList && !m_pWordList->selectedItems().isEmpty();
+bool CCorvaneApp::TakeSuppressedChange() {
+  const bool suppressed = m_bSuppressChange;
+  m_bSuppressChange = false;
+  return suppressed;
 }
 
-bool CCorvaneApp::CanDeleteCurrentWord() const {
-  return CanEditCurrentWord() && m_ws->GetWordCount() >= 3;
+void CCorvaneApp::ClearPanes() {
+  if (m_pInputView) m_pInputView->SetMainText(u"");
+  ShowEntry(u"");
 }
 
-bool CCorvaneApp::CanClearHistory() const {
-  return m_pHistoryBox && m_pHistoryBox->count() > 0 && m_config.m_bHideHistory != 1;
+bool CCorvaneApp::ReopenCurrentDictionary() {
+  m_bReopen = 1;
+  ws_->m_nCurrent = 0;
+  ClearPanes();
+  if (!RefreshDictionary()) return false;
+  RelayoutInput();
+  if (m_pDisplayView) RelayoutOutput();
+  ws_->m_nSavedDicLength = ws_->GetEntryFileLength();
+  return true;
 }
 
 void CCorvaneApp::RelayoutInput() {
@@ -232,75 +237,71 @@ void CCorvaneApp::RelayoutInput() {
 }
 
 void CCorvaneApp::RelayoutOutput() {
-  if (m_pMainFrame && m_pMainFrame->OutputPane()) m_pMainFrame->OutputPane()->LayoutOutput();
+  if (main_frame_ && main_frame_->OutputPane()) main_frame_->OutputPane()->LayoutOutput();
 }
 
-void CCorvaneApp::OnSave() { m_ws->SaveChanges(); }
-
-void CCorvaneApp::OnDeleteCurrentWord() {
-  if (!CanDeleteCurrentWord()) return;
-  if (Ask(QString::fromUtf8(text::kDeleteQuestion), QMessageBox::Yes | QMessageBox::No,
-          QMessageBox::Question) != QMessageBox::Yes)
-    return;
-  if (!m_ws->DeleteCurrentEntry()) return;
-  if (RefreshDictionary()) RelayoutInput();
+void CCorvaneApp::ApplyFonts(bool output_too) {
+  SetInputFont();
+  RelayoutInput();
+  if (output_too && m_pDisplayView) RelayoutOutput();
 }
 
-void CCorvaneApp::OnViewHistory() {
-  m_config.m_bHideHistory = 1 - m_config.m_bHideHistory;
-  if (m_pDisplayView) RelayoutOutput();
+// --- what the panes lend -----------------------------------------------------------
+
+void CCorvaneApp::AttachInputControls(CInput* input) {
+  m_pMainEdit = input->MainEdit();
+  m_pWordList = input->WordList();
+  m_pScrollBar = input->ScrollBar();
+  m_pPasteEdit = input->PasteEdit();
+  ws_->SetListView(input);
 }
 
-void CCorvaneApp::OnClearHistory() {
-  if (CanClearHistory()) m_pHistoryBox->clear();
+void CCorvaneApp::AttachInputView(CInput* input) { m_pInputView = input; }
+
+CInput* CCorvaneApp::InputView() const { return m_pInputView; }
+CLXList* CCorvaneApp::WordList() const { return m_pWordList; }
+QLineEdit* CCorvaneApp::PasteEdit() const { return m_pPasteEdit; }
+CMainFrame* CCorvaneApp::MainFrame() const { return main_frame_; }
+
+void CCorvaneApp::AttachOutput(COutput* output) {
+  m_pDisplayView = output->DisplayView();
+  m_pHistoryBox = output->HistoryBox();
 }
 
-void CCorvaneApp::OnHelpTopics() {
-  const QString chm = QString::fromStdString(m_strFolder) + QString::fromUtf8(text::kHelpFile);
-  if (QFileInfo::exists(chm)) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(chm));
-    return;
-  }
-  // The user guide of the README, installed with the program or beside it.
-  const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& p : {dir + QStringLiteral("/../share/doc/lexara/README.md"),
-                           dir + QStringLiteral("/README.md"),
-                           dir + QStringLiteral("/../README.md")}) {
-    if (QFileInfo::exists(p)) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
-      return;
-    }
-  }
+// --- the frame -------------------------------------------------------------------
+
+void CCorvaneApp::InstallHook(int32_t window) { hook_->Call(ids::kHookInstall, window); }
+
+void CCorvaneApp::FrameClosing() {
+  if (!WriteConfig(Env::Default(), m_strFolder, config_))
+    Tell(QString::fromUtf8(text::kConfigDenied));
+  hook_->Call(ids::kHookRemove, 0);
+  m_hMutex.Release();
+  AskSaveAtExit();
 }
 
-void CCorvaneApp::OnAbout() {
-  QMessageBox::about(m_pMainFrame, QStringLiteral("About Lexara"),
-                     QString::fromUtf8(text::kAboutText));
+// --- the word editor ---------------------------------------------------------------
+
+const FontRecord& CCorvaneApp::OutputFont() { return config_.CurrentDict().m_lfOutput; }
+
+CEditToolbar* CCorvaneApp::MainFormatBar() const {
+  return main_frame_ ? main_frame_->FormatToolBar() : nullptr;
 }
 
-void CCorvaneApp::OnPaste() {
-  if (!m_pMainFrame) return;
-  COutput* out = m_pMainFrame->OutputPane();
-  QWidget* focus = QApplication::focusWidget();
-  if (out && focus && out->isAncestorOf(focus) && focus != m_pWordList) {
-    out->Paste();
-    return;
-  }
-  m_pMainFrame->OnPasteMessage();
-}
-
-void CCorvaneApp::OnCopy() {
-  if (m_pDisplayView) m_pDisplayView->CopyEntry();
+QMenu* CCorvaneApp::MainEditMenu() const {
+  if (!main_frame_) return nullptr;
+  const QList<QAction*> bar = main_frame_->menuBar()->actions();
+  return bar.size() > 1 ? bar[1]->menu() : nullptr;
 }
 
 void CCorvaneApp::AskSaveAtExit() {
-  if (!m_ws || !m_ws->m_bModified) return;
+  if (!ws_ || !ws_->m_bModified) return;
   if (Ask(QString::fromUtf8(text::kSaveQuestion), QMessageBox::Yes | QMessageBox::No,
           QMessageBox::Question) == QMessageBox::Yes) {
-    m_ws->SaveChanges();
+    ws_->SaveChanges();
   } else {
-    m_ws->m_bModified = false;
-    m_ws->TruncateEntryFile();
+    ws_->m_bModified = false;
+    ws_->TruncateEntryFile();
   }
 }
 

@@ -1,6 +1,8 @@
 // The application object: start-up, the configuration state, the word base
-// object, the flags shared by the panes, and the commands that are not tied
-// to one pane. One per process.
+// object, the flags shared by the panes, and the window's commands. One per
+// process. The panes and dialogs see it only through the host interfaces of
+// their own folders (ui/pane_host.h, editor/editor_host.h,
+// dicts/dictionary_host.h).
 #pragma once
 
 #include <QFont>
@@ -15,6 +17,9 @@
 #include "app/hook.h"
 #include "config/config_file.h"
 #include "config/data_folder.h"
+#include "dicts/dictionary_host.h"
+#include "editor/editor_host.h"
+#include "ui/pane_host.h"
 #include "wordbase/word_string.h"
 
 class QComboBox;
@@ -31,7 +36,7 @@ class CLexaraViewWeb;
 class CProgressDlg;
 class QtPrompts;
 
-class CCorvaneApp : public QObject {
+class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public DictionaryHost {
   Q_OBJECT
 
  public:
@@ -54,22 +59,35 @@ class CCorvaneApp : public QObject {
   // Start-up; false ends the program (the message has been shown).
   bool InitInstance();
 
-  bool RefreshDictionary();
+  // Refresh (app.cc).
+  bool RefreshDictionary() override;
   void SetInputFont();
   void UpdateStatusPane();
-  void AddToHistory();
-  void ShowEntry(const std::u16string& entry_text);
-  bool WordExists(const std::u16string& key) { return m_ws->WordExists(key); }
+  void AddToHistory() override;
+  void ShowEntry(const std::u16string& entry_text) override;
+  bool WordExists(const std::u16string& key) { return ws_->WordExists(key); }
+  // The current record's dictionary opened afresh at its first entry, with
+  // the panes cleared before and laid out after; false when it could not
+  // be opened (the panes stay cleared).
+  bool ReopenCurrentDictionary() override;
+  // An empty main edit box and a cleared display.
+  void ClearPanes();
+  // Re-lays out the input pane (and so refreshes the dictionary).
+  void RelayoutInput();
+  void RelayoutOutput();
 
-  // Commands.
-  void OnFileOpen();         // choose a dictionary (src/dicts/)
-  void OnAddNewWord();       // the word editor (src/editor/)
+  // Commands (commands.cc).
+  void RunCommand(int id) override;
+  bool IsCommandEnabled(int id) const override;
+  bool IsCommandChecked(int id) const override;
+  void OnFileOpen();
+  void OnAddNewWord();
   void OnEditCurrentWord();
   void OnSave();
   void OnDeleteCurrentWord();
   void OnViewHistory();
   void OnClearHistory();
-  void OnHelpTopics();
+  void OnHelpTopics() override;
   void OnAbout();
   void OnPaste();
   void OnCopy();
@@ -77,25 +95,56 @@ class CCorvaneApp : public QObject {
   bool CanEditCurrentWord() const;
   bool CanDeleteCurrentWord() const;
   bool CanClearHistory() const;
-  // Re-lays out the input pane (and so refreshes the dictionary).
-  void RelayoutInput();
-  void RelayoutOutput();
   // The save question at exit (Yes and No).
   void AskSaveAtExit();
 
   // Questions and messages go through these, so tests can answer them.
   QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
-                                  QMessageBox::Icon icon);
-  void Tell(const QString& text);
-  std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons)>
-      answer_override;
-  std::function<void(const QString&)> tell_override;
+                                  QMessageBox::Icon icon) override;
+  void Tell(const QString& text) override;
+  using Answerer =
+      std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons)>;
+  void SetAnswerOverride(Answerer answer) { answer_override_ = std::move(answer); }
+  void SetTellOverride(std::function<void(const QString&)> tell) {
+    tell_override_ = std::move(tell);
+  }
+
+  // The configuration state and the word base object (null before
+  // InitInstance has made it).
+  AppConfig& Config() override { return config_; }
+  CWordString* WordBase() override { return ws_.get(); }
+  const std::string& DataFolder() const override { return m_strFolder; }
+  CMainFrame* MainFrame() const;
+
+  // PaneHost.
+  void SuppressNextChange() override { m_bSuppressChange = true; }
+  bool TakeSuppressedChange() override;
+  void MarkLookupFromHistory() override { m_bFromHistory = 1; }
+  void AttachInputControls(CInput* input) override;
+  void AttachInputView(CInput* input) override;
+  void AttachOutput(COutput* output) override;
+  CInput* InputView() const override;
+  CLXList* WordList() const override;
+  QLineEdit* PasteEdit() const override;
+
+  // FrameHost.
+  void InstallHook(int32_t window) override;
+  void FrameClosing() override;
+
+  // EditorHost.
+  const FontRecord& OutputFont() override;
+  int OutputFontHeight() const override { return m_nFontHeight; }
+  bool TextView() override { return config_.m_bTextView == 1; }
+  void SetTextView(bool text_view) override { config_.m_bTextView = text_view ? 1 : 0; }
+  CEditToolbar* MainFormatBar() const override;
+  QMenu* MainEditMenu() const override;
+
+  // DictionaryHost.
+  void ApplyFonts(bool output_too) override;
 
   // The folder of the word base files and "Lexara.cfg", with a trailing '/'.
   std::string m_strFolder;
   InstanceLock m_hMutex;
-  AppConfig m_config;
-  std::unique_ptr<CWordString> m_ws;
   int m_bReopen = 1;
   bool m_bSuppressChange = false;
   int m_bFromHistory = 0;
@@ -110,7 +159,6 @@ class CCorvaneApp : public QObject {
   QPointer<QScrollBar> m_pScrollBar;
   QPointer<QComboBox> m_pHistoryBox;
   QPointer<CLexaraViewWeb> m_pDisplayView;
-  QPointer<CMainFrame> m_pMainFrame;
 
   HookLibrary* hook() const { return hook_.get(); }
   void SetHook(std::unique_ptr<HookLibrary> hook) { hook_ = std::move(hook); }
@@ -123,8 +171,14 @@ class CCorvaneApp : public QObject {
  private:
   void ShowSplash();
   void StartPasteServer();
+  void RunWordEditor(const char* mode);
 
   Options options_;
+  AppConfig config_;
+  std::unique_ptr<CWordString> ws_;
+  QPointer<CMainFrame> main_frame_;
+  Answerer answer_override_;
+  std::function<void(const QString&)> tell_override_;
   std::unique_ptr<HookLibrary> hook_;
   std::unique_ptr<CProgressDlg> progress_;
   std::unique_ptr<QtPrompts> prompts_;

@@ -2,21 +2,22 @@
 
 #include <QLineEdit>
 
-#include "app/app.h"
+#include "config/config_file.h"
+#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
 #include "res/dict_ids.h"
 
 namespace lexara {
 
-CInfo::CInfo(CCorvaneApp* app, QWidget* parent) : QDialog(parent, kFixedDialogFlags), app_(app) {
+CInfo::CInfo(DictionaryHost* host, QWidget* parent) : QDialog(parent, kFixedDialogFlags), host_(host) {
   setObjectName(QString::number(ids::kInfoDialog));
   setWindowTitle(QString::fromUtf8(text::kInfoCaption));
   info_edit_ = BuildLineForm(this, text::kInfoLabel, ids::kInfoEdit, 163, 48);
-  info_edit_->setText(QString::fromStdU16String(app_->m_config.CurrentDict().m_strInfo));
+  info_edit_->setText(QString::fromStdU16String(host_->Config().CurrentDict().m_strInfo));
 }
 
 void CInfo::accept() {
-  app_->m_config.CurrentDict().m_strInfo = info_edit_->text().toStdU16String();
+  host_->Config().CurrentDict().m_strInfo = info_edit_->text().toStdU16String();
   QDialog::accept();
 }
 

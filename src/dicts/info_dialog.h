@@ -7,13 +7,13 @@ class QLineEdit;
 
 namespace lexara {
 
-class CCorvaneApp;
+class DictionaryHost;
 
 class CInfo : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CInfo(CCorvaneApp* app, QWidget* parent = nullptr);
+  explicit CInfo(DictionaryHost* host, QWidget* parent = nullptr);
 
   QLineEdit* InfoEdit() const { return info_edit_; }
 
@@ -22,7 +22,7 @@ class CInfo : public QDialog {
   void accept() override;
 
  private:
-  CCorvaneApp* app_;
+  DictionaryHost* host_;
   QLineEdit* info_edit_;
 };
 

@@ -2,15 +2,17 @@
 
 #include <QLineEdit>
 
-#include "app/app.h"
+#include "config/config_file.h"
+#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
 #include "res/dict_ids.h"
+#include "wordbase/word_string.h"
 #include "wordbase/dict_files.h"
 
 namespace lexara {
 
-CNewDictionary::CNewDictionary(CCorvaneApp* app, QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags), app_(app) {
+CNewDictionary::CNewDictionary(DictionaryHost* host, QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), host_(host) {
   setObjectName(QString::number(ids::kNewDictionaryDialog));
   setWindowTitle(QString::fromUtf8(text::kNewDictionaryCaption));
   name_edit_ = BuildLineForm(this, text::kNewNameLabel, ids::kNewNameEdit, 163, 48);
@@ -18,8 +20,8 @@ CNewDictionary::CNewDictionary(CCorvaneApp* app, QWidget* parent)
 
 void CNewDictionary::accept() {
   m_strName = name_edit_->text().toStdU16String();
-  CreateDictionary(app_->m_ws->env(), app_->m_strFolder, &app_->m_config, m_strName,
-                   app_->m_ws->prompts());
+  CreateDictionary(host_->WordBase()->env(), host_->DataFolder(), &host_->Config(), m_strName,
+                   host_->WordBase()->prompts());
   QDialog::accept();
 }
 

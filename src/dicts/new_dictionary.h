@@ -9,13 +9,13 @@ class QLineEdit;
 
 namespace lexara {
 
-class CCorvaneApp;
+class DictionaryHost;
 
 class CNewDictionary : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CNewDictionary(CCorvaneApp* app, QWidget* parent = nullptr);
+  explicit CNewDictionary(DictionaryHost* host, QWidget* parent = nullptr);
 
   QLineEdit* NameEdit() const { return name_edit_; }
 
@@ -28,7 +28,7 @@ class CNewDictionary : public QDialog {
   void accept() override;
 
  private:
-  CCorvaneApp* app_;
+  DictionaryHost* host_;
   QLineEdit* name_edit_;
 };
 

@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/app.h"
+#include "config/config_file.h"
+#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
 #include "dicts/font_dialog.h"
 #include "dicts/info_dialog.h"
@@ -16,8 +17,7 @@
 #include "dicts/update_dialog.h"
 #include "dicts/upcase_dialog.h"
 #include "res/dict_ids.h"
-#include "ui/input_pane.h"
-#include "ui/web_view.h"
+#include "wordbase/word_string.h"
 #include "wordbase/dict_files.h"
 #include "base/text.h"
 
@@ -39,8 +39,8 @@ uint64_t FileLength(Env* env, const std::string& path) {
 
 }  // namespace
 
-CSelectDictionary::CSelectDictionary(CCorvaneApp* app, QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags), app_(app) {
+CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), host_(host) {
   setObjectName(QString::number(ids::kSelectDictionaryDialog));
   setWindowTitle(QString::fromUtf8(text::kSelectDictionaryCaption));
 
@@ -104,9 +104,9 @@ CSelectDictionary::CSelectDictionary(CCorvaneApp* app, QWidget* parent)
   connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
 
   // Opening.
-  m_nStartDict = app_->m_config.m_nCurDict;
+  m_nStartDict = host_->Config().m_nCurDict;
   FillDictList();
-  SelectLine(app_->m_config.m_nCurDict);
+  SelectLine(host_->Config().m_nCurDict);
   UpdateDictInfo();
   m_list->setFocus();
 }
@@ -125,7 +125,7 @@ int CSelectDictionary::SelectedLine() const { return m_list->currentRow(); }
 void CSelectDictionary::FillDictList() {
   const QSignalBlocker block(m_list);
   m_list->clear();
-  for (const CDictInfo& d : app_->m_config.m_arrDicts) m_list->addItem(Q(d.m_strName));
+  for (const CDictInfo& d : host_->Config().m_arrDicts) m_list->addItem(Q(d.m_strName));
 }
 
 QString CSelectDictionary::DictInfoText(const CDictInfo& dict, uint64_t word_count) {
@@ -139,7 +139,7 @@ QString CSelectDictionary::DictInfoText(const CDictInfo& dict, uint64_t word_cou
 }
 
 void CSelectDictionary::UpdateDictInfo() {
-  m_info->setText(DictInfoText(app_->m_config.CurrentDict(), app_->m_ws->GetWordCount()));
+  m_info->setText(DictInfoText(host_->Config().CurrentDict(), host_->WordBase()->GetWordCount()));
 }
 
 QString CSelectDictionary::DeleteQuestion(const CDictInfo& dict) {
@@ -152,117 +152,90 @@ QString CSelectDictionary::CleanQuestion(const CDictInfo& dict) {
          Q(dict.m_strInfo) + QStringLiteral("\"\nDictionary?");
 }
 
-void CSelectDictionary::ClearPanes() {
-  if (app_->m_pInputView) app_->m_pInputView->SetMainText(u"");
-  app_->ShowEntry(u"");
-}
-
-void CSelectDictionary::RelayoutPanes() {
-  app_->RelayoutInput();
-  if (app_->m_pDisplayView) app_->RelayoutOutput();
-}
-
 bool CSelectDictionary::SwitchDictionary() {
   const int line = SelectedLine();
-  if (line < 0 || line >= static_cast<int>(app_->m_config.m_arrDicts.size())) return false;
-  app_->m_config.m_nCurDict = line;
-  app_->m_bReopen = 1;
-  app_->m_ws->m_nCurrent = 0;
-  ClearPanes();
+  if (line < 0 || line >= static_cast<int>(host_->Config().m_arrDicts.size())) return false;
+  host_->Config().m_nCurDict = line;
   // Opening may build the offset index with a progress dialog that lets
   // events through: no second selection or button may start meanwhile.
   setEnabled(false);
-  const bool opened = app_->RefreshDictionary();
+  const bool opened = host_->ReopenCurrentDictionary();
   setEnabled(true);
   if (!opened) return false;
-  app_->RelayoutInput();
-  app_->m_ws->m_nSavedDicLength = app_->m_ws->GetEntryFileLength();
   UpdateDictInfo();
   return true;
 }
 
 void CSelectDictionary::accept() {
   const int line = SelectedLine();
-  if (line >= 0 && line < static_cast<int>(app_->m_config.m_arrDicts.size()))
-    app_->m_config.m_nCurDict = line;
+  if (line >= 0 && line < static_cast<int>(host_->Config().m_arrDicts.size()))
+    host_->Config().m_nCurDict = line;
   QDialog::accept();
 }
 
 void CSelectDictionary::reject() {
-  AppConfig& cfg = app_->m_config;
+  AppConfig& cfg = host_->Config();
   const auto count = static_cast<int32_t>(cfg.m_arrDicts.size());
   // Dictionaries may have been deleted meanwhile.
   if (m_nStartDict >= count) m_nStartDict = count - 1;
   cfg.m_nCurDict = m_nStartDict;
-  app_->m_bReopen = 1;
-  app_->m_ws->m_nCurrent = 0;
-  ClearPanes();
-  if (!app_->RefreshDictionary()) return;  // the dialog stays open
-  RelayoutPanes();
-  app_->m_ws->m_nSavedDicLength = app_->m_ws->GetEntryFileLength();
+  if (!host_->ReopenCurrentDictionary()) return;  // the dialog stays open
   QDialog::reject();
 }
 
-void CSelectDictionary::OnHelp() { app_->OnHelpTopics(); }
+void CSelectDictionary::OnHelp() { host_->OnHelpTopics(); }
 
 void CSelectDictionary::OnNewDictionary() {
-  CNewDictionary dlg(app_, this);
+  CNewDictionary dlg(host_, this);
   if (dlg.exec() != QDialog::Accepted) return;
   FillDictList();
-  SelectLine(app_->m_config.m_nCurDict);
+  SelectLine(host_->Config().m_nCurDict);
   UpdateDictInfo();
 }
 
 void CSelectDictionary::OnInfo() {
-  CInfo dlg(app_, this);
+  CInfo dlg(host_, this);
   if (dlg.exec() != QDialog::Accepted) return;
   FillDictList();
-  SelectLine(app_->m_config.m_nCurDict);
+  SelectLine(host_->Config().m_nCurDict);
   UpdateDictInfo();
 }
 
 void CSelectDictionary::OnUpCase() {
-  CUpCase dlg(app_, this);
+  CUpCase dlg(host_, this);
   dlg.exec();
 }
 
 // After the font dialog, confirmed or not, the input font is applied again
 // and the panes are laid out; the info text is left as it was.
 void CSelectDictionary::OnInputFont() {
-  ChooseDictionaryFont(&app_->m_config.CurrentDict().m_lfInput, this);
-  app_->SetInputFont();
-  app_->RelayoutInput();
+  ChooseDictionaryFont(&host_->Config().CurrentDict().m_lfInput, this);
+  host_->ApplyFonts(false);
 }
 
 void CSelectDictionary::OnOutputFont() {
-  ChooseDictionaryFont(&app_->m_config.CurrentDict().m_lfOutput, this);
-  app_->SetInputFont();
-  RelayoutPanes();
+  ChooseDictionaryFont(&host_->Config().CurrentDict().m_lfOutput, this);
+  host_->ApplyFonts(true);
 }
 
 void CSelectDictionary::OnUpdateFromFile() {
-  CDialogUpdateFromFile dlg(app_, this);
+  CDialogUpdateFromFile dlg(host_, this);
   if (dlg.exec() == QDialog::Accepted) SwitchDictionary();
 }
 
 void CSelectDictionary::DeleteDictionary() {
-  AppConfig& cfg = app_->m_config;
+  AppConfig& cfg = host_->Config();
   if (cfg.m_arrDicts.size() <= 1) return;  // the last dictionary stays
   if (RefusedName(cfg.CurrentDict())) return;
-  if (app_->Ask(DeleteQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
+  if (host_->Ask(DeleteQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
                 QMessageBox::Question) != QMessageBox::Yes)
     return;
   // The files (a missing or locked one is left behind) and the record; the
   // one that followed becomes current, or the one before the last.
-  ::lexara::DeleteDictionary(app_->m_ws->env(), app_->m_strFolder, &cfg);
+  ::lexara::DeleteDictionary(host_->WordBase()->env(), host_->DataFolder(), &cfg);
   FillDictList();
   SelectLine(cfg.m_nCurDict);
-  app_->m_bReopen = 1;
-  app_->m_ws->m_nCurrent = 0;
-  ClearPanes();
-  if (!app_->RefreshDictionary()) return;
-  RelayoutPanes();
-  app_->m_ws->m_nSavedDicLength = app_->m_ws->GetEntryFileLength();
+  if (!host_->ReopenCurrentDictionary()) return;
   UpdateDictInfo();
 }
 
@@ -270,25 +243,25 @@ bool CSelectDictionary::RefusedName(const CDictInfo& dict) {
   // A record whose name reaches outside the data folder or names the working
   // files stays in the list, and nothing is removed for it.
   if (IsValidDictionaryName(dict.m_strName)) return false;
-  app_->Tell(QStringLiteral("\"") + Q(dict.m_strName) + QStringLiteral("\"\nIncorrect name!"));
+  host_->Tell(QStringLiteral("\"") + Q(dict.m_strName) + QStringLiteral("\"\nIncorrect name!"));
   return true;
 }
 
 void CSelectDictionary::CleanDictionary() {
-  const AppConfig& cfg = app_->m_config;
+  const AppConfig& cfg = host_->Config();
   if (RefusedName(cfg.CurrentDict())) return;
-  if (app_->Ask(CleanQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
+  if (host_->Ask(CleanQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
                 QMessageBox::Question) != QMessageBox::Yes)
     return;
-  Env* env = app_->m_ws->env();
-  if (!CleanDictionaryFiles(env, app_->m_strFolder, cfg)) {
+  Env* env = host_->WordBase()->env();
+  if (!CleanDictionaryFiles(env, host_->DataFolder(), cfg)) {
     // An entry file that could not be created is passed over in silence;
     // an offset index that could not be removed is reported, and the
     // dictionary is not opened again.
-    const std::string stem = app_->m_strFolder + Utf16ToUtf8(cfg.CurrentDict().m_strName);
+    const std::string stem = host_->DataFolder() + Utf16ToUtf8(cfg.CurrentDict().m_strName);
     if (FileLength(env, stem + ".DIC") == kCleanedEntryFileBytes) {
       const QString name = Q(cfg.CurrentDict().m_strName) + QStringLiteral(".DAT");
-      app_->Tell(env->Exists(stem + ".DAT")
+      host_->Tell(env->Exists(stem + ".DAT")
                      ? QStringLiteral("Access  is Denied!\nFile ") + name +
                            QStringLiteral(" cannot be deleted")
                      : QStringLiteral("File ") + name + QStringLiteral(" was not found"));

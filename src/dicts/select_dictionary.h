@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace lexara {
 
-class CCorvaneApp;
+class DictionaryHost;
 class CDictInfo;
 
 class CSelectDictionary : public QDialog {
@@ -23,7 +23,7 @@ class CSelectDictionary : public QDialog {
  public:
   // Opens on the current dictionary: the list filled, its line selected,
   // the info text shown.
-  explicit CSelectDictionary(CCorvaneApp* app, QWidget* parent = nullptr);
+  explicit CSelectDictionary(DictionaryHost* host, QWidget* parent = nullptr);
 
   // m_nCurDict when the dialog opened.
   int32_t m_nStartDict = 0;
@@ -60,10 +60,6 @@ class CSelectDictionary : public QDialog {
  private:
   void SelectLine(int line);
   int SelectedLine() const;
-  // Empties the main edit box and the entry display before another
-  // dictionary opens.
-  void ClearPanes();
-  void RelayoutPanes();
   void OnNewDictionary();
   void OnInfo();
   void OnUpCase();
@@ -72,7 +68,7 @@ class CSelectDictionary : public QDialog {
   void OnUpdateFromFile();
   void OnHelp();
 
-  CCorvaneApp* app_;
+  DictionaryHost* host_;
   QListWidget* m_list = nullptr;
   QLabel* m_info = nullptr;
 };

@@ -4,18 +4,19 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/app.h"
+#include "config/config_file.h"
+#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
 #include "res/dict_ids.h"
 #include "ui/font_map.h"
 
 namespace lexara {
 
-CUpCase::CUpCase(CCorvaneApp* app, QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags), app_(app) {
+CUpCase::CUpCase(DictionaryHost* host, QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), host_(host) {
   setObjectName(QString::number(ids::kUpCaseDialog));
   setWindowTitle(QString::fromUtf8(text::kUpCaseCaption));
-  const CDictInfo& dict = app_->m_config.CurrentDict();
+  const CDictInfo& dict = host_->Config().CurrentDict();
   m_font = FontFromRecord(dict.m_lfInput);
 
   auto* up_label = new QLabel(QString::fromUtf8(text::kUpCaseLabel), this);
@@ -48,7 +49,7 @@ CUpCase::CUpCase(CCorvaneApp* app, QWidget* parent)
 }
 
 void CUpCase::accept() {
-  CDictInfo& dict = app_->m_config.CurrentDict();
+  CDictInfo& dict = host_->Config().CurrentDict();
   dict.m_strUpCase = up_edit_->text().toStdU16String();
   dict.m_strLoCase = lo_edit_->text().toStdU16String();
   QDialog::accept();

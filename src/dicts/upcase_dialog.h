@@ -9,13 +9,13 @@ class QLineEdit;
 
 namespace lexara {
 
-class CCorvaneApp;
+class DictionaryHost;
 
 class CUpCase : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CUpCase(CCorvaneApp* app, QWidget* parent = nullptr);
+  explicit CUpCase(DictionaryHost* host, QWidget* parent = nullptr);
 
   QLineEdit* UpCaseEdit() const { return up_edit_; }
   QLineEdit* LoCaseEdit() const { return lo_edit_; }
@@ -25,7 +25,7 @@ class CUpCase : public QDialog {
   void accept() override;
 
  private:
-  CCorvaneApp* app_;
+  DictionaryHost* host_;
   QFont m_font;  // the input font of the record, for both edits
   QLineEdit* up_edit_;
   QLineEdit* lo_edit_;

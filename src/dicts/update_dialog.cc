@@ -5,10 +5,12 @@
 #include <QResizeEvent>
 #include <QTextBlock>
 
-#include "app/app.h"
+#include "config/config_file.h"
+#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
 #include "res/dict_ids.h"
 #include "ui/progress_dlg.h"
+#include "wordbase/word_string.h"
 #include "wordbase/update.h"
 
 namespace lexara {
@@ -18,11 +20,11 @@ constexpr int kMargin = 4;
 constexpr int kButtonWidth = 90, kButtonHeight = 22;
 }  // namespace
 
-CDialogUpdateFromFile::CDialogUpdateFromFile(CCorvaneApp* app, QWidget* parent)
+CDialogUpdateFromFile::CDialogUpdateFromFile(DictionaryHost* host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::WindowMaximizeButtonHint),
-      app_(app) {
+      host_(host) {
   setObjectName(QString::number(ids::kUpdateFromFileDialog));
   setWindowTitle(QString::fromUtf8(text::kUpdateFromFileCaption));
   setSizeGripEnabled(true);
@@ -79,7 +81,7 @@ void CDialogUpdateFromFile::accept() {
     // The progress dialog is owned by this dialog, which it disables while
     // the update runs.
     CProgressDlg progress(this);
-    RunUpdate(*app_->m_ws, Lines(), &progress, app_->m_ws->prompts());
+    RunUpdate(*host_->WordBase(), Lines(), &progress, host_->WordBase()->prompts());
   }
   QDialog::accept();
 }

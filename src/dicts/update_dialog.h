@@ -12,13 +12,13 @@ class QPushButton;
 
 namespace lexara {
 
-class CCorvaneApp;
+class DictionaryHost;
 
 class CDialogUpdateFromFile : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CDialogUpdateFromFile(CCorvaneApp* app, QWidget* parent = nullptr);
+  explicit CDialogUpdateFromFile(DictionaryHost* host, QWidget* parent = nullptr);
 
   QPlainTextEdit* TextEdit() const { return m_edit; }
   // The lines of the edit box as it breaks them, each without its break; an
@@ -34,7 +34,7 @@ class CDialogUpdateFromFile : public QDialog {
  private:
   void LayoutControls();
 
-  CCorvaneApp* app_;
+  DictionaryHost* host_;
   QPlainTextEdit* m_edit = nullptr;
   QPushButton* m_ok = nullptr;
   QPushButton* m_cancel = nullptr;

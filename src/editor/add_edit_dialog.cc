@@ -8,9 +8,10 @@
 #include <QResizeEvent>
 #include <QShortcut>
 
-#include "app/app.h"
+#include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/editor_view.h"
+#include "wordbase/word_string.h"
 #include "ui/toolbar_ex.h"
 
 namespace lexara {
@@ -25,10 +26,10 @@ constexpr int kInitialHeight = 323;
 
 }  // namespace
 
-CDialogAddEditWord::CDialogAddEditWord(CCorvaneApp* app, QWidget* parent, const QString& mode)
+CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const QString& mode)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      app_(app),
+      host_(host),
       m_strMode(mode) {
   setObjectName(QString::number(e::kDialogResource));
   setWindowTitle(QString::fromUtf8(editor_text::kDialogCaption));
@@ -73,14 +74,14 @@ CDialogAddEditWord::CDialogAddEditWord(CCorvaneApp* app, QWidget* parent, const 
   CreateFormatBar();
   CreateEditorView();
   if (m_strMode == QLatin1String(editor_text::kModeEdit)) {
-    CWordString& ws = *app_->m_ws;
+    CWordString& ws = *host_->WordBase();
     m_edtInput->setText(QString::fromStdU16String(ws.GetHeadwordAt(ws.m_nCurrent)));
     m_pEditor->RenderEditorEntry(ws.GetEntryTextAt(ws.m_nCurrent));
   }
   opened_headword_ = m_edtInput->text();
   // Read after the entry is in the body: the view runs its scripts in order.
   m_pEditor->ReadBodyHtml([this](bool, const QString& html) { opened_html_ = html; });
-  if (app_->m_config.m_bTextView == 1)
+  if (host_->TextView())
     SwitchToTextView();
   else
     SwitchToHtmlView();
@@ -93,7 +94,7 @@ CDialogAddEditWord::~CDialogAddEditWord() {
 }
 
 void CDialogAddEditWord::CreateEditorView() {
-  m_pEditor = new CLexaraViewEditor(app_, this);
+  m_pEditor = new CLexaraViewEditor(host_, this);
   m_pEditor->setGeometry(0, 0, 0, 0);
   m_pEditor->InitialUpdate();
   m_pEditor->show();
@@ -115,7 +116,7 @@ QPushButton* CDialogAddEditWord::Button(int id) const {
 }
 
 void CDialogAddEditWord::SwitchToTextView() {
-  app_->m_config.m_bTextView = 1;
+  host_->SetTextView(true);
   m_btnTextView->setChecked(true);
   m_btnHtmlView->setChecked(false);
   if (m_wndFormatBar) m_wndFormatBar->hide();
@@ -123,7 +124,7 @@ void CDialogAddEditWord::SwitchToTextView() {
 }
 
 void CDialogAddEditWord::SwitchToHtmlView() {
-  app_->m_config.m_bTextView = 0;
+  host_->SetTextView(false);
   m_btnTextView->setChecked(false);
   m_btnHtmlView->setChecked(true);
   if (m_wndFormatBar) m_wndFormatBar->show();
@@ -143,7 +144,7 @@ void CDialogAddEditWord::RecalcLayout() {
   m_btnTextView->setGeometry(w - 186, 2, 90, 20);
   m_btnHtmlView->setGeometry(w - 96, 2, 90, 20);
   m_wndFormatBar->setGeometry(4, 24, 4000, 30);
-  if (app_->m_config.m_bTextView == 1)
+  if (host_->TextView())
     m_pEditor->setGeometry(2, 25, w - 4, h - 55);
   else
     m_pEditor->setGeometry(2, 55, w - 4, h - 87);
@@ -187,7 +188,7 @@ void CDialogAddEditWord::reject() {
     // Without a body there is no document whose edits could be lost.
     const bool changed =
         m_edtInput->text() != opened_headword_ || (ok && html != opened_html_);
-    if (changed && app_->Ask(QString::fromUtf8(editor_text::kDiscardChanges),
+    if (changed && host_->Ask(QString::fromUtf8(editor_text::kDiscardChanges),
                              QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::Question) != QMessageBox::Yes)
       return;
@@ -198,7 +199,7 @@ void CDialogAddEditWord::reject() {
 void CDialogAddEditWord::OnSave() {
   if (saving_ || closing_ || !m_pEditor) return;
   saving_ = true;
-  const bool html = app_->m_config.m_bTextView != 1;
+  const bool html = !host_->TextView();
   const QString token =
       QString::fromUtf8(html ? editor_text::kTokenHtml : editor_text::kTokenText);
   m_pEditor->GetEditorText(token == QLatin1String(editor_text::kTokenHtml),
@@ -214,7 +215,7 @@ void CDialogAddEditWord::OnSave() {
 bool CDialogAddEditWord::SaveEntry(const QString& text) {
   uint64_t index = 0;
   const bool edit = m_strMode == QLatin1String(editor_text::kModeEdit);
-  const CWordString::StoreResult r = app_->m_ws->StoreEntry(
+  const CWordString::StoreResult r = host_->WordBase()->StoreEntry(
       edit, m_edtInput->text().toStdU16String(), text.toStdU16String(), &index);
   if (r != CWordString::StoreResult::kStored) return false;
   m_nSavedIndex = index;

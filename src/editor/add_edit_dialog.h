@@ -16,16 +16,16 @@ class QPushButton;
 
 namespace lexara {
 
-class CCorvaneApp;
 class CLexaraViewEditor;
+class EditorHost;
 class CToolBarEx;
 
 class CDialogAddEditWord : public QDialog {
   Q_OBJECT
 
  public:
-  // mode is "add" or "edit".
-  CDialogAddEditWord(CCorvaneApp* app, QWidget* parent, const QString& mode);
+  // mode is "add" or "edit"; host must outlive the dialog.
+  CDialogAddEditWord(EditorHost* host, QWidget* parent, const QString& mode);
   ~CDialogAddEditWord() override;
 
   // The entry index that Save stored; valid after the OK result.
@@ -70,7 +70,7 @@ class CDialogAddEditWord : public QDialog {
   // Stores headword@text; false when nothing was stored.
   bool SaveEntry(const QString& text);
 
-  CCorvaneApp* app_;
+  EditorHost* host_;
   CToolBarEx* m_wndFormatBar = nullptr;
   uint64_t m_nSavedIndex = 0;
   QString m_strMode;

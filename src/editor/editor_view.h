@@ -27,8 +27,8 @@
 
 namespace lexara {
 
-class CCorvaneApp;
 class CFormatMenu;
+class EditorHost;
 
 class CLexaraViewEditor : public QWebEngineView, public CCmdUITarget {
   Q_OBJECT
@@ -48,7 +48,8 @@ class CLexaraViewEditor : public QWebEngineView, public CCmdUITarget {
   // "%.2x%.2x%.2x" of red, green and blue.
   static QString ColorText(const QColor& color);
 
-  CLexaraViewEditor(CCorvaneApp* app, QWidget* parent);
+  // host must outlive the view.
+  CLexaraViewEditor(EditorHost* host, QWidget* parent);
   ~CLexaraViewEditor() override;
 
   // First update: the blank document, switched into design mode.
@@ -123,7 +124,7 @@ class CLexaraViewEditor : public QWebEngineView, public CCmdUITarget {
   void RequestStatus();
   void AskAndInsert(int idm, const char* title, const char* prompt, bool url_from_file);
 
-  CCorvaneApp* app_;
+  EditorHost* host_;
   CFormatMenu* m_pBlockFormatMenu = nullptr;
   QPointer<QMenu> context_menu_;
   bool loaded_ = false;

@@ -5,8 +5,8 @@
 #include <QFontDatabase>
 #include <QLayout>
 
-#include "app/app.h"
 #include "editor/add_edit_dialog.h"
+#include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/editor_view.h"
 
@@ -99,7 +99,7 @@ bool CDialogAddEditWord::CreateFormatBar() {
   bar->setObjectName(QString::number(e::kFormatBar));
   if (!bar->LoadButtons(FormatBarResource())) {
     delete bar;
-    app_->Tell(QString::fromUtf8(editor_text::kError));
+    host_->Tell(QString::fromUtf8(editor_text::kError));
     return false;
   }
   bar->setMovable(false);

@@ -1,3 +1,4 @@
+#include "wordbase/word_string.h"
 #include "ui/input_pane.h"
 
 #include <QApplication>
@@ -6,9 +7,9 @@
 #include <QResizeEvent>
 #include <climits>
 
-#include "app/app.h"
-#include "res/ids.h"
 #include "base/text.h"
+#include "res/ids.h"
+#include "ui/pane_host.h"
 
 namespace lexara {
 
@@ -22,7 +23,7 @@ bool HasAllFiveMarks(const std::u16string& t) {
 
 // --- CLXList -------------------------------------------------------------------
 
-CLXList::CLXList(CCorvaneApp* app, QWidget* parent) : QListWidget(parent), app_(app) {
+CLXList::CLXList(PaneHost* host, QWidget* parent) : QListWidget(parent), host_(host) {
   setObjectName(QString::number(ids::kWordList));
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -35,7 +36,7 @@ CLXList::CLXList(CCorvaneApp* app, QWidget* parent) : QListWidget(parent), app_(
 }
 
 void CLXList::keyPressEvent(QKeyEvent* event) {
-  CWordString& ws = *app_->m_ws;
+  CWordString& ws = *host_->WordBase();
   switch (event->key()) {
     case Qt::Key_PageUp: ws.PageUp(); return;
     case Qt::Key_PageDown: ws.PageDown(); return;
@@ -47,12 +48,12 @@ void CLXList::keyPressEvent(QKeyEvent* event) {
 
 // --- CInput --------------------------------------------------------------------
 
-CInput::CInput(CCorvaneApp* app, QWidget* parent) : QWidget(parent), app_(app) {
+CInput::CInput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
   paste_edit_ = new QLineEdit(this);
   paste_edit_->setObjectName(QString::number(ids::kPasteEdit));
   paste_edit_->setGeometry(0, 0, 0, 0);
   paste_edit_->setFocusPolicy(Qt::NoFocus);
-  list_ = new CLXList(app, this);
+  list_ = new CLXList(host, this);
   main_edit_ = new QLineEdit(this);
   main_edit_->setObjectName(QString::number(ids::kMainEdit));
   scroll_ = new QScrollBar(Qt::Vertical, this);
@@ -72,16 +73,13 @@ CInput::CInput(CCorvaneApp* app, QWidget* parent) : QWidget(parent), app_(app) {
 }
 
 CInput::~CInput() {
-  if (app_->m_ws) app_->m_ws->SetListView(nullptr);
+  if (CWordString* ws = host_->WordBase()) ws->SetListView(nullptr);
 }
 
 void CInput::InitialUpdate() {
-  app_->m_pMainEdit = main_edit_;
-  app_->m_pWordList = list_;
-  app_->m_pScrollBar = scroll_;
-  app_->m_ws->SetListView(this);
+  host_->AttachInputControls(this);
   LayoutInput();
-  app_->m_pInputView = this;
+  host_->AttachInputView(this);
 }
 
 void CInput::resizeEvent(QResizeEvent* event) {
@@ -114,19 +112,17 @@ void CInput::LayoutInput() {
   const int e = l + l / 2;
   main_edit_->setGeometry(5, 5, w - 10, e);
   paste_edit_->setGeometry(0, 0, 0, 0);
-  app_->m_pPasteEdit = paste_edit_;
   list_->setGeometry(5, e + 10, w - 30, h - e - 15);
-  if (!app_->RefreshDictionary()) return;
+  if (!host_->RefreshDictionary()) return;
   scroll_->setGeometry(w - 21, e + 10, 16, h - e - 15);
 }
 
 void CInput::OnMainChanged() {
-  if (app_->m_bSuppressChange) {
+  if (host_->TakeSuppressedChange()) {
     // The program wrote the box: keep the user's caret and add the word to
     // the history; no lookup.
     if (m_nSelStart == m_nSelEnd) main_edit_->setCursorPosition(m_nSelStart);
-    app_->m_bSuppressChange = false;
-    app_->AddToHistory();
+    host_->AddToHistory();
     return;
   }
   if (main_edit_->hasSelectedText()) {
@@ -135,14 +131,14 @@ void CInput::OnMainChanged() {
   } else {
     m_nSelStart = m_nSelEnd = main_edit_->cursorPosition();
   }
-  app_->m_ws->LookupText(main_edit_->text().toStdU16String());
+  host_->WordBase()->LookupText(main_edit_->text().toStdU16String());
 }
 
 void CInput::OnPasteChanged() {
   const std::u16string t = Trim(paste_edit_->text().toStdU16String());
   if (HasAllFiveMarks(t)) return;
-  app_->m_ws->LookupInput();
-  app_->m_bSuppressChange = true;
+  host_->WordBase()->LookupInput();
+  host_->SuppressNextChange();
   SetMainText(paste_edit_->text().toStdU16String());
 }
 
@@ -167,13 +163,13 @@ void CInput::OnListSelectionChanged() {
   // A selection taken away shows nothing, and must not leave the flag set
   // for the user's next change of box 1000.
   if (SelectedLine() < 0) return;
-  app_->m_bSuppressChange = true;
-  app_->m_ws->ShowSelected();
-  app_->m_ws->CopySelectedHeadword();
+  host_->SuppressNextChange();
+  host_->WordBase()->ShowSelected();
+  host_->WordBase()->CopySelectedHeadword();
 }
 
 void CInput::OnScrollAction(int action) {
-  CWordString& ws = *app_->m_ws;
+  CWordString& ws = *host_->WordBase();
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub: ws.LineUp(); break;
     case QAbstractSlider::SliderSingleStepAdd: ws.LineDown(); break;
@@ -254,8 +250,8 @@ void CInput::SetPasteText(const std::u16string& text) {
     paste_edit_->setText(t);
 }
 
-void CInput::ShowEntry(const std::u16string& entry_text) { app_->ShowEntry(entry_text); }
+void CInput::ShowEntry(const std::u16string& entry_text) { host_->ShowEntry(entry_text); }
 
-void CInput::SuppressNextChange() { app_->m_bSuppressChange = true; }
+void CInput::SuppressNextChange() { host_->SuppressNextChange(); }
 
 }  // namespace lexara

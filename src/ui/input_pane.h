@@ -14,29 +14,31 @@
 
 namespace lexara {
 
-class CCorvaneApp;
+class PaneHost;
 
 class CLXList : public QListWidget {
   Q_OBJECT
 
  public:
-  explicit CLXList(CCorvaneApp* app, QWidget* parent = nullptr);
+  // host must outlive the list.
+  explicit CLXList(PaneHost* host, QWidget* parent = nullptr);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  CCorvaneApp* app_;
+  PaneHost* host_;
 };
 
 class CInput : public QWidget, public WordListView {
   Q_OBJECT
 
  public:
-  explicit CInput(CCorvaneApp* app, QWidget* parent = nullptr);
+  // host must outlive the pane.
+  explicit CInput(PaneHost* host, QWidget* parent = nullptr);
   ~CInput() override;
 
-  // Binds the controls to the application, hides the bars the last run
+  // Lends the controls to the host, hides the bars the last run
   // hid, and lays out (which opens the dictionary).
   void InitialUpdate();
   void LayoutInput();
@@ -75,7 +77,7 @@ class CInput : public QWidget, public WordListView {
   void OnListSelectionChanged();
   void OnScrollAction(int action);
 
-  CCorvaneApp* app_;
+  PaneHost* host_;
   QLineEdit* paste_edit_;
   CLXList* list_;
   QLineEdit* main_edit_;

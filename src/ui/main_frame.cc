@@ -14,11 +14,12 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "app/app.h"
+#include "config/config_file.h"
 #include "res/ids.h"
 #include "ui/edit_toolbar.h"
 #include "ui/input_pane.h"
 #include "ui/output_pane.h"
+#include "ui/pane_host.h"
 
 namespace lexara {
 
@@ -27,9 +28,9 @@ constexpr int kBorder = 4;  // the resizing border of the captionless frame
 constexpr int kMinWidth = 640, kMinHeight = 400;
 }  // namespace
 
-CMainFrame::CMainFrame(CCorvaneApp* app)
+CMainFrame::CMainFrame(FrameHost* host)
     : QMainWindow(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      app_(app) {
+      host_(host) {
   setObjectName(QStringLiteral("LEXARACLASS"));
   setAcceptDrops(true);
   setMouseTracking(true);
@@ -51,6 +52,7 @@ QAction* CMainFrame::AddAction(int id, const QString& text, const QString& tip,
     a->setShortcuts(keys);
     a->setShortcutContext(Qt::WindowShortcut);
   }
+  if (!run) run = [this, id] { host_->RunCommand(id); };
   connect(a, &QAction::triggered, this, [run] { run(); });
   actions_.insert(id, a);
   addAction(a);
@@ -58,23 +60,17 @@ QAction* CMainFrame::AddAction(int id, const QString& text, const QString& tip,
 }
 
 void CMainFrame::BuildActions() {
-  CCorvaneApp* app = app_;
-  AddAction(ids::kFileOpen, tr("&Open..."), tr("Open"), {QKeySequence(Qt::CTRL | Qt::Key_O)},
-            [app] { app->OnFileOpen(); });
-  AddAction(ids::kFileSave, tr("&Save..."), tr("Save Dictionary"), {}, [app] { app->OnSave(); });
+  AddAction(ids::kFileOpen, tr("&Open..."), tr("Open"), {QKeySequence(Qt::CTRL | Qt::Key_O)});
+  AddAction(ids::kFileSave, tr("&Save..."), tr("Save Dictionary"), {});
   AddAction(ids::kAppExit, tr("E&xit"), {}, {}, [this] { close(); });
   AddAction(ids::kEditPaste, tr("&Paste"), tr("Paste"),
-            {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
-            [app] { app->OnPaste(); });
+            {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
   AddAction(ids::kEditCopy, tr("&Copy"), tr("Copy"),
-            {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
-            [app] { app->OnCopy(); });
-  AddAction(ids::kAddNewWord, tr("&Add New Word"), tr("Add New Word"), {},
-            [app] { app->OnAddNewWord(); });
-  AddAction(ids::kEditCurrentWord, tr("&Edit Current Word"), tr("Edit Current Selection"), {},
-            [app] { app->OnEditCurrentWord(); });
+            {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+  AddAction(ids::kAddNewWord, tr("&Add New Word"), tr("Add New Word"), {});
+  AddAction(ids::kEditCurrentWord, tr("&Edit Current Word"), tr("Edit Current Selection"), {});
   AddAction(ids::kDeleteCurrentWord, tr("&Delete Current Word"), tr("Delete Current Selection"),
-            {}, [app] { app->OnDeleteCurrentWord(); });
+            {});
   QAction* toolbar = AddAction(ids::kViewToolbar, tr("&Toolbar"), {}, {}, [this] {
     toolbar_->setVisible(!toolbar_->isVisible());
   });
@@ -83,11 +79,10 @@ void CMainFrame::BuildActions() {
     statusBar()->setVisible(!statusBar()->isVisible());
   });
   status->setCheckable(true);
-  AddAction(ids::kViewHistory, tr("&History"), {}, {}, [app] { app->OnViewHistory(); })
-      ->setCheckable(true);
-  AddAction(ids::kClearHistory, tr("&Clear History"), {}, {}, [app] { app->OnClearHistory(); });
-  AddAction(ids::kHelpTopics, tr("Help &Topics"), {}, {}, [app] { app->OnHelpTopics(); });
-  AddAction(ids::kAppAbout, tr("&About Lexara"), {}, {}, [app] { app->OnAbout(); });
+  AddAction(ids::kViewHistory, tr("&History"), {}, {})->setCheckable(true);
+  AddAction(ids::kClearHistory, tr("&Clear History"), {}, {});
+  AddAction(ids::kHelpTopics, tr("Help &Topics"), {}, {});
+  AddAction(ids::kAppAbout, tr("&About Lexara"), {}, {});
   AddAction(ids::kMinimize, QStringLiteral("_"), {}, {}, [this] { showMinimized(); });
 }
 
@@ -180,8 +175,8 @@ void CMainFrame::BuildSplitter() {
   splitter_ = new QSplitter(Qt::Horizontal, this);
   splitter_->setObjectName(QStringLiteral("59648"));
   splitter_->setChildrenCollapsible(false);
-  output_ = new COutput(app_, splitter_);
-  input_ = new CInput(app_, splitter_);
+  output_ = new COutput(host_, splitter_);
+  input_ = new CInput(host_, splitter_);
   splitter_->insertWidget(0, input_);
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
@@ -194,7 +189,7 @@ bool CMainFrame::Create() {
   BuildMenus();
   // The rectangle of the last run; an empty one gives the smallest useful
   // window, centred.
-  const WindowRect& r = app_->m_config.m_rcWindow;
+  const WindowRect& r = host_->Config().m_rcWindow;
   QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
   if (rect.width() <= 0 || rect.height() <= 0) {
     QRect screen = QGuiApplication::primaryScreen()
@@ -205,10 +200,10 @@ bool CMainFrame::Create() {
   }
   setGeometry(rect);
   BuildBars();
-  app_->hook()->Call(ids::kHookInstall, static_cast<int32_t>(winId()));
+  host_->InstallHook(static_cast<int32_t>(winId()));
   timer_.start(ids::kFrameTimerMs, this);
   BuildSplitter();
-  const int left = std::max(3, app_->m_config.m_nLeftPaneWidth);
+  const int left = std::max(3, host_->Config().m_nLeftPaneWidth);
   splitter_->setSizes({left, std::max(1, rect.width() - left)});
 
   // The output pane first, then the input pane, which opens the dictionary.
@@ -216,8 +211,8 @@ bool CMainFrame::Create() {
   format_bar_->hide();
   toolbar_->show();
   input_->InitialUpdate();
-  if (app_->m_config.m_bShowToolBar == 0) toolbar_->hide();
-  if (app_->m_config.m_bShowStatusBar == 0) statusBar()->hide();
+  if (host_->Config().m_bShowToolBar == 0) toolbar_->hide();
+  if (host_->Config().m_bShowStatusBar == 0) statusBar()->hide();
   connect(&idle_, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
   idle_.start(100);
   UpdateCommandUI();
@@ -230,13 +225,12 @@ void CMainFrame::UpdateStatusPane(const QString& text) {
 }
 
 void CMainFrame::UpdateCommandUI() {
-  actions_[ids::kFileSave]->setEnabled(app_->CanSave());
-  actions_[ids::kEditCurrentWord]->setEnabled(app_->CanEditCurrentWord());
-  actions_[ids::kDeleteCurrentWord]->setEnabled(app_->CanDeleteCurrentWord());
+  for (int id : {ids::kFileSave, ids::kEditCurrentWord, ids::kDeleteCurrentWord})
+    actions_[id]->setEnabled(host_->IsCommandEnabled(id));
   actions_[ids::kViewToolbar]->setChecked(toolbar_ && toolbar_->isVisible());
   actions_[ids::kViewStatusBar]->setChecked(statusBar()->isVisible());
-  actions_[ids::kViewHistory]->setChecked(app_->m_config.m_bHideHistory == 0);
-  actions_[ids::kClearHistory]->setEnabled(app_->CanClearHistory());
+  actions_[ids::kViewHistory]->setChecked(host_->IsCommandChecked(ids::kViewHistory));
+  actions_[ids::kClearHistory]->setEnabled(host_->IsCommandEnabled(ids::kClearHistory));
   caps_pane_->setEnabled(false);
 }
 
@@ -251,13 +245,13 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (app_->Ask(QString::fromUtf8(text::kCloseQuestion), QMessageBox::Yes | QMessageBox::No,
+  if (host_->Ask(QString::fromUtf8(text::kCloseQuestion), QMessageBox::Yes | QMessageBox::No,
                 QMessageBox::NoIcon) != QMessageBox::Yes) {
     event->ignore();
     return;
   }
-  app_->m_config.m_bShowStatusBar = statusBar()->isVisible() ? 1 : 0;
-  app_->m_config.m_bShowToolBar = toolbar_->isVisible() ? 1 : 0;
+  host_->Config().m_bShowStatusBar = statusBar()->isVisible() ? 1 : 0;
+  host_->Config().m_bShowToolBar = toolbar_->isVisible() ? 1 : 0;
   Destroy();
   event->accept();
   QApplication::quit();
@@ -266,19 +260,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::Destroy() {
   destroyed_ = true;
   const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-  app_->m_config.m_rcWindow = {normal.left(), normal.top(), normal.right() + 1,
+  host_->Config().m_rcWindow = {normal.left(), normal.top(), normal.right() + 1,
                                normal.bottom() + 1};
   if (splitter_) {
-    app_->m_config.m_nLeftPaneWidth = splitter_->sizes().value(0);
-    app_->m_config.m_nLeftPaneMin = input_ ? input_->minimumWidth() : 3;
+    host_->Config().m_nLeftPaneWidth = splitter_->sizes().value(0);
+    host_->Config().m_nLeftPaneMin = input_ ? input_->minimumWidth() : 3;
   }
-  if (!WriteConfig(Env::Default(), app_->m_strFolder, app_->m_config))
-    app_->Tell(QString::fromUtf8(text::kConfigDenied));
-  app_->hook()->Call(ids::kHookRemove, 0);
   timer_.stop();
   idle_.stop();
-  app_->m_hMutex.Release();
-  app_->AskSaveAtExit();
+  host_->FrameClosing();
 }
 
 // --- dropping text ----------------------------------------------------------------------

@@ -16,8 +16,8 @@ class QToolBar;
 
 namespace lexara {
 
-class CCorvaneApp;
 class CEditToolbar;
+class FrameHost;
 class CInput;
 class COutput;
 
@@ -25,7 +25,8 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit CMainFrame(CCorvaneApp* app);
+  // host must outlive the frame.
+  explicit CMainFrame(FrameHost* host);
   ~CMainFrame() override;
 
   // Builds the bars and the panes and opens the dictionary (the panes'
@@ -58,8 +59,9 @@ class CMainFrame : public QMainWindow {
   void timerEvent(QTimerEvent* event) override;
 
  private:
+  // An action of the window; without `run` it runs the host's command `id`.
   QAction* AddAction(int id, const QString& text, const QString& tip,
-                     const QList<QKeySequence>& keys, std::function<void()> run);
+                     const QList<QKeySequence>& keys, std::function<void()> run = {});
   void BuildActions();
   void BuildMenus();
   void BuildBars();
@@ -68,7 +70,7 @@ class CMainFrame : public QMainWindow {
   void Destroy();
   Qt::Edges EdgesAt(const QPoint& p) const;
 
-  CCorvaneApp* app_;
+  FrameHost* host_;
   QMap<int, QAction*> actions_;
   QToolBar* toolbar_ = nullptr;
   CEditToolbar* format_bar_ = nullptr;

@@ -6,15 +6,17 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 
-#include "app/app.h"
+#include "config/config_file.h"
 #include "res/ids.h"
 #include "ui/input_pane.h"
+#include "ui/pane_host.h"
 #include "ui/web_view.h"
+#include "wordbase/word_string.h"
 #include "wordbase/lookup.h"
 
 namespace lexara {
 
-COutput::COutput(CCorvaneApp* app, QWidget* parent) : QWidget(parent), app_(app) {
+COutput::COutput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
   history_ = new QComboBox(this);
   history_->setObjectName(QString::number(ids::kHistoryBox));
   history_->setEditable(false);
@@ -26,7 +28,7 @@ void COutput::InitialUpdate() {
   view_ = new CLexaraViewWeb(this);
   view_->setObjectName(QString::number(ids::kDisplayView));
   view_->setGeometry(0, 0, 0, 0);
-  app_->m_pDisplayView = view_;
+  host_->AttachOutput(this);
   view_->InitialUpdate();
   connect(view_, &CLexaraViewWeb::HeadwordLinkClicked, this,
           [this](const QString& word) { OnHeadwordLink(word); });
@@ -35,7 +37,6 @@ void COutput::InitialUpdate() {
   view_->setFocusPolicy(Qt::NoFocus);
   view_->installEventFilter(this);
   if (view_->focusProxy()) view_->focusProxy()->installEventFilter(this);
-  app_->m_pHistoryBox = history_;
   LayoutOutput();
 }
 
@@ -46,7 +47,7 @@ void COutput::resizeEvent(QResizeEvent* event) {
 
 void COutput::LayoutOutput() {
   const int w = width(), h = height();
-  if (app_->m_config.m_bHideHistory != 0) {
+  if (host_->Config().m_bHideHistory != 0) {
     if (view_) view_->setGeometry(4, 4, w - 8, h - 8);
     history_->setGeometry(-110, -110, 0, 0);
     return;
@@ -57,8 +58,8 @@ void COutput::LayoutOutput() {
 }
 
 bool COutput::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn && app_->m_pWordList) {
-    app_->m_pWordList->setFocus();
+  if (event->type() == QEvent::FocusIn && host_->WordList()) {
+    host_->WordList()->setFocus();
     return false;
   }
   return QWidget::eventFilter(watched, event);
@@ -67,27 +68,31 @@ bool COutput::eventFilter(QObject* watched, QEvent* event) {
 void COutput::OnHistoryChosen(int index) {
   if (index < 0) return;
   const QString t = history_->itemText(index);
-  app_->m_bFromHistory = 1;
-  app_->m_ws->LookupText(t.toStdU16String());
+  host_->MarkLookupFromHistory();
+  host_->WordBase()->LookupText(t.toStdU16String());
 }
 
 // A link to a word of this dictionary (its headword or a form that reduces
 // to one) looks it up as if the user had typed it; a link to anything else
 // does nothing.
 void COutput::OnHeadwordLink(const QString& word) {
-  if (!app_->m_pInputView || !app_->m_ws) return;
-  const LookupOutcome found = LookupWord(*app_->m_ws, word.toStdU16String());
-  if (found.match != LookupOutcome::Match::kExact && found.match != LookupOutcome::Match::kBase) return;
-  app_->m_pInputView->DropText(word.toStdU16String());
+  CInput* input = host_->InputView();
+  CWordString* ws = host_->WordBase();
+  if (!input || !ws) return;
+  const LookupOutcome found = LookupWord(*ws, word.toStdU16String());
+  if (found.match != LookupOutcome::Match::kExact && found.match != LookupOutcome::Match::kBase)
+    return;
+  input->DropText(word.toStdU16String());
 }
 
 void COutput::Paste() {
-  if (!app_->m_pPasteEdit) return;
-  QLineEdit* box = app_->m_pPasteEdit;
+  QLineEdit* box = host_->PasteEdit();
+  if (!box) return;
   const QString before = box->text();
   box->selectAll();
   box->insert(QApplication::clipboard()->text());
-  if (box->text() == before && app_->m_pInputView) app_->m_pInputView->SetPasteText(before.toStdU16String());
+  CInput* input = host_->InputView();
+  if (box->text() == before && input) input->SetPasteText(before.toStdU16String());
 }
 
 }  // namespace lexara

@@ -7,14 +7,15 @@
 
 namespace lexara {
 
-class CCorvaneApp;
+class PaneHost;
 class CLexaraViewWeb;
 
 class COutput : public QWidget {
   Q_OBJECT
 
  public:
-  explicit COutput(CCorvaneApp* app, QWidget* parent = nullptr);
+  // host must outlive the pane.
+  explicit COutput(PaneHost* host, QWidget* parent = nullptr);
 
   void InitialUpdate();
   void LayoutOutput();
@@ -33,7 +34,7 @@ class COutput : public QWidget {
   void OnHistoryChosen(int index);
   void OnHeadwordLink(const QString& word);
 
-  CCorvaneApp* app_;
+  PaneHost* host_;
   QComboBox* history_;
   CLexaraViewWeb* view_ = nullptr;
 };

@@ -214,14 +214,14 @@ class DictsTest : public QObject {
   }
   QStringList RecordNames() const {
     QStringList names;
-    for (const CDictInfo& d : app_->m_config.m_arrDicts)
+    for (const CDictInfo& d : app_->Config().m_arrDicts)
       names << QString::fromStdU16String(d.m_strName);
     return names;
   }
   QString Current() const {
-    return QString::fromStdU16String(app_->m_config.CurrentDict().m_strName);
+    return QString::fromStdU16String(app_->Config().CurrentDict().m_strName);
   }
-  QString OpenName() const { return QString::fromStdU16String(app_->m_ws->m_strName); }
+  QString OpenName() const { return QString::fromStdU16String(app_->WordBase()->m_strName); }
   QStringList WordList() const {
     QStringList rows;
     for (int i = 0; i < app_->m_pWordList->count(); ++i) rows << app_->m_pWordList->item(i)->text();
@@ -233,14 +233,14 @@ class DictsTest : public QObject {
   }
   // Makes record k current and opens it, as a switch would.
   void OpenDict(int k) {
-    app_->m_config.m_nCurDict = k;
+    app_->Config().m_nCurDict = k;
     app_->m_bReopen = 1;
-    app_->m_ws->m_nCurrent = 0;
+    app_->WordBase()->m_nCurrent = 0;
     QVERIFY(app_->RefreshDictionary());
   }
   // The Select Dictionary dialog over the main window, shown.
   std::unique_ptr<CSelectDictionary> Select() {
-    auto dlg = std::make_unique<CSelectDictionary>(app_.get(), app_->m_pMainFrame);
+    auto dlg = std::make_unique<CSelectDictionary>(app_.get(), app_->MainFrame());
     dlg->show();
     if (!QTest::qWaitForWindowExposed(dlg.get())) return nullptr;
     return dlg;
@@ -281,12 +281,12 @@ void DictsTest::init() {
   asked_.clear();
   asked_buttons_.clear();
   told_.clear();
-  app_->answer_override = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+  app_->SetAnswerOverride([this](const QString& text, QMessageBox::StandardButtons buttons) {
     asked_ << text;
     asked_buttons_ << buttons;
     return answer_ ? answer_(text, buttons) : Button::No;
-  };
-  app_->tell_override = [this](const QString& text) { told_ << text; };
+  });
+  app_->SetTellOverride([this](const QString& text) { told_ << text; });
   QVERIFY(app_->InitInstance());
   auto hook = std::make_unique<RecordingHook>();
   hook_ = hook.get();
@@ -330,7 +330,7 @@ void DictsTest::deleteDictionary() {
   auto dlg = Select();
   QVERIFY(dlg);
   if (row >= 0) ClickRow(dlg->DictList(), row);
-  const int deleted = app_->m_config.m_nCurDict;
+  const int deleted = app_->Config().m_nCurDict;
   const QString name = RecordNames().at(deleted);
   const QString info = QString::fromStdU16String(kDicts[deleted].info);
   QVERIFY(QFile::exists(Path(name + ".DAT")));  // the switch built it
@@ -345,7 +345,7 @@ void DictsTest::deleteDictionary() {
   QCOMPARE(RecordNames(), left);
   QCOMPARE(Rows(dlg->DictList()), left);
   QCOMPARE(Current(), current);
-  QCOMPARE(dlg->DictList()->currentRow(), app_->m_config.m_nCurDict);
+  QCOMPARE(dlg->DictList()->currentRow(), app_->Config().m_nCurDict);
   QCOMPARE(OpenName(), current);
   QVERIFY(WordList().contains(word));
   QVERIFY(dlg->InfoText()->text().startsWith(" Name:\t\t" + current + "\r\n"));
@@ -422,7 +422,7 @@ void DictsTest::cancelReturnsToTheStart() {
   QCOMPARE(app_->m_bReopen, 0);
   QVERIFY(WordList().contains(word));
   QCOMPARE(app_->m_pMainEdit->text(), QString());
-  QCOMPARE(app_->m_ws->m_nSavedDicLength, app_->m_ws->GetEntryFileLength());
+  QCOMPARE(app_->WordBase()->m_nSavedDicLength, app_->WordBase()->GetEntryFileLength());
 }
 
 void DictsTest::okKeepsTheSelection_data() {
@@ -456,7 +456,7 @@ void DictsTest::okKeepsTheSelection() {
   QCOMPARE(Current(), name);
   QCOMPARE(OpenName(), name);
   QVERIFY(WordList().contains(word));
-  QCOMPARE(app_->m_ws->m_nSavedDicLength, app_->m_ws->GetEntryFileLength());
+  QCOMPARE(app_->WordBase()->m_nSavedDicLength, app_->WordBase()->GetEntryFileLength());
 }
 
 void DictsTest::dialogIsDisabledWhileOpening() {
@@ -465,9 +465,9 @@ void DictsTest::dialogIsDisabledWhileOpening() {
   // B has no offset index yet: opening it builds one, with progress.
   QVERIFY(!QFile::exists(Path("B.DAT")));
   EnabledProbe probe(dlg.get());
-  app_->m_ws->SetProgress(&probe);
+  app_->WordBase()->SetProgress(&probe);
   ClickRow(dlg->DictList(), 1);
-  app_->m_ws->SetProgress(app_->progress());
+  app_->WordBase()->SetProgress(app_->progress());
   QVERIFY(QFile::exists(Path("B.DAT")));
   QVERIFY(!probe.seen.isEmpty());
   QVERIFY(!probe.seen.contains(true));
@@ -661,7 +661,7 @@ void DictsTest::information() {
       });
   ButtonOf(dlg.get(), ids::kInfoButton)->click();
   QVERIFY(drive->ran);
-  QCOMPARE(QString::fromStdU16String(app_->m_config.CurrentDict().m_strInfo), stored);
+  QCOMPARE(QString::fromStdU16String(app_->Config().CurrentDict().m_strInfo), stored);
   QVERIFY(dlg->InfoText()->text().contains(" Info:\t\t" + stored + "\r\n"));
   QCOMPARE(dlg->DictList()->currentRow(), 0);
 }
@@ -676,7 +676,7 @@ void DictsTest::caseStrings_data() {
 void DictsTest::caseStrings() {
   QFETCH(bool, confirm);
   QFETCH(QString, found);
-  CDictInfo& a = app_->m_config.CurrentDict();
+  CDictInfo& a = app_->Config().CurrentDict();
   a.m_strUpCase = u"XY";
   a.m_strLoCase = u"xy";
   a.m_lfInput = FontRecord::Make(23, 400, u"DejaVu Serif");
@@ -735,7 +735,7 @@ void DictsTest::fonts() {
   base.quality = 5;
   base.pitch_and_family = 34;
   base.width = 7;
-  CDictInfo& a = app_->m_config.CurrentDict();
+  CDictInfo& a = app_->Config().CurrentDict();
   a.m_lfInput = base;
   a.m_lfOutput = base;
   app_->RelayoutInput();
@@ -795,7 +795,7 @@ void DictsTest::fonts() {
   QCOMPARE(edit->height(), lh + lh / 2);
   if (input && confirm && choose) QVERIFY(edit->height() > height_before);
   if (!input) {
-    COutput* out = app_->m_pMainFrame->OutputPane();
+    COutput* out = app_->MainFrame()->OutputPane();
     QCOMPARE(view->geometry().topLeft(), QPoint(4, 4));
     QCOMPARE(view->width(), out->width() - 8);
   }
@@ -847,7 +847,7 @@ void DictsTest::updateFromFile() {
   ButtonOf(dlg.get(), ids::kUpdateFromFileButton)->click();
   QVERIFY(drive->ran);
   QCOMPARE(told_, message.isEmpty() ? QStringList{} : QStringList{message});
-  QVERIFY(!app_->m_ws->m_bModified);
+  QVERIFY(!app_->WordBase()->m_bModified);
   if (confirm) {
     // The update's progress was owned by the update dialog.
     QVERIFY(disabled_while_running);
@@ -862,7 +862,7 @@ void DictsTest::updateFromFile() {
   QCOMPARE(Read("A.DIC"), EntryFile({"a@a", "alpha@first letter", "cab@taxi",
                                      "delta@fourth letter", "z@z"}));
   QVERIFY(dlg->InfoText()->text().endsWith(" # items:\t5"));
-  QCOMPARE(app_->m_ws->m_nSavedDicLength, app_->m_ws->GetEntryFileLength());
+  QCOMPARE(app_->WordBase()->m_nSavedDicLength, app_->WordBase()->GetEntryFileLength());
   app_->m_pMainEdit->clear();
   QTest::keyClicks(app_->m_pMainEdit, added);
   QCOMPARE(SelectedWord(), added);
@@ -901,9 +901,9 @@ void DictsTest::fileOpen() {
   const QByteArray original = Read("A.DIC");
   if (modified) {
     uint64_t index = 0;
-    QCOMPARE(app_->m_ws->StoreEntry(false, u"newword", u"fresh", &index),
+    QCOMPARE(app_->WordBase()->StoreEntry(false, u"newword", u"fresh", &index),
              CWordString::StoreResult::kStored);
-    QVERIFY(app_->m_ws->m_bModified);
+    QVERIFY(app_->WordBase()->m_bModified);
   }
   const QByteArray changed = Read("A.DIC");
   answer_ = [answer](const QString&, QMessageBox::StandardButtons) { return Button(answer); };
@@ -916,10 +916,10 @@ void DictsTest::fileOpen() {
   auto drive = WhenModal<CSelectDictionary>(
       [&](CSelectDictionary* dlg) {
         hook_in_dialog = hook_->calls;
-        modified_in_dialog = app_->m_ws->m_bModified;
+        modified_in_dialog = app_->WordBase()->m_bModified;
         file_in_dialog = Read("A.DIC");
         list_in_dialog = WordList();
-        QCOMPARE(dlg->parentWidget(), static_cast<QWidget*>(app_->m_pMainFrame));
+        QCOMPARE(dlg->parentWidget(), static_cast<QWidget*>(app_->MainFrame()));
         ClickRow(dlg->DictList(), 1);
         app_->m_pMainEdit->setText("beta");
         ButtonOf(dlg, ids::kOk)->click();
@@ -938,7 +938,7 @@ void DictsTest::fileOpen() {
     // Neither the save nor the dialog; the changes stay unsaved.
     QVERIFY(!drive->ran);
     QVERIFY(hook_->calls.isEmpty());
-    QVERIFY(app_->m_ws->m_bModified);
+    QVERIFY(app_->WordBase()->m_bModified);
     QCOMPARE(Read("A.DIC"), changed);
     QCOMPARE(app_->m_pMainEdit->text(), QStringLiteral("cab"));
     return;
@@ -960,7 +960,7 @@ void DictsTest::fileOpen() {
   }
   QCOMPARE(Current(), QStringLiteral("B"));
   QCOMPARE(app_->m_pMainEdit->text(), QString());
-  QCOMPARE(app_->m_pMainFrame->DictPane()->text(), QStringLiteral(" B:  second "));
+  QCOMPARE(app_->MainFrame()->DictPane()->text(), QStringLiteral(" B:  second "));
 }
 
 QTEST_MAIN(DictsTest)

@@ -154,12 +154,12 @@ class Program {
     o.listen = false;
     app_ = std::make_unique<CCorvaneApp>(o);
     app_->SetHook(std::make_unique<RecordingHook>(&hook_calls));
-    app_->answer_override = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+    app_->SetAnswerOverride([this](const QString& text, QMessageBox::StandardButtons buttons) {
       asked << text;
       asked_buttons << buttons;
       return answer;
-    };
-    app_->tell_override = [this](const QString& text) { told << text; };
+    });
+    app_->SetTellOverride([this](const QString& text) { told << text; });
   }
   ~Program() { app_.reset(); }
 
@@ -168,8 +168,8 @@ class Program {
            Until([this] { return app_->m_pDisplayView && app_->m_pDisplayView->IsReady(); }, 15000);
   }
   CCorvaneApp& app() { return *app_; }
-  CWordString& ws() { return *app_->m_ws; }
-  QAction* Action(int id) { return app_->m_pMainFrame->Action(id); }
+  CWordString& ws() { return *app_->WordBase(); }
+  QAction* Action(int id) { return app_->MainFrame()->Action(id); }
 
   // Looks a word up as if typed, which selects its line.
   void Find(const QString& word) { app_->m_pMainEdit->setText(word); }
@@ -529,7 +529,7 @@ class EditorTest : public QObject {
   // The question is a message box with a question icon, Yes and No.
   void discardQuestionBox() {
     Program& p = *program_;
-    p.app().answer_override = nullptr;
+    p.app().SetAnswerOverride(nullptr);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
     QList<QMessageBox::StandardButton> buttons;
@@ -613,7 +613,7 @@ class EditorTest : public QObject {
     QFETCH(QString, after);
     Program& p = *program_;
     // Text view, so that the stored text is exactly what was typed.
-    p.app().m_config.m_bTextView = 1;
+    p.app().Config().m_bTextView = 1;
     if (!stored.isEmpty()) {
       const qsizetype at = stored.indexOf(QLatin1Char('@'));
       QVERIFY(p.ws().AddEntry(stored.left(at).toStdU16String(), stored.mid(at + 1).toStdU16String()));
@@ -769,7 +769,7 @@ class EditorTest : public QObject {
                     QCOMPARE(size->currentText(), QStringLiteral("5"));
                     QTRY_VERIFY(BodyHtml(dlg->Editor()).contains(QStringLiteral("size=\"5\"")));
                     // The main window's hidden boxes follow the caret.
-                    QComboBox* main_size = p.app().m_pMainFrame->FormatToolBar()->FontSizeBox();
+                    QComboBox* main_size = p.app().MainFrame()->FormatToolBar()->FontSizeBox();
                     QVERIFY(Select(dlg->Editor(), QStringLiteral("sized"), true));
                     QTRY_COMPARE(main_size->currentText(), QStringLiteral("5"));
                     QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("sized"));
@@ -904,7 +904,7 @@ class EditorTest : public QObject {
                     QCOMPARE(dlg->Button(e::kTextViewButton)->isChecked(), text_view);
                     QCOMPARE(dlg->Button(e::kHtmlViewButton)->isChecked(), !text_view);
                     QCOMPARE(dlg->FormatBar()->isVisible(), !text_view);
-                    QCOMPARE(p.app().m_config.m_bTextView, text_view ? 1 : 0);
+                    QCOMPARE(p.app().Config().m_bTextView, text_view ? 1 : 0);
                     const int w = dlg->width(), h = dlg->height();
                     QCOMPARE(view->geometry(), text_view ? QRect(2, 25, w - 4, h - 55)
                                                          : QRect(2, 55, w - 4, h - 87));
@@ -945,7 +945,7 @@ class EditorTest : public QObject {
     QFETCH(QString, body);
     QFETCH(QString, stored);
     Program& p = *program_;
-    p.app().m_config.m_bTextView = text_view ? 1 : 0;
+    p.app().Config().m_bTextView = text_view ? 1 : 0;
     QString saved;
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
                   [&](CDialogAddEditWord* dlg) {
@@ -965,7 +965,7 @@ class EditorTest : public QObject {
   // The user's way to the line break of the text view: Enter in the document.
   void typedLineBreakInTextView() {
     Program& p = *program_;
-    p.app().m_config.m_bTextView = 1;
+    p.app().Config().m_bTextView = 1;
     QString saved;
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
                   [&](CDialogAddEditWord* dlg) {
@@ -1018,7 +1018,7 @@ class EditorTest : public QObject {
     const QString text = QStringLiteral("smile \U0001F600 and \U0001D538 math");
     Program& p = *program_;
     QVERIFY(p.ws().AddEntry(u"emoji", text.toStdU16String()));
-    p.app().m_config.m_bTextView = text_view ? 1 : 0;
+    p.app().Config().m_bTextView = text_view ? 1 : 0;
     p.Find(QStringLiteral("emoji"));
     QTRY_COMPARE(p.DisplayText(), text);
     QTRY_VERIFY(p.Action(ids::kEditCurrentWord)->isEnabled());
@@ -1048,7 +1048,7 @@ class EditorTest : public QObject {
   // A headword keeps its letters above U+FFFF and loses the other characters.
   void headwordKeepsLettersAboveFfff() {
     Program& p = *program_;
-    p.app().m_config.m_bTextView = 1;
+    p.app().Config().m_bTextView = 1;
     uint64_t saved = 0;
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
                   [&](CDialogAddEditWord* dlg) {

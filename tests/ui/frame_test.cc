@@ -178,10 +178,10 @@ void FrameTest::statusPane() {
   Lexara& lx = *shared_;
   auto* pane = lx.Frame()->findChild<QLabel*>(QString::number(ids::kDictPane));
   QVERIFY(pane);
-  const std::u16string kept = lx.app().m_config.CurrentDict().m_strInfo;
-  lx.app().m_config.CurrentDict().m_strInfo = info.toStdU16String();
+  const std::u16string kept = lx.app().Config().CurrentDict().m_strInfo;
+  lx.app().Config().CurrentDict().m_strInfo = info.toStdU16String();
   lx.app().UpdateStatusPane();
-  lx.app().m_config.CurrentDict().m_strInfo = kept;
+  lx.app().Config().CurrentDict().m_strInfo = kept;
 
   QCOMPARE(pane->text(), text);
   QTRY_COMPARE(pane->width(), pane->fontMetrics().horizontalAdvance(text));
@@ -196,7 +196,7 @@ void FrameTest::historyLayout() {
   QComboBox* box = lx.History();
   CLexaraViewWeb* view = lx.View();
   QAction* history = lx.Action(ids::kViewHistory);
-  QCOMPARE(lx.app().m_config.m_bHideHistory, 0);
+  QCOMPARE(lx.app().Config().m_bHideHistory, 0);
   QVERIFY(LookUp(lx, QStringLiteral("cat")));
   QVERIFY(LookUp(lx, QStringLiteral("dog")));
   const QStringList items = lx.HistoryItems();
@@ -222,7 +222,7 @@ void FrameTest::historyLayout() {
   QVERIFY(history->isChecked());
 
   history->trigger();
-  QCOMPARE(lx.app().m_config.m_bHideHistory, 1);
+  QCOMPARE(lx.app().Config().m_bHideHistory, 1);
   expect_hidden();
   if (QTest::currentTestFailed()) return;
   lx.Frame()->UpdateCommandUI();
@@ -236,7 +236,7 @@ void FrameTest::historyLayout() {
   if (QTest::currentTestFailed()) return;
 
   history->trigger();
-  QCOMPARE(lx.app().m_config.m_bHideHistory, 0);
+  QCOMPARE(lx.app().Config().m_bHideHistory, 0);
   expect_shown();
   if (QTest::currentTestFailed()) return;
   QCOMPARE(lx.HistoryItems(), items);
@@ -275,7 +275,7 @@ void FrameTest::clearHistoryEnabling() {
   QCOMPARE(lx.History()->count(), enabled || !items ? 0 : 1);
 
   if (hidden) history->trigger();
-  QCOMPARE(lx.app().m_config.m_bHideHistory, 0);
+  QCOMPARE(lx.app().Config().m_bHideHistory, 0);
 }
 
 void FrameTest::closeAnsweredNo_data() {

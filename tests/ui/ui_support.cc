@@ -116,11 +116,11 @@ Lexara::Lexara(const DataFolder& data) {
   options.splash = false;
   options.listen = false;
   app_ = std::make_unique<CCorvaneApp>(options);
-  app_->answer_override = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+  app_->SetAnswerOverride([this](const QString& text, QMessageBox::StandardButtons buttons) {
     asked << text;
     return answer ? answer(text, buttons) : QMessageBox::No;
-  };
-  app_->tell_override = [this](const QString& text) { told << text; };
+  });
+  app_->SetTellOverride([this](const QString& text) { told << text; });
 }
 
 Lexara::~Lexara() { app_.reset(); }
@@ -131,7 +131,7 @@ bool Lexara::WaitReady() {
   return QTest::qWaitFor([this] { return View() && View()->IsReady(); }, 15000);
 }
 
-CMainFrame* Lexara::Frame() const { return app_->m_pMainFrame; }
+CMainFrame* Lexara::Frame() const { return app_->MainFrame(); }
 
 static QWidget* Child(const CMainFrame* frame, int id) {
   return frame ? frame->findChild<QWidget*>(QString::number(id)) : nullptr;

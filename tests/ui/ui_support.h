@@ -81,7 +81,7 @@ class Lexara {
 
   bool Start();
   CCorvaneApp& app() { return *app_; }
-  CWordString& ws() { return *app_->m_ws; }
+  CWordString& ws() { return *app_->WordBase(); }
 
   CMainFrame* Frame() const;
   QLineEdit* MainEdit() const;

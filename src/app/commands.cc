@@ -1,0 +1,201 @@
+// The window's commands: one table of ids, handlers and enabling rules that
+// the menus, the toolbar and the accelerators share, and the handlers.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QUrl>
+
+#include "app/app.h"
+#include "base/text.h"
+#include "dicts/select_dictionary.h"
+#include "editor/add_edit_dialog.h"
+#include "editor/editor_ids.h"
+#include "res/ids.h"
+#include "ui/input_pane.h"
+#include "ui/main_frame.h"
+#include "ui/output_pane.h"
+#include "ui/web_view.h"
+
+namespace lexara {
+
+namespace {
+
+struct Command {
+  int id;
+  void (CCorvaneApp::*run)();
+  bool (CCorvaneApp::*enabled)() const;  // null: always enabled
+};
+
+const Command kCommands[] = {
+    {ids::kFileOpen, &CCorvaneApp::OnFileOpen, nullptr},
+    {ids::kFileSave, &CCorvaneApp::OnSave, &CCorvaneApp::CanSave},
+    {ids::kEditPaste, &CCorvaneApp::OnPaste, nullptr},
+    {ids::kEditCopy, &CCorvaneApp::OnCopy, nullptr},
+    {ids::kAddNewWord, &CCorvaneApp::OnAddNewWord, nullptr},
+    {ids::kEditCurrentWord, &CCorvaneApp::OnEditCurrentWord, &CCorvaneApp::CanEditCurrentWord},
+    {ids::kDeleteCurrentWord, &CCorvaneApp::OnDeleteCurrentWord,
+     &CCorvaneApp::CanDeleteCurrentWord},
+    {ids::kViewHistory, &CCorvaneApp::OnViewHistory, nullptr},
+    {ids::kClearHistory, &CCorvaneApp::OnClearHistory, &CCorvaneApp::CanClearHistory},
+    {ids::kHelpTopics, &CCorvaneApp::OnHelpTopics, nullptr},
+    {ids::kAppAbout, &CCorvaneApp::OnAbout, nullptr},
+};
+
+const Command* FindCommand(int id) {
+  for (const Command& c : kCommands)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+void CCorvaneApp::RunCommand(int id) {
+  if (const Command* c = FindCommand(id)) (this->*c->run)();
+}
+
+bool CCorvaneApp::IsCommandEnabled(int id) const {
+  const Command* c = FindCommand(id);
+  return c && (!c->enabled || (this->*c->enabled)());
+}
+
+bool CCorvaneApp::IsCommandChecked(int id) const {
+  return id == ids::kViewHistory && config_.m_bHideHistory == 0;
+}
+
+// --- enabling ------------------------------------------------------------------
+
+bool CCorvaneApp::CanSave() const { return ws_ && ws_->m_bModified; }
+
+bool CCorvaneApp::CanEditCurrentWord() const {
+  return m_pWordList && !m_pWordList->selectedItems().isEmpty();
+}
+
+bool CCorvaneApp::CanDeleteCurrentWord() const {
+  return CanEditCurrentWord() && ws_->GetWordCount() >= 3;
+}
+
+bool CCorvaneApp::CanClearHistory() const {
+  return m_pHistoryBox && m_pHistoryBox->count() > 0 && config_.m_bHideHistory != 1;
+}
+
+// --- File ----------------------------------------------------------------------
+
+// The Select Dictionary dialog, after the question about unsaved changes.
+void CCorvaneApp::OnFileOpen() {
+  if (ws_->m_bModified) {
+    const QMessageBox::StandardButton answer =
+        Ask(QString::fromUtf8(text::kSaveQuestion),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
+    if (answer == QMessageBox::Yes) {
+      ws_->SaveChanges();
+    } else if (answer == QMessageBox::No) {
+      ws_->DiscardChanges(true);
+      RelayoutInput();
+    } else {
+      return;  // Cancel: nothing changes
+    }
+  }
+  hook()->Call(ids::kHookSwitch, 0);
+  {
+    // The dialog switches the dictionary itself; its result is not needed.
+    CSelectDictionary dlg(this, main_frame_);
+    dlg.exec();
+  }
+  hook()->Call(ids::kHookSwitch, 1);
+  UpdateStatusPane();
+  ClearPanes();
+}
+
+void CCorvaneApp::OnSave() { ws_->SaveChanges(); }
+
+// --- Edit ----------------------------------------------------------------------
+
+void CCorvaneApp::OnPaste() {
+  if (!main_frame_) return;
+  COutput* out = main_frame_->OutputPane();
+  QWidget* focus = QApplication::focusWidget();
+  if (out && focus && out->isAncestorOf(focus) && focus != m_pWordList) {
+    out->Paste();
+    return;
+  }
+  main_frame_->OnPasteMessage();
+}
+
+void CCorvaneApp::OnCopy() {
+  if (m_pDisplayView) m_pDisplayView->CopyEntry();
+}
+
+// The word editor, with the hook library switched off while it is open.
+void CCorvaneApp::RunWordEditor(const char* mode) {
+  hook()->Call(ids::kHookSwitch, 0);
+  {
+    CDialogAddEditWord dlg(this, main_frame_, QString::fromUtf8(mode));
+    if (dlg.exec() == QDialog::Accepted) {
+      // The store set m_bModified; the list, the current entry and the
+      // panes follow the new word base.
+      ws_->GetListCount();
+      ws_->m_nCurrent = dlg.GetSavedIndex();
+      if (RefreshDictionary()) {
+        RelayoutInput();
+        if (m_pMainEdit) m_pMainEdit->setText(QString());
+      }
+    }
+  }
+  hook()->Call(ids::kHookSwitch, 1);
+}
+
+void CCorvaneApp::OnAddNewWord() { RunWordEditor(editor_text::kModeAdd); }
+
+void CCorvaneApp::OnEditCurrentWord() {
+  if (!CanEditCurrentWord()) return;
+  RunWordEditor(editor_text::kModeEdit);
+}
+
+void CCorvaneApp::OnDeleteCurrentWord() {
+  if (!CanDeleteCurrentWord()) return;
+  if (Ask(QString::fromUtf8(text::kDeleteQuestion), QMessageBox::Yes | QMessageBox::No,
+          QMessageBox::Question) != QMessageBox::Yes)
+    return;
+  if (!ws_->DeleteCurrentEntry()) return;
+  if (RefreshDictionary()) RelayoutInput();
+}
+
+// --- View ----------------------------------------------------------------------
+
+void CCorvaneApp::OnViewHistory() {
+  config_.m_bHideHistory = 1 - config_.m_bHideHistory;
+  if (m_pDisplayView) RelayoutOutput();
+}
+
+void CCorvaneApp::OnClearHistory() {
+  if (CanClearHistory()) m_pHistoryBox->clear();
+}
+
+// --- Help ----------------------------------------------------------------------
+
+void CCorvaneApp::OnHelpTopics() {
+  const QString chm = QString::fromStdString(m_strFolder) + QString::fromUtf8(text::kHelpFile);
+  if (QFileInfo::exists(chm)) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(chm));
+    return;
+  }
+  // The user guide of the README, installed with the program or beside it.
+  const QString dir = QCoreApplication::applicationDirPath();
+  for (const QString& p : {dir + QStringLiteral("/../share/doc/lexara/README.md"),
+                           dir + QStringLiteral("/README.md"),
+                           dir + QStringLiteral("/../README.md")}) {
+    if (QFileInfo::exists(p)) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
+      return;
+    }
+  }
+}
+
+void CCorvaneApp::OnAbout() {
+  QMessageBox::about(main_frame_, QStringLiteral("About Lexara"),
+                     QString::fromUtf8(text::kAboutText));
+}
+
+}  // namespace lexara
