@@ -1,17 +1,20 @@
-// lexara-bench-gen DIR: makes the bench word base in DIR, or reuses it.
+// lexara-bench-gen DIR [ENTRIES]: makes the bench word base in DIR (one
+// million entries, or ENTRIES), or reuses it.
 #include <cstdio>
 #include <string>
 
 #include "wordbase_gen.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: lexara-bench-gen DATA_DIR\n");
+  unsigned long long entries = lexara::bench::kBenchEntries;
+  if ((argc != 2 && argc != 3) ||
+      (argc == 3 && (std::sscanf(argv[2], "%llu", &entries) != 1 || entries < 2))) {
+    std::fprintf(stderr, "usage: lexara-bench-gen DATA_DIR [ENTRIES]\n");
     return 2;
   }
   lexara::bench::BenchBase base;
   std::string error;
-  if (!lexara::bench::EnsureBenchBase(argv[1], &base, &error)) {
+  if (!lexara::bench::EnsureBenchBase(argv[1], &base, &error, entries)) {
     std::fprintf(stderr, "lexara-bench-gen: %s\n", error.c_str());
     return 1;
   }

@@ -125,11 +125,11 @@ void AppendUtf16Le(const std::u16string& text, std::string* bytes) {
   }
 }
 
-std::string MarkerHeader() {
+std::string MarkerHeader(uint64_t entries) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "lexara bench word base 5\nseed %llu\nentries %llu\n",
                 static_cast<unsigned long long>(kBenchSeed),
-                static_cast<unsigned long long>(kBenchEntries));
+                static_cast<unsigned long long>(entries));
   return buf;
 }
 
@@ -164,10 +164,10 @@ bool Fail(std::string* error, std::string what) {
   return false;
 }
 
-bool Reusable(Env* env, const std::string& folder, BenchBase* base) {
+bool Reusable(Env* env, const std::string& folder, uint64_t entries, BenchBase* base) {
   std::string marker;
   if (!ReadWholeFile(env, folder + kMarkerFileName, &marker).ok()) return false;
-  const std::string header = MarkerHeader();
+  const std::string header = MarkerHeader(entries);
   if (marker.compare(0, header.size(), header) != 0) return false;
   unsigned long long dic_bytes = 0;
   if (std::sscanf(marker.c_str() + header.size(), "dic_bytes %llu", &dic_bytes) != 1)
@@ -178,7 +178,7 @@ bool Reusable(Env* env, const std::string& folder, BenchBase* base) {
   if (ec || size != dic_bytes) return false;
   if (!env->Exists(folder + kConfigFileName) || !env->Exists(folder + kWordsFileName))
     return false;
-  base->entries = kBenchEntries;
+  base->entries = entries;
   base->dic_bytes = dic_bytes;
   return true;
 }
@@ -190,12 +190,13 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
-bool EnsureBenchBase(const std::string& folder_in, BenchBase* base, std::string* error) {
+bool EnsureBenchBase(const std::string& folder_in, BenchBase* base, std::string* error,
+                     uint64_t entries) {
   Env* env = Env::Default();
   const std::string folder = WithSlash(folder_in);
   base->folder = folder;
   base->generated = false;
-  if (Reusable(env, folder, base)) return true;
+  if (Reusable(env, folder, entries, base)) return true;
 
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -203,7 +204,7 @@ bool EnsureBenchBase(const std::string& folder_in, BenchBase* base, std::string*
   env->Remove(folder + kMarkerFileName);
 
   Rng rng(kBenchSeed);
-  const std::vector<std::string> headwords = MakeHeadwords(rng, kBenchEntries);
+  const std::vector<std::string> headwords = MakeHeadwords(rng, entries);
   std::vector<std::u16string> cyrillic;
   for (int k = 0; k < 4000; ++k) cyrillic.push_back(RandomCyrillicWord(rng));
 
@@ -241,13 +242,13 @@ bool EnsureBenchBase(const std::string& folder_in, BenchBase* base, std::string*
   // the benchmarks nor lexara-cli pay for it on their first open.
   CWordString ws(env, folder, &cfg);
   if (!ws.OpenWordBase()) return Fail(error, "cannot open the generated word base");
-  if (ws.GetWordCount() != kBenchEntries) return Fail(error, "the generated index is short");
+  if (ws.GetWordCount() != entries) return Fail(error, "the generated index is short");
 
   char tail[64];
   std::snprintf(tail, sizeof tail, "dic_bytes %llu\n", static_cast<unsigned long long>(total));
-  if (!WriteWholeFile(env, folder + kMarkerFileName, MarkerHeader() + tail).ok())
+  if (!WriteWholeFile(env, folder + kMarkerFileName, MarkerHeader(entries) + tail).ok())
     return Fail(error, "cannot write " + folder + kMarkerFileName);
-  base->entries = kBenchEntries;
+  base->entries = entries;
   base->dic_bytes = total;
   base->generated = true;
   return true;

@@ -30,7 +30,9 @@ std::string WithSlash(std::string folder);
 // index and working index, Lexara.cfg with Big as the current dictionary)
 // and the lookup word list "1000words.txt"; generates them when the marker
 // is missing or does not match the files. False with *error set when the
-// files cannot be written.
-bool EnsureBenchBase(const std::string& folder, BenchBase* base, std::string* error);
+// files cannot be written. `entries` other than kBenchEntries make a word base
+// of that size from the same seed (for the measurements across sizes).
+bool EnsureBenchBase(const std::string& folder, BenchBase* base, std::string* error,
+                     uint64_t entries = kBenchEntries);
 
 }  // namespace lexara::bench
