@@ -44,11 +44,11 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
   setObjectName(QString::number(ids::kSelectDictionaryDialog));
   setWindowTitle(QString::fromUtf8(text::kSelectDictionaryCaption));
 
-  m_list = new QListWidget(this);
-  m_list->setObjectName(QString::number(ids::kDictList));
-  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_list->setSortingEnabled(false);
-  m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  list_ = new QListWidget(this);
+  list_->setObjectName(QString::number(ids::kDictList));
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSortingEnabled(false);
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   auto* actions = new QVBoxLayout;
   auto add = [this, actions](int id, const char* caption, void (CSelectDictionary::*run)()) {
@@ -82,17 +82,17 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
   closing->addWidget(help);
   closing->addStretch(1);
 
-  m_info = new QLabel(this);
-  m_info->setObjectName(QString::number(ids::kDictInfoText));
-  m_info->setTextFormat(Qt::PlainText);
-  m_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  m_info->setMinimumHeight(m_info->fontMetrics().lineSpacing() * 5);
-  m_info->setText(QStringLiteral("\n\n\n\n"));
+  info_ = new QLabel(this);
+  info_->setObjectName(QString::number(ids::kDictInfoText));
+  info_->setTextFormat(Qt::PlainText);
+  info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  info_->setMinimumHeight(info_->fontMetrics().lineSpacing() * 5);
+  info_->setText(QStringLiteral("\n\n\n\n"));
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(m_list, 0, 0);
+  grid->addWidget(list_, 0, 0);
   grid->addLayout(actions, 0, 1);
-  grid->addWidget(m_info, 1, 0);
+  grid->addWidget(info_, 1, 0);
   grid->addLayout(closing, 1, 1);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
@@ -100,15 +100,15 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
 
   // The user's selection changes open the dictionary; the program's own
   // selections are made with the list's signals blocked.
-  connect(m_list, &QListWidget::currentRowChanged, this, [this] { SwitchDictionary(); });
-  connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+  connect(list_, &QListWidget::currentRowChanged, this, [this] { SwitchDictionary(); });
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
 
   // Opening.
   m_nStartDict = host_->Config().m_nCurDict;
   FillDictList();
   SelectLine(host_->Config().m_nCurDict);
   UpdateDictInfo();
-  m_list->setFocus();
+  list_->setFocus();
 }
 
 QPushButton* CSelectDictionary::Button(int id) const {
@@ -116,16 +116,16 @@ QPushButton* CSelectDictionary::Button(int id) const {
 }
 
 void CSelectDictionary::SelectLine(int line) {
-  const QSignalBlocker block(m_list);
-  m_list->setCurrentRow(line);
+  const QSignalBlocker block(list_);
+  list_->setCurrentRow(line);
 }
 
-int CSelectDictionary::SelectedLine() const { return m_list->currentRow(); }
+int CSelectDictionary::SelectedLine() const { return list_->currentRow(); }
 
 void CSelectDictionary::FillDictList() {
-  const QSignalBlocker block(m_list);
-  m_list->clear();
-  for (const CDictInfo& d : host_->Config().m_arrDicts) m_list->addItem(Q(d.m_strName));
+  const QSignalBlocker block(list_);
+  list_->clear();
+  for (const CDictInfo& d : host_->Config().m_arrDicts) list_->addItem(Q(d.m_strName));
 }
 
 QString CSelectDictionary::DictInfoText(const CDictInfo& dict, uint64_t word_count) {
@@ -139,7 +139,7 @@ QString CSelectDictionary::DictInfoText(const CDictInfo& dict, uint64_t word_cou
 }
 
 void CSelectDictionary::UpdateDictInfo() {
-  m_info->setText(DictInfoText(host_->Config().CurrentDict(), host_->WordBase()->GetWordCount()));
+  info_->setText(DictInfoText(host_->Config().CurrentDict(), host_->WordBase()->GetWordCount()));
 }
 
 QString CSelectDictionary::DeleteQuestion(const CDictInfo& dict) {

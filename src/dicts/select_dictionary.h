@@ -47,8 +47,8 @@ class CSelectDictionary : public QDialog {
   // The info text for a record and an entry count.
   static QString DictInfoText(const CDictInfo& dict, uint64_t word_count);
 
-  QListWidget* DictList() const { return m_list; }
-  QLabel* InfoText() const { return m_info; }
+  QListWidget* DictList() const { return list_; }
+  QLabel* InfoText() const { return info_; }
   QPushButton* Button(int id) const;
 
  public slots:
@@ -69,8 +69,8 @@ class CSelectDictionary : public QDialog {
   void OnHelp();
 
   DictionaryHost* host_;
-  QListWidget* m_list = nullptr;
-  QLabel* m_info = nullptr;
+  QListWidget* list_ = nullptr;
+  QLabel* info_ = nullptr;
 };
 
 }  // namespace lexara

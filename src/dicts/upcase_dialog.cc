@@ -17,18 +17,18 @@ CUpCase::CUpCase(DictionaryHost* host, QWidget* parent)
   setObjectName(QString::number(ids::kUpCaseDialog));
   setWindowTitle(QString::fromUtf8(text::kUpCaseCaption));
   const CDictInfo& dict = host_->Config().CurrentDict();
-  m_font = FontFromRecord(dict.m_lfInput);
+  font_ = FontFromRecord(dict.m_lfInput);
 
   auto* up_label = new QLabel(QString::fromUtf8(text::kUpCaseLabel), this);
   up_edit_ = new QLineEdit(this);
   up_edit_->setObjectName(QString::number(ids::kUpCaseEdit));
-  up_edit_->setFont(m_font);
+  up_edit_->setFont(font_);
   up_edit_->setText(QString::fromStdU16String(dict.m_strUpCase));
   up_label->setBuddy(up_edit_);
   auto* lo_label = new QLabel(QString::fromUtf8(text::kLoCaseLabel), this);
   lo_edit_ = new QLineEdit(this);
   lo_edit_->setObjectName(QString::number(ids::kLoCaseEdit));
-  lo_edit_->setFont(m_font);
+  lo_edit_->setFont(font_);
   lo_edit_->setText(QString::fromStdU16String(dict.m_strLoCase));
   lo_label->setBuddy(lo_edit_);
   QPushButton* ok = MakeButton(this, ids::kOk, text::kOkText, true);

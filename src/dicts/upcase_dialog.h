@@ -26,7 +26,7 @@ class CUpCase : public QDialog {
 
  private:
   DictionaryHost* host_;
-  QFont m_font;  // the input font of the record, for both edits
+  QFont font_;  // the input font of the record, for both edits
   QLineEdit* up_edit_;
   QLineEdit* lo_edit_;
 };

@@ -29,26 +29,26 @@ CDialogUpdateFromFile::CDialogUpdateFromFile(DictionaryHost* host, QWidget* pare
   setWindowTitle(QString::fromUtf8(text::kUpdateFromFileCaption));
   setSizeGripEnabled(true);
 
-  m_edit = new QPlainTextEdit(this);
-  m_edit->setObjectName(QString::number(ids::kUpdateText));
-  m_edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-  m_edit->setWordWrapMode(QTextOption::NoWrap);
-  m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_edit->setTabChangesFocus(false);
+  edit_ = new QPlainTextEdit(this);
+  edit_->setObjectName(QString::number(ids::kUpdateText));
+  edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  edit_->setWordWrapMode(QTextOption::NoWrap);
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit_->setTabChangesFocus(false);
   // As much text as the box can hold: no limit on the lines.
-  m_edit->setMaximumBlockCount(0);
-  m_ok = MakeButton(this, ids::kOk, text::kOkText, true);
-  m_cancel = MakeButton(this, ids::kCancel, text::kCancelText);
+  edit_->setMaximumBlockCount(0);
+  ok_ = MakeButton(this, ids::kOk, text::kOkText, true);
+  cancel_ = MakeButton(this, ids::kCancel, text::kCancelText);
   // Enter in the box starts a new line; it does not press OK.
-  m_ok->setAutoDefault(false);
-  m_cancel->setAutoDefault(false);
-  connect(m_ok, &QPushButton::clicked, this, [this] { accept(); });
-  connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+  ok_->setAutoDefault(false);
+  cancel_->setAutoDefault(false);
+  connect(ok_, &QPushButton::clicked, this, [this] { accept(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
 
   resize(DialogUnitsToPixels(this, 320, 200));
   LayoutControls();
-  m_edit->setFocus();
+  edit_->setFocus();
 }
 
 void CDialogUpdateFromFile::resizeEvent(QResizeEvent* event) {
@@ -57,11 +57,11 @@ void CDialogUpdateFromFile::resizeEvent(QResizeEvent* event) {
 }
 
 void CDialogUpdateFromFile::LayoutControls() {
-  if (!m_edit) return;
+  if (!edit_) return;
   const int w = width(), h = height();
-  m_edit->setGeometry(kMargin, kMargin, w - 2 * kMargin, h - 33);
-  m_ok->setGeometry(w - 190, h - 25, kButtonWidth, kButtonHeight);
-  m_cancel->setGeometry(w - 98, h - 25, kButtonWidth, kButtonHeight);
+  edit_->setGeometry(kMargin, kMargin, w - 2 * kMargin, h - 33);
+  ok_->setGeometry(w - 190, h - 25, kButtonWidth, kButtonHeight);
+  cancel_->setGeometry(w - 98, h - 25, kButtonWidth, kButtonHeight);
   repaint();
 }
 
@@ -69,8 +69,8 @@ std::vector<std::u16string> CDialogUpdateFromFile::Lines() const {
   // One line per block of the box, and within a block at every line
   // separator (Shift+Enter), as the box shows them.
   std::u16string text;
-  for (QTextBlock b = m_edit->document()->begin(); b.isValid(); b = b.next()) {
-    if (b != m_edit->document()->begin()) text.push_back(u'\n');
+  for (QTextBlock b = edit_->document()->begin(); b.isValid(); b = b.next()) {
+    if (b != edit_->document()->begin()) text.push_back(u'\n');
     for (QChar c : b.text()) text.push_back(c == QChar::LineSeparator ? u'\n' : c.unicode());
   }
   return SplitUpdateText(text);

@@ -20,7 +20,7 @@ class CDialogUpdateFromFile : public QDialog {
  public:
   explicit CDialogUpdateFromFile(DictionaryHost* host, QWidget* parent = nullptr);
 
-  QPlainTextEdit* TextEdit() const { return m_edit; }
+  QPlainTextEdit* TextEdit() const { return edit_; }
   // The lines of the edit box as it breaks them, each without its break; an
   // empty box is one empty line.
   std::vector<std::u16string> Lines() const;
@@ -35,9 +35,9 @@ class CDialogUpdateFromFile : public QDialog {
   void LayoutControls();
 
   DictionaryHost* host_;
-  QPlainTextEdit* m_edit = nullptr;
-  QPushButton* m_ok = nullptr;
-  QPushButton* m_cancel = nullptr;
+  QPlainTextEdit* edit_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* cancel_ = nullptr;
 };
 
 }  // namespace lexara

@@ -36,10 +36,10 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
   setModal(true);
   resize(kInitialWidth, kInitialHeight);
 
-  m_edtInput = new QLineEdit(this);
-  m_edtInput->setObjectName(QString::number(e::kHeadwordBox));
-  m_lblInput = new QLabel(QString::fromUtf8(editor_text::kInputLabel), this);
-  m_lblInput->setObjectName(QString::number(e::kInputLabel));
+  headword_edit_ = new QLineEdit(this);
+  headword_edit_->setObjectName(QString::number(e::kHeadwordBox));
+  input_label_ = new QLabel(QString::fromUtf8(editor_text::kInputLabel), this);
+  input_label_->setObjectName(QString::number(e::kInputLabel));
   auto make_button = [this](int id, const char* text) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(QString::number(id));
@@ -48,21 +48,21 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
     b->setDefault(false);
     return b;
   };
-  m_btnTextView = make_button(e::kTextViewButton, editor_text::kTextView);
-  m_btnHtmlView = make_button(e::kHtmlViewButton, editor_text::kHtmlView);
-  m_btnSave = make_button(e::kSaveButton, editor_text::kSave);
-  m_btnCancel = make_button(e::kCancelButton, editor_text::kCancel);
+  text_view_button_ = make_button(e::kTextViewButton, editor_text::kTextView);
+  html_view_button_ = make_button(e::kHtmlViewButton, editor_text::kHtmlView);
+  save_button_ = make_button(e::kSaveButton, editor_text::kSave);
+  cancel_button_ = make_button(e::kCancelButton, editor_text::kCancel);
   // The pushed look of the current view.
-  m_btnTextView->setCheckable(true);
-  m_btnHtmlView->setCheckable(true);
+  text_view_button_->setCheckable(true);
+  html_view_button_->setCheckable(true);
 
-  connect(m_btnSave, &QPushButton::clicked, this, [this] { OnSave(); });
-  connect(m_btnCancel, &QPushButton::clicked, this, [this] { reject(); });
-  connect(m_btnTextView, &QPushButton::clicked, this, [this] { SwitchToTextView(); });
-  connect(m_btnHtmlView, &QPushButton::clicked, this, [this] { SwitchToHtmlView(); });
+  connect(save_button_, &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(cancel_button_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(text_view_button_, &QPushButton::clicked, this, [this] { SwitchToTextView(); });
+  connect(html_view_button_, &QPushButton::clicked, this, [this] { SwitchToHtmlView(); });
   // Enter in the headword box saves; the dialog ends only when the entry
   // was stored.
-  connect(m_edtInput, &QLineEdit::returnPressed, this, [this] { OnSave(); });
+  connect(headword_edit_, &QLineEdit::returnPressed, this, [this] { OnSave(); });
   // Escape cancels wherever the focus is in the dialog; the web engine
   // keeps the keys typed into the document for itself.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -75,22 +75,22 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
   CreateEditorView();
   if (m_strMode == QLatin1String(editor_text::kModeEdit)) {
     CWordString& ws = *host_->WordBase();
-    m_edtInput->setText(QString::fromStdU16String(ws.GetHeadwordAt(ws.m_nCurrent)));
+    headword_edit_->setText(QString::fromStdU16String(ws.GetHeadwordAt(ws.m_nCurrent)));
     m_pEditor->RenderEditorEntry(ws.GetEntryTextAt(ws.m_nCurrent));
   }
-  opened_headword_ = m_edtInput->text();
+  opened_headword_ = headword_edit_->text();
   // Read after the entry is in the body: the view runs its scripts in order.
   m_pEditor->ReadBodyHtml([this](bool, const QString& html) { opened_html_ = html; });
   if (host_->TextView())
     SwitchToTextView();
   else
     SwitchToHtmlView();
-  m_edtInput->setFocus();
+  headword_edit_->setFocus();
 }
 
 CDialogAddEditWord::~CDialogAddEditWord() {
   // The toolbar borrows the view: no pass may reach it once it goes.
-  if (m_wndFormatBar) m_wndFormatBar->SetUpdateTarget(nullptr);
+  if (format_bar_) format_bar_->SetUpdateTarget(nullptr);
 }
 
 void CDialogAddEditWord::CreateEditorView() {
@@ -98,36 +98,36 @@ void CDialogAddEditWord::CreateEditorView() {
   m_pEditor->setGeometry(0, 0, 0, 0);
   m_pEditor->InitialUpdate();
   m_pEditor->show();
-  if (m_wndFormatBar) {
-    m_wndFormatBar->SetUpdateTarget(m_pEditor);
-    CToolBarEx* bar = m_wndFormatBar;
+  if (format_bar_) {
+    format_bar_->SetUpdateTarget(m_pEditor);
+    CToolBarEx* bar = format_bar_;
     connect(m_pEditor, &CLexaraViewEditor::StatusUpdated, bar, [bar] { bar->UpdateButtons(false); });
   }
 }
 
 QPushButton* CDialogAddEditWord::Button(int id) const {
   switch (id) {
-    case e::kSaveButton: return m_btnSave;
-    case e::kCancelButton: return m_btnCancel;
-    case e::kTextViewButton: return m_btnTextView;
-    case e::kHtmlViewButton: return m_btnHtmlView;
+    case e::kSaveButton: return save_button_;
+    case e::kCancelButton: return cancel_button_;
+    case e::kTextViewButton: return text_view_button_;
+    case e::kHtmlViewButton: return html_view_button_;
     default: return nullptr;
   }
 }
 
 void CDialogAddEditWord::SwitchToTextView() {
   host_->SetTextView(true);
-  m_btnTextView->setChecked(true);
-  m_btnHtmlView->setChecked(false);
-  if (m_wndFormatBar) m_wndFormatBar->hide();
+  text_view_button_->setChecked(true);
+  html_view_button_->setChecked(false);
+  if (format_bar_) format_bar_->hide();
   RecalcLayout();
 }
 
 void CDialogAddEditWord::SwitchToHtmlView() {
   host_->SetTextView(false);
-  m_btnTextView->setChecked(false);
-  m_btnHtmlView->setChecked(true);
-  if (m_wndFormatBar) m_wndFormatBar->show();
+  text_view_button_->setChecked(false);
+  html_view_button_->setChecked(true);
+  if (format_bar_) format_bar_->show();
   RecalcLayout();
 }
 
@@ -137,27 +137,27 @@ void CDialogAddEditWord::resizeEvent(QResizeEvent* event) {
 }
 
 void CDialogAddEditWord::RecalcLayout() {
-  if (!m_edtInput || !m_pEditor || !m_cmbFontName || !m_cmbFontSize) return;
+  if (!headword_edit_ || !m_pEditor || !font_name_box_ || !font_size_box_) return;
   const int w = width(), h = height();
-  m_lblInput->setGeometry(4, 4, 50, 15);
-  m_edtInput->setGeometry(56, 2, w - 248, 20);
-  m_btnTextView->setGeometry(w - 186, 2, 90, 20);
-  m_btnHtmlView->setGeometry(w - 96, 2, 90, 20);
-  m_wndFormatBar->setGeometry(4, 24, 4000, 30);
+  input_label_->setGeometry(4, 4, 50, 15);
+  headword_edit_->setGeometry(56, 2, w - 248, 20);
+  text_view_button_->setGeometry(w - 186, 2, 90, 20);
+  html_view_button_->setGeometry(w - 96, 2, 90, 20);
+  format_bar_->setGeometry(4, 24, 4000, 30);
   if (host_->TextView())
     m_pEditor->setGeometry(2, 25, w - 4, h - 55);
   else
     m_pEditor->setGeometry(2, 55, w - 4, h - 87);
-  m_btnSave->setGeometry(w - 190, h - 25, 90, 22);
-  m_btnCancel->setGeometry(w - 98, h - 25, 90, 22);
+  save_button_->setGeometry(w - 190, h - 25, 90, 22);
+  cancel_button_->setGeometry(w - 98, h - 25, 90, 22);
   update();
 }
 
 void CDialogAddEditWord::OnFormatCommand(int id) {
   if (!m_pEditor) return;
   auto button_rect = [this](int command) {
-    QAction* a = m_wndFormatBar ? m_wndFormatBar->CommandAction(command) : nullptr;
-    QWidget* w = a ? m_wndFormatBar->widgetForAction(a) : nullptr;
+    QAction* a = format_bar_ ? format_bar_->CommandAction(command) : nullptr;
+    QWidget* w = a ? format_bar_->widgetForAction(a) : nullptr;
     return w ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : QRect();
   };
   switch (id) {
@@ -187,7 +187,7 @@ void CDialogAddEditWord::reject() {
     closing_ = false;
     // Without a body there is no document whose edits could be lost.
     const bool changed =
-        m_edtInput->text() != opened_headword_ || (ok && html != opened_html_);
+        headword_edit_->text() != opened_headword_ || (ok && html != opened_html_);
     if (changed && host_->Ask(QString::fromUtf8(editor_text::kDiscardChanges),
                              QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::Question) != QMessageBox::Yes)
@@ -216,7 +216,7 @@ bool CDialogAddEditWord::SaveEntry(const QString& text) {
   uint64_t index = 0;
   const bool edit = m_strMode == QLatin1String(editor_text::kModeEdit);
   const CWordString::StoreResult r = host_->WordBase()->StoreEntry(
-      edit, m_edtInput->text().toStdU16String(), text.toStdU16String(), &index);
+      edit, headword_edit_->text().toStdU16String(), text.toStdU16String(), &index);
   if (r != CWordString::StoreResult::kStored) return false;
   m_nSavedIndex = index;
   return true;

@@ -47,11 +47,11 @@ class CDialogAddEditWord : public QDialog {
   // answer has come.
   void reject() override;
 
-  CToolBarEx* FormatBar() const { return m_wndFormatBar; }
+  CToolBarEx* FormatBar() const { return format_bar_; }
   CLexaraViewEditor* Editor() const { return m_pEditor; }
-  QLineEdit* HeadwordBox() const { return m_edtInput; }
-  QComboBox* FontNameBox() const { return m_cmbFontName; }
-  QComboBox* FontSizeBox() const { return m_cmbFontSize; }
+  QLineEdit* HeadwordBox() const { return headword_edit_; }
+  QComboBox* FontNameBox() const { return font_name_box_; }
+  QComboBox* FontSizeBox() const { return font_size_box_; }
   QPushButton* Button(int id) const;
 
   // The toolbar's and the boxes' commands, passed on to the view.
@@ -71,18 +71,18 @@ class CDialogAddEditWord : public QDialog {
   bool SaveEntry(const QString& text);
 
   EditorHost* host_;
-  CToolBarEx* m_wndFormatBar = nullptr;
+  CToolBarEx* format_bar_ = nullptr;
   uint64_t m_nSavedIndex = 0;
   QString m_strMode;
   CLexaraViewEditor* m_pEditor = nullptr;
-  QLineEdit* m_edtInput = nullptr;
-  QComboBox* m_cmbFontName = nullptr;
-  QComboBox* m_cmbFontSize = nullptr;
-  QLabel* m_lblInput = nullptr;
-  QPushButton* m_btnSave = nullptr;
-  QPushButton* m_btnCancel = nullptr;
-  QPushButton* m_btnTextView = nullptr;
-  QPushButton* m_btnHtmlView = nullptr;
+  QLineEdit* headword_edit_ = nullptr;
+  QComboBox* font_name_box_ = nullptr;
+  QComboBox* font_size_box_ = nullptr;
+  QLabel* input_label_ = nullptr;
+  QPushButton* save_button_ = nullptr;
+  QPushButton* cancel_button_ = nullptr;
+  QPushButton* text_view_button_ = nullptr;
+  QPushButton* html_view_button_ = nullptr;
   bool saving_ = false;
   // What the dialog opened with, to tell whether Cancel loses anything.
   QString opened_headword_;

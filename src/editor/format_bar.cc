@@ -134,9 +134,9 @@ bool CDialogAddEditWord::CreateFormatBar() {
   size->setCurrentIndex(-1);
   bar->BuildToolTips();
 
-  m_wndFormatBar = bar;
-  m_cmbFontName = name;
-  m_cmbFontSize = size;
+  format_bar_ = bar;
+  font_name_box_ = name;
+  font_size_box_ = size;
   connect(bar, &CToolBarEx::CommandTriggered, this, [this](int id) { OnFormatCommand(id); });
   // A choice from the list, not the typing in the edit field.
   connect(name, &QComboBox::activated, this, [this, name](int i) {

@@ -35,12 +35,12 @@ CFormatMenu::CFormatMenu(QWidget* parent) : QMenu(parent) {
 
 void CFormatMenu::Reset() {
   clear();
-  m_arrNames.clear();
+  names_.clear();
 }
 
 QAction* CFormatMenu::AppendFormat(const QString& name, bool checked) {
-  const int id = editor_ids::kFirstBlockFormat + static_cast<int>(m_arrNames.size());
-  m_arrNames.push_back(name);
+  const int id = editor_ids::kFirstBlockFormat + static_cast<int>(names_.size());
+  names_.push_back(name);
   QAction* a = addAction(name);
   a->setData(id);
   a->setObjectName(QString::number(id));

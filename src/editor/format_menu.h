@@ -33,7 +33,7 @@ class CFormatMenu : public QMenu {
   void Reset();
   // Appends item k = the next index, checked when `checked`.
   QAction* AppendFormat(const QString& name, bool checked);
-  const QStringList& Names() const { return m_arrNames; }
+  const QStringList& Names() const { return names_; }
   QAction* ItemForCommand(int id) const;
   // The checked item's name; empty when none.
   QString CheckedName() const;
@@ -42,7 +42,7 @@ class CFormatMenu : public QMenu {
   void FormatChosen(int command_id);
 
  private:
-  QStringList m_arrNames;
+  QStringList names_;
 };
 
 }  // namespace lexara
