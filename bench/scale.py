@@ -145,7 +145,7 @@ def main():
         scratch = os.path.join(data_root, "copy.DIC")
         cp_sync = lambda r: ["sh", "-c", f"cp '{dic}' '{scratch}' && sync '{scratch}'"]
         measure("add", size, table, runs, a.cpus,
-                lambda r: [cli, "--data-dir", work, "add", f"zzq{chr(97 + r)}", "x"],
+                lambda r: [cli, "--data-dir", work, "add", f"qzqzqz{chr(97 + r)}", "x"],
                 cp_sync, "cp+sync")
         measure("delete", size, table, runs, a.cpus,
                 lambda r: [cli, "--data-dir", work, "delete", "1"], cp_sync, "cp+sync")
