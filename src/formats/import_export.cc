@@ -298,7 +298,7 @@ ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cf
 
   AppConfig next = *cfg;
   const size_t records = next.m_arrDicts.size();
-  const bool made = CreateDictionary(env, folder, &next, name, prompts);
+  const bool made = CreateDictionary(env, folder, &next, name, prompts).ok();
   created = next.m_arrDicts.size() != records;
   if (!made && !created) {  // the name was taken meanwhile; the message has been shown
     env->Remove(scratch_path);

@@ -33,19 +33,23 @@ std::string Utf16LeBytes(std::u16string_view text) {
 }
 
 // Creates or empties path and writes bytes, then makes the file and its
-// folder entry durable. False when the file cannot be created or written.
-bool WriteEntryFile(Env* env, const std::string& folder, const std::string& path,
-                    std::u16string_view text, Status* why = nullptr) {
-  Status ignored;
-  Status& s = why ? *why : ignored;
+// folder entry durable.
+Status WriteEntryFile(Env* env, const std::string& folder, const std::string& path,
+                      std::u16string_view text) {
   std::unique_ptr<File> f;
-  if (!(s = env->Open(path, OpenMode::kCreateFresh, &f)).ok()) return false;
+  Status s = env->Open(path, OpenMode::kCreateFresh, &f);
   const std::string bytes = Utf16LeBytes(text);
-  if (!(s = f->Write(bytes.data(), bytes.size())).ok() || !(s = f->Sync()).ok()) return false;
+  if (s.ok()) s = f->Write(bytes.data(), bytes.size());
+  if (s.ok()) s = f->Sync();
+  if (!s.ok()) return s;
   f.reset();
   // The file is written; a folder that cannot be synced does not undo that.
   env->SyncDir(folder);
-  return true;
+  return Status::OK();
+}
+
+Status IncorrectName(const std::u16string& name) {
+  return Status::InvalidArgument("\"" + Utf16ToUtf8(name) + "\": Incorrect name!");
 }
 
 bool HasRecord(const AppConfig& cfg, const std::u16string& name) {
@@ -84,19 +88,19 @@ bool IsValidDictionaryName(const std::u16string& trimmed) {
   return true;
 }
 
-bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
-                      std::u16string_view typed_name, Prompts* prompts) {
+Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
+                        std::u16string_view typed_name, Prompts* prompts) {
   const std::u16string name = Trim(typed_name);
   if (!IsValidDictionaryName(name)) {
     prompts->ShowMessage(u"Incorrect name!");
-    return false;
+    return Status::InvalidArgument("Incorrect name!");
   }
   // An installed dictionary, or an entry file left in the folder, must never
   // be emptied by a new dictionary of the same name.
   const std::string path = EntryFilePathIn(folder, name);
   if (HasRecord(*cfg, name) || env->Exists(path)) {
     prompts->ShowMessage(u"Dictionary already exists!");
-    return false;
+    return Status::InvalidArgument("Dictionary already exists!");
   }
 
   CDictInfo info(name, u"");
@@ -108,44 +112,43 @@ bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
   // name, and opening it fails until an entry file of that name exists. The
   // second look narrows the window in which another program could have
   // created the file since the first one.
-  if (env->Exists(path)) return false;
+  if (env->Exists(path)) return Status::IOError(path + ": created by another program meanwhile");
   return WriteEntryFile(env, folder, path, kSentinelLines);
 }
 
-bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg,
-                          Status* why) {
-  Status ignored;
-  Status& reason = why ? *why : ignored;
-  reason = Status::OK();
+CleanResult CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg) {
+  using Step = CleanResult::Step;
   const std::u16string& name = cfg.CurrentDict().m_strName;
-  if (!IsValidDictionaryName(name)) {  // names no file of this folder
-    reason = Status::InvalidArgument("\"" + Utf16ToUtf8(name) + "\": Incorrect name!");
-    return false;
-  }
+  if (!IsValidDictionaryName(name))  // names no file of this folder
+    return {IncorrectName(name), Step::kName};
   // Written beside the entry file and renamed over it, so that a failure or a
   // crash leaves the old dictionary or the cleaned one, never an emptied file.
   // An entry file that is a symbolic link is replaced where it lives.
   std::string dest;
-  if (!(reason = env->LinkTarget(EntryFilePathIn(folder, name), &dest)).ok()) return false;
+  Status s = env->LinkTarget(EntryFilePathIn(folder, name), &dest);
+  if (!s.ok()) return {s, Step::kEntryFile};
   const std::string scratch = dest.empty() ? folder + kSaveFileName : dest + ".TEMP";
   if (dest.empty()) dest = EntryFilePathIn(folder, name);
-  if (!WriteEntryFile(env, folder, scratch, kCleanedSentinelLines, &reason) ||
-      !(reason = env->Rename(scratch, dest)).ok()) {
+  s = WriteEntryFile(env, folder, scratch, kCleanedSentinelLines);
+  if (s.ok()) s = env->Rename(scratch, dest);
+  if (!s.ok()) {
     env->Remove(scratch);
-    return false;
+    return {s, Step::kEntryFile};
   }
   // The next opening rebuilds the offset index from the emptied entry file.
-  if (!(reason = env->Remove(IndexFilePathIn(folder, name))).ok()) return false;
+  s = env->Remove(IndexFilePathIn(folder, name));
+  if (!s.ok()) return {s, Step::kOffsetIndex};
   env->SyncDir(folder);
-  return true;
+  return {};
 }
 
-bool DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg) {
-  if (cfg->m_arrDicts.size() <= 1) return false;
+Status DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg) {
+  if (cfg->m_arrDicts.size() <= 1)
+    return Status::InvalidArgument("the last dictionary cannot be deleted");
   const std::u16string name = cfg->CurrentDict().m_strName;
   // A record whose name reaches outside the folder, or names the working
   // files, deletes nothing: the record stays as the file holds it.
-  if (!IsValidDictionaryName(name)) return false;
+  if (!IsValidDictionaryName(name)) return IncorrectName(name);
 
   // The offset index goes only with its entry file; a file that cannot be
   // removed is left behind and the record is removed all the same.
@@ -157,7 +160,7 @@ bool DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg) {
   cfg->m_arrDicts.erase(cfg->m_arrDicts.begin() + cfg->m_nCurDict);
   const auto count = static_cast<int32_t>(cfg->m_arrDicts.size());
   if (cfg->m_nCurDict >= count) cfg->m_nCurDict = count - 1;
-  return true;
+  return Status::OK();
 }
 
 }  // namespace lexara

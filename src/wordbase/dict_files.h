@@ -4,9 +4,10 @@
 
 #include <string>
 
-#include "config/config_file.h"
 #include "base/env.h"
 #include "base/prompts.h"
+#include "base/status.h"
+#include "config/config_file.h"
 
 namespace lexara {
 
@@ -21,24 +22,41 @@ bool IsValidDictionaryName(const std::u16string& trimmed);
 
 // Trims the typed name, checks it ("Incorrect name!"), refuses a name that is
 // a record or whose entry file exists ("Dictionary already exists!"), appends
-// the record (m_nCurDict unchanged) and writes the 20-byte entry file. False
-// when nothing was created or the file could not be written (the record then
-// stays, as the dialog expects).
-bool CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
-                      std::u16string_view typed_name, Prompts* prompts);
+// the record (m_nCurDict unchanged) and writes the 20-byte entry file. Not ok
+// when nothing was created (InvalidArgument, the message shown through
+// prompts and held in the status) or the file could not be written (the
+// file's failure; the record then stays, as the dialog expects).
+Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
+                        std::u16string_view typed_name, Prompts* prompts);
+
+// What cleaning a dictionary did: ok, or the failure (its message names the
+// file) and the step it stopped at.
+struct CleanResult {
+  enum class Step {
+    kNone,         // nothing failed
+    kName,         // the record's name is not a valid one; nothing was touched
+    kEntryFile,    // the entry file could not be rewritten; it is as it was
+    kOffsetIndex,  // the entry file is cleaned, its offset index not removed
+  };
+  Status status;
+  Step failed_step = Step::kNone;
+
+  bool ok() const { return status.ok(); }
+  // For callers that only ask whether it worked.
+  explicit operator bool() const { return ok(); }
+};
 
 // Rewrites the entry file of record m_nCurDict as the 16-byte "a@a\nz@z\n"
 // (where it lives, when it is a symbolic link) and removes its offset index
-// file. False when the name is not a valid one, the entry file cannot be
-// created or the offset index cannot be removed.
-// *why, when given, is the failure (its message names the file).
-bool CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg,
-                          Status* why = nullptr);
+// file. Fails when the name is not a valid one, the entry file cannot be
+// created or the offset index cannot be removed (NotFound when it is
+// missing).
+CleanResult CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg);
 
 // Removes the files of record m_nCurDict (the offset index only when the
 // entry file went; a symbolic link, not what it leads to), removes the record
-// and keeps m_nCurDict on a record. Does nothing (false) when only one record
-// is left or the record's name is not a valid one.
-bool DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg);
+// and keeps m_nCurDict on a record. Does nothing (InvalidArgument) when only
+// one record is left or the record's name is not a valid one.
+Status DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg);
 
 }  // namespace lexara

@@ -93,7 +93,7 @@ TEST_F(FolderTest, ALinkedEntryFileIsSavedWhereItLives) {
   EXPECT_EQ(ReadFile(real), Utf16Bytes(u"a@a\r\nm@middle\r\nz@z\r\n"));
   EXPECT_EQ(std::distance(fs::directory_iterator(outside_.path()), fs::directory_iterator()), 1);
   // Cleaning replaces it where it lives too.
-  ASSERT_TRUE(CleanDictionaryFiles(Env::Default(), dir_.path(), cfg_));
+  ASSERT_TRUE(CleanDictionaryFiles(Env::Default(), dir_.path(), cfg_).ok());
   EXPECT_TRUE(fs::is_symlink(dir_.File("T.DIC")));
   EXPECT_EQ(ReadFile(real), test::Utf16Lines({u"a@a", u"z@z"}, u"\n"));
 }
@@ -114,8 +114,8 @@ TEST_F(FolderTest, RecordNamesThatLeaveTheFolderTouchNothing) {
     CWordString ws(Env::Default(), data, &cfg, NullProgress(), &prompts);
     EXPECT_FALSE(ws.OpenWordBase());
     EXPECT_EQ(prompts.messages, Lines{u"\"" + std::u16string(name) + u"\"\nIncorrect name!"});
-    EXPECT_FALSE(CleanDictionaryFiles(Env::Default(), data, cfg));
-    EXPECT_FALSE(DeleteDictionary(Env::Default(), data, &cfg));
+    EXPECT_FALSE(CleanDictionaryFiles(Env::Default(), data, cfg).ok());
+    EXPECT_FALSE(DeleteDictionary(Env::Default(), data, &cfg).ok());
     EXPECT_EQ(cfg.m_arrDicts.size(), 2u);  // the record stays
     EXPECT_EQ(ReadFile(victim), Utf16Bytes(u"a@a\r\nz@z\r\n"));
     EXPECT_FALSE(fs::exists(outside_.File("v/V.DAT")));

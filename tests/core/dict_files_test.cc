@@ -50,7 +50,7 @@ class DictFilesTest : public ::testing::Test {
     return dir_.File(Utf16ToUtf8(name) + ".DAT");
   }
   bool Create(std::u16string_view typed) {
-    return CreateDictionary(Env::Default(), dir_.path(), &cfg_, typed, &prompts_);
+    return CreateDictionary(Env::Default(), dir_.path(), &cfg_, typed, &prompts_).ok();
   }
   // Opens record `index` as the word base and returns its headwords.
   std::vector<std::u16string> OpenAndListHeadwords(int32_t index) {
@@ -161,7 +161,9 @@ class NoCreateEnv : public EnvWrapper {
 
 TEST_F(DictFilesTest, UnwritableEntryFileKeepsRecordWithoutMessage) {
   NoCreateEnv env;
-  EXPECT_FALSE(CreateDictionary(&env, dir_.path(), &cfg_, u"Fr", &prompts_));
+  const Status created = CreateDictionary(&env, dir_.path(), &cfg_, u"Fr", &prompts_);
+  EXPECT_FALSE(created.ok());
+  EXPECT_TRUE(created.IsIOError()) << created.ToString();
   EXPECT_TRUE(prompts_.messages.empty());
   EXPECT_EQ(cfg_.m_arrDicts.back().m_strName, u"Fr");
   EXPECT_EQ(cfg_.m_nCurDict, 1);
@@ -175,7 +177,7 @@ TEST_F(DictFilesTest, CleanLeavesSentinelLinesAndDropsOffsetIndex) {
   ASSERT_EQ(OpenAndListHeadwords(1), (std::vector<std::u16string>{u"b", u"c", u"d"}));
   ASSERT_TRUE(FileExists(Dat(u"RusEng")));
 
-  ASSERT_TRUE(CleanDictionaryFiles(Env::Default(), dir_.path(), cfg_));
+  ASSERT_TRUE(CleanDictionaryFiles(Env::Default(), dir_.path(), cfg_).ok());
   EXPECT_EQ(ReadFile(Dic(u"RusEng")), kCleanedEntryBytes);
   EXPECT_FALSE(FileExists(Dat(u"RusEng")));
   EXPECT_EQ(OpenAndListHeadwords(1), (std::vector<std::u16string>{u"a", u"z"}));
@@ -183,15 +185,44 @@ TEST_F(DictFilesTest, CleanLeavesSentinelLinesAndDropsOffsetIndex) {
 
 TEST_F(DictFilesTest, CleanWithoutOffsetIndexFailsAfterRewriting) {
   WriteFile(Dic(u"RusEng"), Utf16Lines({u"b@b"}, u"\r\n"));
-  EXPECT_FALSE(CleanDictionaryFiles(Env::Default(), dir_.path(), cfg_));
+  const CleanResult cleaned = CleanDictionaryFiles(Env::Default(), dir_.path(), cfg_);
+  EXPECT_FALSE(cleaned.ok());
   EXPECT_EQ(ReadFile(Dic(u"RusEng")), kCleanedEntryBytes);
+  // The window says "File RusEng.DAT was not found" from this, not from the disk.
+  EXPECT_EQ(cleaned.failed_step, CleanResult::Step::kOffsetIndex);
+  EXPECT_TRUE(cleaned.status.IsNotFound()) << cleaned.status.ToString();
+  EXPECT_NE(cleaned.status.message().find("RusEng.DAT"), std::string::npos);
+}
+
+// An offset index that is there but cannot be removed is told apart from a
+// missing one ("cannot be deleted" rather than "was not found").
+class NoRemoveEnv : public EnvWrapper {
+ public:
+  NoRemoveEnv() : EnvWrapper(Env::Default()) {}
+  Status Remove(const std::string& path) override {
+    return Status::FromSystem(Status::Code::kIOError, path, "Permission denied");
+  }
+};
+
+TEST_F(DictFilesTest, CleanTellsAnIndexThatCannotBeRemovedFromAMissingOne) {
+  NoRemoveEnv env;
+  WriteFile(Dic(u"RusEng"), Utf16Lines({u"b@b"}, u"\r\n"));
+  WriteFile(Dat(u"RusEng"), std::string(8, '\0'));
+  const CleanResult cleaned = CleanDictionaryFiles(&env, dir_.path(), cfg_);
+  EXPECT_EQ(ReadFile(Dic(u"RusEng")), kCleanedEntryBytes);
+  EXPECT_TRUE(FileExists(Dat(u"RusEng")));
+  EXPECT_EQ(cleaned.failed_step, CleanResult::Step::kOffsetIndex);
+  EXPECT_TRUE(cleaned.status.IsIOError()) << cleaned.status.ToString();
+  EXPECT_EQ(cleaned.status.reason(), "Permission denied");
 }
 
 TEST_F(DictFilesTest, CleanFailsWhenEntryFileCannotBeCreated) {
   NoCreateEnv env;
   WriteFile(Dat(u"RusEng"), std::string(8, '\0'));
-  EXPECT_FALSE(CleanDictionaryFiles(&env, dir_.path(), cfg_));
+  const CleanResult cleaned = CleanDictionaryFiles(&env, dir_.path(), cfg_);
+  EXPECT_FALSE(cleaned.ok());
   EXPECT_TRUE(FileExists(Dat(u"RusEng")));
+  EXPECT_EQ(cleaned.failed_step, CleanResult::Step::kEntryFile);
 }
 
 TEST_F(DictFilesTest, CleanOutsideTheRecordsThrows) {
@@ -221,7 +252,7 @@ TEST_F(DictFilesTest, DeleteRemovesFilesAndRecordAndKeepsCurrentOnARecord) {
       WriteFile(Dic(n), kNewEntryBytes);
       WriteFile(Dat(n), std::string(24, '\0'));
     }
-    ASSERT_TRUE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_)) << what;
+    ASSERT_TRUE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_).ok()) << what;
     EXPECT_EQ(Names(cfg_), c.left) << what;
     EXPECT_EQ(cfg_.m_nCurDict, c.new_current) << what;
     EXPECT_FALSE(FileExists(Dic(c.deleted))) << what;
@@ -237,7 +268,7 @@ TEST_F(DictFilesTest, DeleteKeepsTheLastDictionary) {
   WriteFile(Dic(u"A"), kNewEntryBytes);
   WriteFile(Dat(u"A"), std::string(24, '\0'));
   const AppConfig before = cfg_;
-  EXPECT_FALSE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_));
+  EXPECT_FALSE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_).ok());
   EXPECT_EQ(cfg_, before);
   EXPECT_TRUE(FileExists(Dic(u"A")));
   EXPECT_TRUE(FileExists(Dat(u"A")));
@@ -246,7 +277,7 @@ TEST_F(DictFilesTest, DeleteKeepsTheLastDictionary) {
 TEST_F(DictFilesTest, DeleteWithoutEntryFileKeepsOffsetIndexButDropsRecord) {
   cfg_ = ConfigOf({u"A", u"B"}, 0);
   WriteFile(Dat(u"A"), std::string(8, '\0'));
-  EXPECT_TRUE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_));
+  EXPECT_TRUE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_).ok());
   EXPECT_EQ(Names(cfg_), std::vector<std::u16string>{u"B"});
   EXPECT_EQ(cfg_.m_nCurDict, 0);
   EXPECT_TRUE(FileExists(Dat(u"A")));

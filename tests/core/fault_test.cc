@@ -736,7 +736,7 @@ std::vector<Scenario> Scenarios() {
       .name = "CleanDictionaryFiles",
       .run =
           [](Session& s) {
-            return Outcome{CleanDictionaryFiles(&s.env, s.dir.path(), s.cfg), false};
+            return Outcome{CleanDictionaryFiles(&s.env, s.dir.path(), s.cfg).ok(), false};
           },
       .cleans = true,
   });

@@ -205,7 +205,7 @@ TEST_F(KeepLinesTest, TheWorkingFilesAreNoDictionary) {
     EXPECT_FALSE(IsValidDictionaryName(name));
     AppConfig cfg = test::OneDictConfig(u"T");
     prompts_.messages.clear();
-    EXPECT_FALSE(CreateDictionary(Env::Default(), dir_.path(), &cfg, name, &prompts_));
+    EXPECT_FALSE(CreateDictionary(Env::Default(), dir_.path(), &cfg, name, &prompts_).ok());
     EXPECT_EQ(prompts_.messages, Lines{u"Incorrect name!"});
     EXPECT_EQ(cfg.m_arrDicts.size(), 1u);
   }

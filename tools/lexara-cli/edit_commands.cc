@@ -95,11 +95,11 @@ int RunUpdate(Session& s, const Args& a) {
 int RunNew(Session& s, const Args& a) {
   if (a.positional.size() != 1) return Fail("new takes NAME");
   const size_t before = s.config.m_arrDicts.size();
-  bool created = CreateDictionary(Env::Default(), s.folder, &s.config, Utf8ToUtf16(a.positional[0]),
-                                  &s.prompts);
+  const Status created = CreateDictionary(Env::Default(), s.folder, &s.config,
+                                          Utf8ToUtf16(a.positional[0]), &s.prompts);
   if (s.config.m_arrDicts.size() != before && !WriteConfig(Env::Default(), s.folder, s.config))
     return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
-  if (!created) return kExitRefused;
+  if (!created.ok()) return kExitRefused;
   return kExitOk;
 }
 
@@ -114,16 +114,16 @@ bool NameRefused(const Session& s) {
 
 int RunClean(Session& s, const Args&) {
   if (NameRefused(s)) return kExitRefused;
-  Status why;
-  if (!CleanDictionaryFiles(Env::Default(), s.folder, s.config, &why))
-    return Fail("the dictionary could not be cleaned\n" + why.message());
+  const CleanResult cleaned = CleanDictionaryFiles(Env::Default(), s.folder, s.config);
+  if (!cleaned.ok())
+    return Fail("the dictionary could not be cleaned\n" + cleaned.status.message());
   return s.OpenDictionary() ? kExitOk : kExitError;
 }
 
 int RunDrop(Session& s, const Args&) {
   if (NameRefused(s)) return kExitRefused;
-  if (!DeleteDictionary(Env::Default(), s.folder, &s.config))
-    return Fail("the last dictionary cannot be deleted", kExitRefused);
+  const Status deleted = DeleteDictionary(Env::Default(), s.folder, &s.config);
+  if (!deleted.ok()) return Fail(deleted.message(), kExitRefused);
   if (!WriteConfig(Env::Default(), s.folder, s.config))
     return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
   return kExitOk;
