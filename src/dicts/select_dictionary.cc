@@ -27,16 +27,6 @@ namespace {
 
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
-// The size of the cleaned entry file: "a@a\nz@z\n" in UTF-16.
-constexpr uint64_t kCleanedEntryFileBytes = 16;
-
-uint64_t FileLength(Env* env, const std::string& path) {
-  std::unique_ptr<File> f;
-  uint64_t size = 0;
-  if (!env->Open(path, OpenMode::kRead, &f).ok() || !f->Size(&size).ok()) return 0;
-  return size;
-}
-
 }  // namespace
 
 CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
@@ -254,17 +244,17 @@ void CSelectDictionary::CleanDictionary() {
                 QMessageBox::Question) != QMessageBox::Yes)
     return;
   Env* env = host_->WordBase()->env();
-  if (!CleanDictionaryFiles(env, host_->DataFolder(), cfg)) {
+  const CleanResult cleaned = CleanDictionaryFiles(env, host_->DataFolder(), cfg);
+  if (!cleaned.ok()) {
     // An entry file that could not be created is passed over in silence;
     // an offset index that could not be removed is reported, and the
     // dictionary is not opened again.
-    const std::string stem = host_->DataFolder() + Utf16ToUtf8(cfg.CurrentDict().m_strName);
-    if (FileLength(env, stem + ".DIC") == kCleanedEntryFileBytes) {
+    if (cleaned.failed_step == CleanResult::Step::kOffsetIndex) {
       const QString name = Q(cfg.CurrentDict().m_strName) + QStringLiteral(".DAT");
-      host_->Tell(env->Exists(stem + ".DAT")
-                     ? QStringLiteral("Access  is Denied!\nFile ") + name +
-                           QStringLiteral(" cannot be deleted")
-                     : QStringLiteral("File ") + name + QStringLiteral(" was not found"));
+      host_->Tell(cleaned.status.IsNotFound()
+                     ? QStringLiteral("File ") + name + QStringLiteral(" was not found")
+                     : QStringLiteral("Access  is Denied!\nFile ") + name +
+                           QStringLiteral(" cannot be deleted"));
     }
     return;
   }

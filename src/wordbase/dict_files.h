@@ -42,8 +42,6 @@ struct CleanResult {
   Step failed_step = Step::kNone;
 
   bool ok() const { return status.ok(); }
-  // For callers that only ask whether it worked.
-  explicit operator bool() const { return ok(); }
 };
 
 // Rewrites the entry file of record m_nCurDict as the 16-byte "a@a\nz@z\n"
