@@ -1,0 +1,564 @@
+#include "wordbase/offset_index.h"
+
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <array>
+#include <bit>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "wordbase/word_string.h"
+
+namespace lexara {
+
+static_assert(std::endian::native == std::endian::little,
+              "word base files are little-endian and read in place");
+
+namespace {
+
+constexpr size_t kCopyBlock = 20480;
+constexpr size_t kWriteBlock = 1 << 20;
+// Reads of every line in index order go through a window of this size (or
+// a mapping of the entry file).
+constexpr size_t kCheckWindow = 1 << 20;
+
+// Index of the first code unit equal to the ASCII character c in bytes
+// [0, n) of p (code units at even positions); n / 2 when there is none.
+size_t FindUnit(const char* p, size_t n, char c) {
+  size_t from = 0;
+  while (from + 1 < n) {
+    const void* hit = std::memchr(p + from, c, n - from - 1);
+    if (!hit) break;
+    size_t b = static_cast<size_t>(static_cast<const char*>(hit) - p);
+    if ((b & 1) == 0 && p[b + 1] == 0) return b / 2;
+    from = b + 1;
+  }
+  return n / 2;
+}
+
+// One pass over a line at p (code units at even positions) of the n bytes
+// left: the byte position of its line feed (npos when the bytes end first)
+// and, in *at_sign, that of its first "@" before the line feed (npos when
+// there is none).
+size_t ScanLine(const char* p, size_t n, size_t* at_sign) {
+  *at_sign = std::string::npos;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), at = _mm_set1_epi8('@'), zero = _mm_setzero_si128();
+  for (; i + 17 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Bit b: byte b + 1 is 0, so that byte b starts the code unit b, 0.
+    const unsigned high_zero = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), zero)));
+    const unsigned even = 0x5555u & high_zero;
+    const unsigned lfs = even & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    if (*at_sign == std::string::npos) {
+      unsigned ats = even & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+      if (lfs) ats &= (lfs & (~lfs + 1)) - 1;  // only before the line feed
+      if (ats) *at_sign = i + static_cast<size_t>(std::countr_zero(ats));
+    }
+    if (lfs) return i + static_cast<size_t>(std::countr_zero(lfs));
+  }
+#endif
+  for (; i + 1 < n; i += 2) {
+    if (p[i + 1] != 0) continue;
+    if (p[i] == '\n') return i;
+    if (p[i] == '@' && *at_sign == std::string::npos) *at_sign = i;
+  }
+  return std::string::npos;
+}
+
+// Headword order, eight bytes at a time over the common beginning.
+int CompareUnits(std::u16string_view a, std::u16string_view b) {
+  const size_t m = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i + 4 <= m) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      i += static_cast<size_t>(std::countr_zero(x ^ y)) / 16;
+      return a[i] < b[i] ? -1 : 1;
+    }
+    i += 4;
+  }
+  for (; i < m; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The entry file's bytes for the one pass of an index build: its mapping,
+// or blocks read forward and kept until the line they hold has been seen.
+class EntryBytes {
+ public:
+  // The line starting at pos: *p its bytes (valid until the next call),
+  // *bytes their number without the line feed, *at_sign the byte position
+  // of its first "@" before the line feed (npos when there is none), *next
+  // where the next line starts. *end when no code unit is left at pos.
+  struct Line {
+    const char* p = nullptr;
+    size_t bytes = 0;
+    size_t at_sign = std::string::npos;
+    uint64_t next = 0;
+    bool end = false;
+  };
+
+  // Through the mapping of dic (end: its size).
+  EntryBytes(const char* map, uint64_t size)
+      : mapped_(true), map_(map), map_end_(size & ~uint64_t{1}) {}
+  // Reading dic forward from start, where it stands.
+  EntryBytes(File* dic, uint64_t start) : dic_(dic), buf_start_(start) {}
+
+  bool stable() const { return mapped_; }  // *p stays valid
+
+  // pos is even and no smaller than in the call before.
+  Status LineAt(uint64_t pos, Line* line) {
+    if (mapped_) {
+      if (pos >= map_end_) {
+        line->end = true;
+        return Status::OK();
+      }
+      line->p = map_ + pos;
+      const size_t avail = static_cast<size_t>(map_end_ - pos);
+      const size_t lf = ScanLine(line->p, avail, &line->at_sign);
+      line->bytes = lf == std::string::npos ? avail : lf;
+      line->next = pos + (lf == std::string::npos ? avail : lf + 2);
+      return Status::OK();
+    }
+    size_t scanned = 0;  // bytes of the line already searched, always even
+    line->at_sign = std::string::npos;
+    for (;;) {
+      const size_t rel = static_cast<size_t>(pos - buf_start_);
+      const char* p = buf_.data() + rel;
+      const size_t avail = len_ - rel;
+      size_t at_sign = std::string::npos;
+      size_t lf = ScanLine(p + scanned, avail - scanned, &at_sign);
+      if (line->at_sign == std::string::npos && at_sign != std::string::npos)
+        line->at_sign = scanned + at_sign;
+      if (lf != std::string::npos || eof_) {
+        const size_t bytes = lf != std::string::npos ? scanned + lf : avail & ~size_t{1};
+        line->p = p;
+        line->bytes = bytes;
+        line->end = lf == std::string::npos && bytes == 0;
+        line->next = pos + bytes + (lf != std::string::npos ? 2 : 0);
+        return Status::OK();
+      }
+      scanned = avail & ~size_t{1};
+      // Keep the line's bytes at the front, and read behind them into room
+      // of at least a block that grows with the line, so that a long line
+      // is searched in few passes.
+      if (rel > 0) std::memmove(buf_.data(), p, avail);
+      len_ = avail;
+      buf_start_ = pos;
+      if (buf_.size() - len_ < std::max(kScanBlock, len_) / 2)
+        buf_.resize(len_ + std::max(kScanBlock, len_));
+      size_t got = 0;
+      Status s = dic_->Read(buf_.data() + len_, buf_.size() - len_, &got);
+      if (!s.ok()) return s;
+      len_ += got;
+      if (got == 0) eof_ = true;
+    }
+  }
+
+ private:
+  static constexpr size_t kScanBlock = 1 << 20;
+
+  bool mapped_ = false;
+  const char* map_ = nullptr;  // null for an empty file
+  uint64_t map_end_ = 0;
+  File* dic_ = nullptr;
+  std::string buf_;
+  size_t len_ = 0;          // bytes of buf_ read
+  uint64_t buf_start_ = 0;  // file position of buf_[0]
+  bool eof_ = false;
+};
+
+}  // namespace
+
+Status ScanEntryLines(File* dic, ProgressSink* sink, std::vector<uint64_t>* records,
+                      uint64_t* first_unordered) {
+  ProgressScope progress(sink);
+  progress->SetStep(1);
+  progress->SetStatusText(u"Create Date Basa");
+  records->clear();
+  *first_unordered = kNoPosition;
+
+  uint64_t length = 0;
+  Status s = dic->Size(&length);
+  if (!s.ok()) return s;
+  const uint64_t u = (length / 8) / 100;
+  progress->SetRange(0, 100);
+  std::array<uint64_t, 100> thresholds;
+  for (uint64_t j = 0; j < 100; ++j) thresholds[j] = j * u * 8;
+
+  const char* mapped = nullptr;
+  uint64_t mapped_size = 0;
+  const bool is_mapped = dic->Map(&mapped, &mapped_size).ok();
+  const uint64_t start = CWordString::FirstLineOffset(dic);
+  std::optional<EntryBytes> source;
+  if (is_mapped) {
+    // The pass over the file in place: no line is copied.
+    source.emplace(mapped, mapped_size);
+    records->reserve(static_cast<size_t>(mapped_size / 64) + 16);
+  } else {
+    if (!(s = dic->Seek(start)).ok()) return s;
+    source.emplace(dic, start);
+  }
+
+  uint64_t p = 0, pos = start, line_number = 0;
+  size_t j = 0;
+  bool empty_line = false;
+  std::u16string_view previous;
+  std::u16string previous_copy;  // the previous headword, when the bytes move on
+  EntryBytes::Line line;
+  for (;;) {
+    if (j < 100 && p > thresholds[j]) {
+      progress->StepIt();
+      ++j;
+    }
+    if (empty_line) break;
+    p = pos;
+    records->push_back(p);
+    if (!(s = source->LineAt(pos, &line)).ok()) return s;
+    if (line.end) break;
+    pos = line.next;
+    empty_line = line.bytes == 0;
+    if (empty_line) continue;
+    // The headword: up to the first "@", else the first U+0001, else
+    // nothing. Headwords are short; the loops stop early.
+    const char16_t* units = reinterpret_cast<const char16_t*>(line.p);
+    const size_t n = line.bytes / 2;
+    size_t h = line.at_sign != std::string::npos && line.at_sign < line.bytes ? line.at_sign / 2 : n;
+    if (h == n) {
+      h = FindUnit(line.p, line.bytes, '\x01');
+      if (h == n) h = 0;
+    }
+    const std::u16string_view head(units, h);
+    if (line_number > 0 && *first_unordered == kNoPosition && CompareUnits(head, previous) < 0)
+      *first_unordered = line_number;
+    ++line_number;
+    if (source->stable()) {
+      previous = head;
+    } else {
+      previous_copy.assign(head);
+      previous = previous_copy;
+    }
+  }
+  return Status::OK();
+}
+
+namespace {
+
+// The working index of a folder is written by every word base object of the
+// process that opens a dictionary there; each write counts here, so that no
+// object keeps offsets another one has replaced, whatever the file's times.
+std::mutex g_generation_mu;
+std::unordered_map<std::string, uint64_t>& Generations() {
+  static auto* generations = new std::unordered_map<std::string, uint64_t>;
+  return *generations;
+}
+
+uint64_t Generation(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_generation_mu);
+  return Generations()[path];
+}
+
+uint64_t NextGeneration(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_generation_mu);
+  return ++Generations()[path];
+}
+
+}  // namespace
+
+bool CWordString::IsUtf16Lines(const std::vector<uint64_t>& records) {
+  // One line and no line feed code unit: either a one-entry dictionary or
+  // text in another encoding, whose line feeds are single bytes. Such a file
+  // is never written to, since an append or a save would garble it.
+  if (records.size() != 2) return true;
+  std::unique_ptr<File> dic;
+  uint64_t size = 0;
+  if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok() || !dic->Size(&size).ok())
+    return true;
+  const uint64_t end = size & ~uint64_t{1};
+  unsigned char last[2] = {0, 0};
+  size_t got = 0;
+  if (end >= 2 && dic->ReadAt(end - 2, last, 2, &got).ok() && got == 2 && last[0] == '\n' &&
+      last[1] == 0)
+    return true;
+  bool byte_line_feed = false;
+  const char* data = nullptr;
+  uint64_t mapped = 0;
+  if (dic->Map(&data, &mapped).ok()) {
+    byte_line_feed = std::memchr(data, '\n', static_cast<size_t>(mapped)) != nullptr;
+  } else {
+    std::string block(kCopyBlock, '\0');
+    for (uint64_t at = 0; at < size && !byte_line_feed; at += kCopyBlock) {
+      if (!dic->ReadAt(at, block.data(), kCopyBlock, &got).ok()) return true;
+      byte_line_feed = std::memchr(block.data(), '\n', got) != nullptr;
+    }
+  }
+  if (!byte_line_feed) return true;
+  prompts_->ShowMessage(m_strName + u".DIC is not a Lexara word base (UTF-16LE lines)");
+  return false;
+}
+
+uint64_t CWordString::FirstLineOffset(File* dic) {
+  // A byte-order mark (UTF-16LE) before the first line is not part of it.
+  unsigned char bom[2];
+  size_t got = 0;
+  return dic->ReadAt(0, bom, 2, &got).ok() && got == 2 && bom[0] == 0xFF && bom[1] == 0xFE ? 2
+                                                                                            : 0;
+}
+
+Status CWordString::ReadOffsetIndex(std::vector<uint64_t>* records) {
+  records->clear();
+  std::unique_ptr<File> f;
+  uint64_t size = 0;
+  Status s = env_->Open(IndexFilePath(), OpenMode::kRead, &f);
+  if (s.ok()) s = f->Size(&size);
+  if (!s.ok()) return s;
+  if (size < 8 || size % 8 != 0) return Status::Corruption(IndexFilePath() + ": not 8-byte records");
+  records->resize(static_cast<size_t>(size / 8));
+  size_t got = 0;
+  s = f->ReadAt(0, records->data(), static_cast<size_t>(size), &got);
+  if (s.ok() && got != size) s = Status::IOError(IndexFilePath() + ": read short");
+  if (!s.ok()) records->clear();
+  return s;
+}
+
+bool CWordString::IndexIsComplete() {
+  std::unique_ptr<File> dat, dic;
+  uint64_t dat_size = 0, dic_size = 0;
+  if (!env_->Open(IndexFilePath(), OpenMode::kRead, &dat).ok() || !dat->Size(&dat_size).ok())
+    return false;
+  if (dat_size < 8 || dat_size % 8 != 0) return false;
+  unsigned char b[8];
+  size_t got = 0;
+  if (!dat->ReadAt(dat_size - 8, b, 8, &got).ok() || got != 8) return false;
+  uint64_t end;
+  std::memcpy(&end, b, 8);
+  if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok() || !dic->Size(&dic_size).ok())
+    return false;
+  if (end == dic_size) return true;
+  if (end > dic_size) return false;
+  // Indexing stops at an empty line: the end record then points at a lone
+  // line feed.
+  unsigned char lf[2];
+  return dic->ReadAt(end, lf, 2, &got).ok() && got == 2 && lf[0] == '\n' && lf[1] == 0;
+}
+
+bool CWordString::CheckOffsetIndex(const std::vector<uint64_t>& records) {
+  first_unordered_ = kNoPosition;
+  EntryReader reader(*this);
+  reader.SetWindow(kCheckWindow);
+  // The first record: the start of the file, or behind its byte-order mark.
+  if (records.empty() || !reader.OpenEntries() || records[0] != reader.FirstLine()) return false;
+  const uint64_t size = reader.EntriesSize();
+  const size_t n = records.size() - 1;
+  std::u16string line, previous;
+  // Each record is where the line before it ended: no line is left out, and
+  // none is named twice or in the middle.
+  for (size_t k = 0; k < n; ++k) {
+    const uint64_t offset = records[k];
+    if (offset >= size || !reader.LineAtOffset(offset, &line)) return false;
+    const uint64_t after = offset + line.size() * 2;
+    const uint64_t next = after + 2 <= size ? after + 2 : after;  // behind its line feed
+    if (records[k + 1] != next) return false;
+    if (k > 0 && first_unordered_ == kNoPosition && HeadwordOf(line) < HeadwordOf(previous))
+      first_unordered_ = k;
+    previous.swap(line);
+  }
+  // The end: the end of the file, or an empty line (IndexIsComplete has
+  // looked at the line feed there).
+  return !reader.failed() && records[n] <= size;
+}
+
+bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
+  records->clear();
+  first_unordered_ = kNoPosition;
+  std::unique_ptr<File> dic;
+  if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok()) {
+    ProgressScope progress(progress_);  // shown even when there is nothing to read
+    progress->SetStep(1);
+    progress->SetStatusText(u"Create Date Basa");
+    return false;
+  }
+  return ScanEntryLines(dic.get(), progress_, records, &first_unordered_).ok();
+}
+
+bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable) {
+  std::unique_ptr<File> f;
+  if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
+  const char* p = reinterpret_cast<const char*>(records.data());
+  size_t left = records.size() * 8;
+  bool ok = true;
+  while (ok && left > 0) {
+    const size_t n = std::min(left, kWriteBlock);
+    ok = f->Write(p, n).ok();
+    p += n;
+    left -= n;
+  }
+  if (ok && durable) ok = f->Sync().ok();
+  f.reset();
+  if (!ok) env_->Remove(ScratchIndexPath());
+  return ok;
+}
+
+bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable) {
+  if (read_only_) return true;  // the records serve from memory
+  // Written beside the offset index and renamed over it: an old index stays
+  // whole until the new one is, since the recovery of unsaved lines reads it.
+  if (!WriteScratchIndex(records, durable)) return false;
+  if (!env_->Rename(ScratchIndexPath(), IndexFilePath()).ok()) {
+    env_->Remove(ScratchIndexPath());
+    return false;
+  }
+  return true;
+}
+
+bool CWordString::MakeWorkingIndex(const std::vector<uint64_t>& records) {
+  if (first_unordered_ == kNoPosition || records.size() < 2) {
+    if (!read_only_ || records.empty()) return CreateWorkingIndex();
+    return StoreWorkingIndex(std::vector<uint64_t>(records.begin(), records.end() - 1));
+  }
+  // Lines out of headword order (a file of another program): searched in a
+  // sorted working index, and left in the file as they are.
+  std::vector<uint64_t> sorted(records.begin(), records.end() - 1);
+  if (!SortByHeadword(&sorted) || !StoreWorkingIndex(sorted)) {
+    prompts_->ShowMessage(u"Problem with creating cache file");
+    return false;
+  }
+  return true;
+}
+
+bool CWordString::SortByHeadword(std::vector<uint64_t>* offsets) {
+  struct Line {
+    uint64_t offset;
+    size_t head_start, head_len;
+  };
+  std::u16string heads;
+  std::vector<Line> lines;
+  lines.reserve(offsets->size());
+  EntryReader reader(*this);
+  reader.SetWindow(kCheckWindow);
+  if (!reader.OpenEntries()) return false;
+  std::u16string line;
+  for (uint64_t off : *offsets) {
+    reader.LineAtOffset(off, &line);
+    std::u16string_view head = HeadwordOf(line);
+    lines.push_back({off, heads.size(), head.size()});
+    heads.append(head);
+  }
+  if (reader.failed()) return false;
+  auto head = [&](const Line& l) {
+    return std::u16string_view(heads).substr(l.head_start, l.head_len);
+  };
+  std::stable_sort(lines.begin(), lines.end(),
+                   [&](const Line& a, const Line& b) { return head(a) < head(b); });
+  for (size_t k = 0; k < lines.size(); ++k) (*offsets)[k] = lines[k].offset;
+  return true;
+}
+
+bool CWordString::CreateWorkingIndex() {
+  if (read_only_) {
+    std::vector<uint64_t> records;
+    if (!ReadOffsetIndex(&records).ok()) {
+      prompts_->ShowMessage(u"Problem with creating cache file");
+      return false;
+    }
+    records.pop_back();
+    return StoreWorkingIndex(records);
+  }
+  if (!CopyFileData(IndexFilePath(), WorkingIndexPath())) {
+    prompts_->ShowMessage(u"Problem with creating cache file");
+    return false;
+  }
+  std::unique_ptr<File> f;
+  if (!env_->Open(WorkingIndexPath(), OpenMode::kWriteExisting, &f).ok()) return false;
+  uint64_t size = 0;
+  if (!f->Size(&size).ok()) return false;
+  const bool cut = f->SetLength(size >= 8 ? size - 8 : 0).ok();
+  WorkingIndexWritten();
+  return cut;
+}
+
+bool CWordString::CopyFileData(const std::string& source, const std::string& target) {
+  // Whatever happens below, a kept copy of the target is no longer known to
+  // match it.
+  struct Written {
+    CWordString* ws;
+    const std::string& target;
+    ~Written() {
+      if (target == ws->WorkingIndexPath()) ws->WorkingIndexWritten();
+    }
+  } written{this, target};
+  std::unique_ptr<File> in, out;
+  if (!env_->Open(source, OpenMode::kRead, &in).ok()) return false;
+  if (!env_->Open(target, OpenMode::kCreateFresh, &out).ok()) return false;
+  std::string buf(kCopyBlock, '\0');
+  for (;;) {
+    size_t got = 0;
+    if (!in->Read(buf.data(), kCopyBlock, &got).ok()) return false;
+    if (got > 0 && !out->Write(buf.data(), got).ok()) return false;
+    if (got < kCopyBlock) break;
+  }
+  return true;
+}
+
+void CWordString::WorkingIndexWritten(const std::vector<uint64_t>* written) {
+  index_cache_valid_ = false;
+  index_generation_ = NextGeneration(WorkingIndexPath());
+  if (!written) {
+    index_cache_.clear();
+    return;
+  }
+  FileStamp stamp;
+  if (!env_->Stamp(WorkingIndexPath(), &stamp).ok() || stamp.size != written->size() * 8) return;
+  index_cache_ = *written;
+  index_stamp_ = stamp;
+  index_cache_valid_ = true;
+}
+
+const std::vector<uint64_t>* CWordString::CachedWorkingIndex() {
+  if (read_only_) return &index_cache_;
+  FileStamp stamp;
+  if (!env_->Stamp(WorkingIndexPath(), &stamp).ok()) {
+    index_cache_.clear();
+    index_cache_valid_ = false;
+    return nullptr;
+  }
+  // Kept offsets serve while no write of this process came since, and the
+  // file is the one they were read from (for writes of other programs).
+  const uint64_t generation = Generation(WorkingIndexPath());
+  if (index_cache_valid_ && generation == index_generation_ && stamp == index_stamp_)
+    return &index_cache_;
+  index_cache_valid_ = false;
+  std::unique_ptr<File> f;
+  uint64_t size = 0;
+  if (!env_->Open(WorkingIndexPath(), OpenMode::kRead, &f).ok() || !f->Size(&size).ok() ||
+      size != stamp.size)
+    return nullptr;
+  index_cache_.resize(size / 8);
+  size_t got = 0;
+  if (!f->ReadAt(0, index_cache_.data(), index_cache_.size() * 8, &got).ok() ||
+      got != index_cache_.size() * 8) {
+    index_cache_.clear();
+    return nullptr;
+  }
+  // Written again meanwhile: not to be trusted.
+  FileStamp after;
+  if (!env_->Stamp(WorkingIndexPath(), &after).ok() || !(after == stamp) ||
+      Generation(WorkingIndexPath()) != generation)
+    return nullptr;
+  index_stamp_ = stamp;
+  index_generation_ = generation;
+  index_cache_valid_ = true;
+  return &index_cache_;
+}
+
+}  // namespace lexara
