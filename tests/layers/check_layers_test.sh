@@ -8,16 +8,13 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
-# expect FILE INCLUDE pass|fail [ALLOWED_FILE]
+# expect FILE INCLUDE pass|fail
 expect() {
-  local file=$1 inc=$2 want=$3 allowed=${4:-} tree out rc
+  local file=$1 inc=$2 want=$3 tree out rc
   tree=$(mktemp -d "$tmp/tree.XXXX")
   mkdir -p "$tree/$(dirname "$file")"
   printf '#include <vector>\n#include "%s"\n' "$inc" >"$tree/$file"
-  if [ -n "$allowed" ]; then
-    printf '# comment\n%s\n' "$allowed" >"$tree/allow.txt"
-  fi
-  out=$(bash "$check" "$tree" "$tree/allow.txt" 2>&1)
+  out=$(bash "$check" "$tree" 2>&1)
   rc=$?
   if { [ "$want" = pass ] && [ $rc -ne 0 ]; } || { [ "$want" = fail ] && [ $rc -eq 0 ]; }; then
     echo "FAIL: $file including \"$inc\" should $want (exit $rc):"
@@ -43,13 +40,21 @@ expect src/render/entry_html.cc wordbase/word_string.h pass
 expect src/render/entry_html.cc formats/tab.h fail
 expect src/render/entry_html.cc ui/web_view.h fail
 expect src/ui/input_pane.cc wordbase/word_string.h pass
+expect src/ui/input_pane.cc res/ids.h pass
+expect src/res/ids.h ui/pane_host.h fail
+expect src/res/ids.h wordbase/word_string.h pass
 expect src/editor/editor_view.cc ui/web_view.h pass
+expect src/dicts/select_dictionary.cc res/dict_ids.h pass
+expect src/ui/main_frame.cc editor/add_edit_dialog.h fail
+expect src/ui/input_pane.cc dicts/select_dictionary.h fail
+expect src/editor/word_commands.cc dicts/dictionary_host.h fail
+expect src/dicts/select_dictionary.cc editor/editor_host.h fail
 expect src/ui/input_pane.cc app/app.h fail
 expect src/ui/input_pane.cc ../app/app.h fail
 expect src/dicts/info_dialog.cc app/app.h fail
-expect src/ui/input_pane.cc app/app.h pass src/ui/input_pane.cc
-expect src/ui/input_pane.cc app/app.h fail src/ui/output_pane.cc
+expect src/editor/format_bar.cc app/app.h fail
 expect src/app/app.cc ui/main_frame.h pass
+expect src/app/commands.cc dicts/select_dictionary.h pass
 expect src/app/app.cc formats/import.h pass
 expect src/base/status.cc status.h pass
 expect tools/lexara-cli/main.cc app/app.h pass
