@@ -353,29 +353,16 @@ bool CWordString::IndexIsComplete() {
 }
 
 bool CWordString::CheckOffsetIndex(const std::vector<uint64_t>& records) {
+  // The records must be the ones the index build finds, one by one: each
+  // where the line before it ended, none left out, named twice or in the
+  // middle, and the end where indexing stops. The same single pass over
+  // the file (its mapping, no line copied), without a progress of its own.
   first_unordered_ = kNoPosition;
-  EntryReader reader(*this);
-  reader.SetWindow(kCheckWindow);
-  // The first record: the start of the file, or behind its byte-order mark.
-  if (records.empty() || !reader.OpenEntries() || records[0] != reader.FirstLine()) return false;
-  const uint64_t size = reader.EntriesSize();
-  const size_t n = records.size() - 1;
-  std::u16string line, previous;
-  // Each record is where the line before it ended: no line is left out, and
-  // none is named twice or in the middle.
-  for (size_t k = 0; k < n; ++k) {
-    const uint64_t offset = records[k];
-    if (offset >= size || !reader.LineAtOffset(offset, &line)) return false;
-    const uint64_t after = offset + line.size() * 2;
-    const uint64_t next = after + 2 <= size ? after + 2 : after;  // behind its line feed
-    if (records[k + 1] != next) return false;
-    if (k > 0 && first_unordered_ == kNoPosition && HeadwordOf(line) < HeadwordOf(previous))
-      first_unordered_ = k;
-    previous.swap(line);
-  }
-  // The end: the end of the file, or an empty line (IndexIsComplete has
-  // looked at the line feed there).
-  return !reader.failed() && records[n] <= size;
+  std::unique_ptr<File> dic;
+  if (records.empty() || !Note(env_->Open(EntryFilePath(), OpenMode::kRead, &dic))) return false;
+  std::vector<uint64_t> scanned;
+  if (!Note(ScanEntryLines(dic.get(), NullProgress(), &scanned, &first_unordered_))) return false;
+  return scanned == records;
 }
 
 bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
