@@ -19,7 +19,7 @@
 
 #include "config/config_file.h"
 #include "fuzz_util.h"
-#include "formats/import_export.h"
+#include "formats/import.h"
 #include "base/text.h"
 
 namespace lexara::fuzz {

@@ -14,7 +14,7 @@
 
 #include "test_util.h"
 #include "wordbase/dict_files.h"
-#include "formats/import_export.h"
+#include "formats/import.h"
 #include "base/text.h"
 #include "wordbase/word_string.h"
 

@@ -2,7 +2,8 @@
 // StarDict and tab text, on small fixtures written here (dictd pairs plain
 // and dictzipped, StarDict triples with 32- and 64-bit offsets and a .syn),
 // and on the installed mueller7-dict and dict-freedict-eng-rus.
-#include "formats/import_export.h"
+#include "formats/export.h"
+#include "formats/import.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "cli.h"
-#include "formats/import_export.h"
+#include "formats/export.h"
+#include "formats/import.h"
 #include "base/text.h"
 
 namespace lexara::cli {

@@ -1,6 +1,5 @@
-// Dictionaries in and out: reading the formats of dictd, StarDict and
-// tab-separated text into a new word base, and writing a word base out as
-// StarDict or tab-separated text.
+// Importing a dictionary: a source of dictd, StarDict or tab-separated text
+// (formats/source.h) read into a new word base.
 //
 // An imported entry is stored under the key of its source headword
 // (KeepLetters, then MapCase through the new record's case strings). Its
@@ -14,11 +13,6 @@
 // into spaces (an entry holds no line feed). Source articles whose headwords
 // fold to the same key are merged into one entry, in source order, joined
 // with <hr>, each with its own bold headword.
-//
-// An export writes each entry under the headword of its bold lead when that
-// lead folds back to the entry's key (and the article is what follows it),
-// else under the key with the whole entry text as the article; importing
-// the export therefore gives the same entries back.
 #pragma once
 
 #include <cstdint>
@@ -29,14 +23,12 @@
 
 #include "config/config_file.h"
 #include "base/env.h"
-#include "formats/import_source.h"
+#include "formats/source.h"
 #include "wordbase/keys.h"
 #include "base/progress.h"
 #include "base/prompts.h"
 
 namespace lexara {
-
-class CWordString;
 
 enum class CaseMode {
   kAuto,   // the 26 Latin pairs, then every other capital of the headwords
@@ -96,27 +88,8 @@ ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cf
                               std::u16string_view name, CaseMode cases, ProgressSink* progress,
                               Prompts* prompts, ImportCounts* counts, std::string* error);
 
-enum class ExportFormat { kStarDict, kTab };
-bool ParseExportFormat(std::string_view name, ExportFormat* format);
-
-struct ExportCounts {
-  uint64_t entries = 0;  // entries written
-  uint64_t skipped = 0;  // entries with an empty headword
-};
-
-// The headword and the article that an export writes for an entry of ws
-// (see the top of this file).
-void SplitEntry(const CWordString& ws, std::u16string_view key, std::u16string_view text,
-                std::u16string* headword, std::u16string* article);
-
-// Writes the open word base ws. kStarDict: target is a folder that exists;
-// NAME.ifo (version 2.4.2, sametypesequence=h), NAME.idx and NAME.dict are
-// written there, NAME being the current record's name. kTab: target is the
-// file, one "headword TAB article" line per entry, UTF-8, LF. Each file is
-// written under a ".part" name and renamed into place. False with *error
-// set when something cannot be read or written.
-bool ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
-                      ExportCounts* counts, std::string* error,
-                      ProgressSink* progress = NullProgress());
+// The headword as the bold lead of an imported entry shows it: control
+// characters as spaces, trimmed.
+std::u16string DisplayHeadword(std::u16string_view headword);
 
 }  // namespace lexara

@@ -1,15 +1,15 @@
-#include "formats/import_export.h"
+#include "formats/import.h"
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "base/text.h"
 #include "config/dict_info.h"
+#include "formats/compressed.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/entry_line.h"
-#include "formats/source_data.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -22,15 +22,6 @@ constexpr size_t kWriteBlock = 1 << 20;
 
 // --- text ----------------------------------------------------------------
 
-// The headword as the bold lead shows it: control characters as spaces,
-// trimmed.
-std::u16string DisplayHeadword(std::u16string_view headword) {
-  std::u16string h(headword);
-  for (char16_t& c : h)
-    if (c < 0x20 || c == 0x7F) c = u' ';
-  return Trim(h);
-}
-
 std::u16string Lead(std::u16string_view headword, std::u16string_view html) {
   std::u16string text = u"<b>" + EscapeText(DisplayHeadword(headword)) + u"</b>";
   if (!html.empty()) {
@@ -40,46 +31,7 @@ std::u16string Lead(std::u16string_view headword, std::u16string_view html) {
   return text;
 }
 
-std::u16string UnescapeText(std::u16string_view s) {
-  static constexpr std::pair<std::u16string_view, char16_t> kRefs[] = {
-      {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}};
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    bool replaced = false;
-    if (s[i] == u'&') {
-      for (const auto& [ref, c] : kRefs) {
-        if (s.substr(i, ref.size()) == ref) {
-          out.push_back(c);
-          i += ref.size();
-          replaced = true;
-          break;
-        }
-      }
-    }
-    if (!replaced) out.push_back(s[i++]);
-  }
-  return out;
-}
-
-void AppendBigEndian32(std::string* out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<char>(v >> shift & 0xFF));
-}
-
 // --- writing -------------------------------------------------------------
-
-// Writes bytes to path + ".part", syncs it and renames it to path.
-Status WriteReplacing(Env* env, const std::string& path, const std::string& bytes) {
-  const std::string part = path + ".part";
-  std::unique_ptr<File> f;
-  Status st = env->Open(part, OpenMode::kCreateFresh, &f);
-  for (size_t at = 0; st.ok() && at < bytes.size(); at += kWriteBlock)
-    st = f->Write(bytes.data() + at, std::min(kWriteBlock, bytes.size() - at));
-  if (st.ok()) st = f->Sync();
-  f.reset();
-  if (st.ok()) st = env->Rename(part, path);
-  if (!st.ok()) env->Remove(part);
-  return st;
-}
 
 // Writes the planned entries as key@text CR LF lines of UTF-16LE, as a save
 // does, reading the articles of each entry as it is written, and makes the
@@ -147,49 +99,20 @@ bool HasRecord(const AppConfig& cfg, const std::u16string& name) {
   return false;
 }
 
-// StarDict's order of an .idx: ASCII letters without case first, then the
-// bytes as they are.
-bool StarDictLess(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return x < y;
-  }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;  // std::string compares as unsigned char, as strcmp does
-}
-
-// A StarDict headword is at most 255 bytes: cut at a character boundary.
-void LimitWordBytes(std::string* word) {
-  if (word->size() <= 255) return;
-  size_t n = 255;
-  while (n > 0 && (static_cast<unsigned char>((*word)[n]) & 0xC0) == 0x80) --n;
-  word->resize(n);
-}
-
-std::string OneLine(std::u16string_view s) {
-  std::u16string t(s);
-  for (char16_t& c : t)
-    if (c == u'\r' || c == u'\n') c = u' ';
-  return Utf16ToUtf8(t);
-}
-
 }  // namespace
 
 // --- public --------------------------------------------------------------
 
+std::u16string DisplayHeadword(std::u16string_view headword) {
+  std::u16string h(headword);
+  for (char16_t& c : h)
+    if (c < 0x20 || c == 0x7F) c = u' ';
+  return Trim(h);
+}
+
 bool ParseCaseMode(std::string_view name, CaseMode* mode) {
   if (name == "auto") *mode = CaseMode::kAuto;
   else if (name == "latin") *mode = CaseMode::kLatin;
-  else return false;
-  return true;
-}
-
-bool ParseExportFormat(std::string_view name, ExportFormat* format) {
-  if (name == "stardict") *format = ExportFormat::kStarDict;
-  else if (name == "tab") *format = ExportFormat::kTab;
   else return false;
   return true;
 }
@@ -328,116 +251,6 @@ ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cf
   *cfg = std::move(next);
   counts->entries = plan.entries;
   return ImportResult::kDone;
-}
-
-void SplitEntry(const CWordString& ws, std::u16string_view key, std::u16string_view text,
-                std::u16string* headword, std::u16string* article) {
-  constexpr std::u16string_view kOpen = u"<b>", kClose = u"</b>";
-  if (text.starts_with(kOpen)) {
-    const size_t close = text.find(kClose, kOpen.size());
-    if (close != std::u16string_view::npos) {
-      const std::u16string_view lead = text.substr(kOpen.size(), close - kOpen.size());
-      const std::u16string_view rest = text.substr(close + kClose.size());
-      if ((rest.empty() || rest[0] == u' ') && lead.find(u'<') == std::u16string_view::npos) {
-        std::u16string word = UnescapeText(lead);
-        // Only a lead that an import would write again the same way, under
-        // the same key.
-        if (!word.empty() && DisplayHeadword(word) == word && EscapeText(word) == lead &&
-            ws.MapCase(KeepLetters(word)) == key) {
-          *headword = std::move(word);
-          *article = std::u16string(rest.empty() ? rest : rest.substr(1));
-          return;
-        }
-      }
-    }
-  }
-  *headword = DisplayHeadword(key);
-  *article = std::u16string(text);
-}
-
-bool ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
-                      ExportCounts* counts, std::string* error, ProgressSink* progress) {
-  *counts = {};
-  error->clear();
-  Env* env = ws.env();
-  struct Item {
-    std::string word, article;  // UTF-8
-  };
-  std::vector<Item> items;
-  {
-    EntryReader reader(ws);
-    reader.SetWindow(1 << 20);
-    const uint64_t n = reader.Count();
-    if (!reader.OpenEntries()) {
-      *error = "cannot read " + ws.EntryFilePath();
-      return false;
-    }
-    ProgressPhase phase(progress, u"Exporting", n);
-    items.reserve(n);
-    std::u16string line, headword, article;
-    for (uint64_t i = 0; i < n; ++i) {
-      reader.LineAt(i, &line);
-      if (line.empty()) {
-        *error = "cannot read entry " + std::to_string(i) + " of " + ws.EntryFilePath();
-        return false;
-      }
-      SplitEntry(ws, HeadwordOf(line), GetEntryText(line), &headword, &article);
-      if (headword.empty()) {
-        ++counts->skipped;
-        continue;
-      }
-      items.push_back({Utf16ToUtf8(headword), OneLine(article)});
-      phase.At(i + 1);
-    }
-  }
-
-  if (format == ExportFormat::kTab) {
-    std::string out;
-    for (const Item& it : items) out += it.word + '\t' + it.article + '\n';
-    if (Status st = WriteReplacing(env, target, out); !st.ok()) {
-      *error = "cannot write " + target + ": " + st.message();
-      return false;
-    }
-    counts->entries = items.size();
-    return true;
-  }
-
-  for (Item& it : items) LimitWordBytes(&it.word);
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& a, const Item& b) { return StarDictLess(a.word, b.word); });
-  std::string idx, dict;
-  for (const Item& it : items) {
-    if (dict.size() + it.article.size() > 0xFFFFFFFFu) {
-      *error = "the articles do not fit the 32-bit offsets of a StarDict 2.4.2 dictionary";
-      return false;
-    }
-    idx += it.word;
-    idx.push_back('\0');
-    AppendBigEndian32(&idx, static_cast<uint32_t>(dict.size()));
-    AppendBigEndian32(&idx, static_cast<uint32_t>(it.article.size()));
-    dict += it.article;
-  }
-  const CDictInfo& record = ws.config()->CurrentDict();
-  std::string ifo = "StarDict's dict ifo file\nversion=2.4.2\n";
-  ifo += "bookname=" + OneLine(record.m_strName) + "\n";
-  ifo += "wordcount=" + std::to_string(items.size()) + "\n";
-  ifo += "idxfilesize=" + std::to_string(idx.size()) + "\n";
-  if (!record.m_strInfo.empty()) ifo += "description=" + OneLine(record.m_strInfo) + "\n";
-  ifo += "sametypesequence=h\n";
-
-  std::string stem = target;
-  if (!stem.empty() && stem.back() != '/') stem += '/';
-  stem += Utf16ToUtf8(record.m_strName);
-  // The .ifo last: a reader finds the dictionary only when it is whole.
-  for (const auto& [ext, bytes] : {std::pair<const char*, const std::string*>{".dict", &dict},
-                                   {".idx", &idx}, {".ifo", &ifo}}) {
-    if (Status st = WriteReplacing(env, stem + ext, *bytes); !st.ok()) {
-      *error = "cannot write " + stem + ext + ": " + st.message();
-      return false;
-    }
-  }
-  counts->entries = items.size();
-  return true;
 }
 
 }  // namespace lexara

@@ -1,4 +1,4 @@
-#include "formats/source_data.h"
+#include "formats/compressed.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,8 @@
 // The files of an import source as bytes, read with bounded memory: a plain
 // file as it is, a dictzip file chunk by chunk through its chunk table, and
 // any other gzip file inflated as a stream, never whole. Used by the source
-// readers (import_source.cc) only.
+// readers (dictd.cc, stardict.cc, tab.cc); the import and the export show
+// their progress with ProgressPhase.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "base/env.h"
-#include "formats/import_source.h"
+#include "formats/source.h"
 #include "base/progress.h"
 
 namespace lexara::source_data {

@@ -1,0 +1,164 @@
+#include "formats/dictd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <numeric>
+
+#include "base/text.h"
+#include "formats/reader_util.h"
+
+namespace lexara {
+
+using source_data::ArticleData;
+using source_data::ByteStream;
+using source_data::Fault;
+using source_data::kNoPlace;
+using source_data::kUnknownSize;
+using source_data::ProgressPhase;
+using source_data::Range;
+using source_data::StreamReader;
+using Got = StreamReader::Got;
+
+using namespace source_data;  // the readers' shared helpers
+
+namespace {
+
+// A number in dictd's index: base64 digits, most significant first.
+bool DecodeDictdNumber(std::string_view digits, uint64_t* value, size_t* bad) {
+  static constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (digits.empty() || digits.size() > 10) {
+    *bad = 0;
+    return false;
+  }
+  uint64_t v = 0;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const size_t d = kDigits.find(digits[i]);
+    if (d == std::string_view::npos) {
+      *bad = i;
+      return false;
+    }
+    v = v * 64 + d;
+  }
+  *value = v;
+  return true;
+}
+
+class DictdSource final : public Source {
+ public:
+  bool Open(Env* env, const std::string& index_path, SourceError* error, ProgressSink* progress);
+  bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
+    std::string bytes;
+    if (body >= ranges_.size() ||
+        !data_->Read(ranges_[body].offset, ranges_[body].length, &bytes, error))
+      return false;
+    *html = PlainTextToHtml(DecodeSourceText(bytes));
+    return true;
+  }
+
+ private:
+  std::unique_ptr<ArticleData> data_;
+  std::vector<Range> ranges_;  // one per article; a body is the number of one
+};
+
+bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* error,
+                       ProgressSink* progress) {
+  std::unique_ptr<StreamReader> index;
+  uint64_t index_size = 0;
+  if (!OpenPlainReader(env, index_path, &index, &index_size, error)) return false;
+  const std::string stem =
+      EndsWith(index_path, ".index") ? index_path.substr(0, index_path.size() - 6) : index_path;
+  const std::string dict_path = FirstExisting(env, stem, {".dict.dz", ".dict"});
+  if (dict_path.empty()) {
+    *error = Fault(index_path, kNoPlace, "has no " + stem + ".dict.dz or " + stem + ".dict beside it");
+    return false;
+  }
+  if (!source_data::OpenArticleData(env, dict_path, &data_, error)) return false;
+
+  ProgressPhase phase(progress, u"Reading", index_size);
+  std::vector<uint64_t> line_starts, line_numbers;  // of each article, for messages
+  std::string text;
+  for (uint64_t line_number = 1;; ++line_number) {
+    const uint64_t line_start = index->position();
+    const Got got = index->ReadUntil('\n', kMaxIndexLineBytes, &text, error);
+    if (got == Got::kEnd) break;
+    if (got == Got::kError) return false;
+    const std::string where = "line " + std::to_string(line_number) + ": ";
+    if (got == Got::kTooLong) {
+      *error = Fault(index_path, line_start, where + "longer than " + Bytes(kMaxIndexLineBytes));
+      return false;
+    }
+    phase.At(index->position());
+    std::string_view line(text);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::vector<std::string_view> fields;
+    for (size_t b = 0;;) {
+      const size_t tab = line.find('\t', b);
+      fields.push_back(line.substr(b, tab == std::string_view::npos ? line.npos : tab - b));
+      if (tab == std::string_view::npos) break;
+      b = tab + 1;
+    }
+    if (fields.size() < 3) {
+      *error = Fault(index_path, line_start,
+                     where + "a headword, an offset and a length separated by tabs expected");
+      return false;
+    }
+    uint64_t nums[2];
+    for (int k = 0; k < 2; ++k) {
+      size_t bad = 0;
+      if (!DecodeDictdNumber(fields[1 + k], &nums[k], &bad)) {
+        *error = Fault(index_path, line_start + static_cast<uint64_t>(fields[1 + k].data() - text.data()) + bad,
+                       where + (k == 0 ? "the offset" : "the length") + " is not a dictd number");
+        return false;
+      }
+    }
+    // dictfmt's database entries describe the database, not words.
+    const std::string_view word = fields[0];
+    if (word.starts_with("00database") || word.starts_with("00-database-")) continue;
+    const Range r{nums[0], nums[1]};
+    if (!CheckRange(index_path, line_start, where, r, dict_path, *data_, error)) return false;
+    // A fourth field, when dictfmt kept it, is the headword as written.
+    const std::string_view shown = fields.size() >= 4 && !fields[3].empty() ? fields[3] : word;
+    articles_.push_back({DecodeSourceText(shown), ranges_.size()});
+    ranges_.push_back(r);
+    line_starts.push_back(line_start);
+    line_numbers.push_back(line_number);
+  }
+
+  if (!PrepareData(
+          data_.get(), ranges_,
+          [&](size_t k) {
+            return NamedAt{line_starts[k], "line " + std::to_string(line_numbers[k]) + ": "};
+          },
+          index_path, dict_path, error))
+    return false;
+
+  // Lines that point at the same bytes share a body: the first of them.
+  std::vector<uint32_t> order(articles_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return ranges_[a].offset != ranges_[b].offset ? ranges_[a].offset < ranges_[b].offset
+                                                  : ranges_[a].length < ranges_[b].length;
+  });
+  for (size_t k = 1; k < order.size(); ++k) {
+    const Range& a = ranges_[order[k - 1]];
+    const Range& b = ranges_[order[k]];
+    if (a.offset == b.offset && a.length == b.length)
+      articles_[order[k]].body = articles_[order[k - 1]].body;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenDictdSource(Env* env, const std::string& path, std::unique_ptr<Source>* source,
+                     SourceError* error, ProgressSink* progress) {
+  auto s = std::make_unique<DictdSource>();
+  if (!s->Open(env, path, error, progress)) return false;
+  *source = std::move(s);
+  return true;
+}
+
+}  // namespace lexara

@@ -1,0 +1,143 @@
+#include "formats/export.h"
+
+#include <memory>
+#include <utility>
+
+#include "base/text.h"
+#include "formats/compressed.h"
+#include "formats/import.h"
+#include "formats/stardict.h"
+#include "formats/tab.h"
+#include "wordbase/entry_line.h"
+#include "wordbase/word_string.h"
+
+namespace lexara {
+namespace {
+
+using source_data::ProgressPhase;
+
+// Blocks in which the exports are written.
+constexpr size_t kWriteBlock = 1 << 20;
+
+std::u16string UnescapeText(std::u16string_view s) {
+  static constexpr std::pair<std::u16string_view, char16_t> kRefs[] = {
+      {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}};
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    bool replaced = false;
+    if (s[i] == u'&') {
+      for (const auto& [ref, c] : kRefs) {
+        if (s.substr(i, ref.size()) == ref) {
+          out.push_back(c);
+          i += ref.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out.push_back(s[i++]);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Writes bytes to path + ".part", syncs it and renames it to path.
+Status WriteReplacing(Env* env, const std::string& path, const std::string& bytes) {
+  const std::string part = path + ".part";
+  std::unique_ptr<File> f;
+  Status st = env->Open(part, OpenMode::kCreateFresh, &f);
+  for (size_t at = 0; st.ok() && at < bytes.size(); at += kWriteBlock)
+    st = f->Write(bytes.data() + at, std::min(kWriteBlock, bytes.size() - at));
+  if (st.ok()) st = f->Sync();
+  f.reset();
+  if (st.ok()) st = env->Rename(part, path);
+  if (!st.ok()) env->Remove(part);
+  return st;
+}
+
+std::string OneLine(std::u16string_view s) {
+  std::u16string t(s);
+  for (char16_t& c : t)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  return Utf16ToUtf8(t);
+}
+
+bool ParseExportFormat(std::string_view name, ExportFormat* format) {
+  if (name == "stardict") *format = ExportFormat::kStarDict;
+  else if (name == "tab") *format = ExportFormat::kTab;
+  else return false;
+  return true;
+}
+
+void SplitEntry(const CWordString& ws, std::u16string_view key, std::u16string_view text,
+                std::u16string* headword, std::u16string* article) {
+  constexpr std::u16string_view kOpen = u"<b>", kClose = u"</b>";
+  if (text.starts_with(kOpen)) {
+    const size_t close = text.find(kClose, kOpen.size());
+    if (close != std::u16string_view::npos) {
+      const std::u16string_view lead = text.substr(kOpen.size(), close - kOpen.size());
+      const std::u16string_view rest = text.substr(close + kClose.size());
+      if ((rest.empty() || rest[0] == u' ') && lead.find(u'<') == std::u16string_view::npos) {
+        std::u16string word = UnescapeText(lead);
+        // Only a lead that an import would write again the same way, under
+        // the same key.
+        if (!word.empty() && DisplayHeadword(word) == word && EscapeText(word) == lead &&
+            ws.MapCase(KeepLetters(word)) == key) {
+          *headword = std::move(word);
+          *article = std::u16string(rest.empty() ? rest : rest.substr(1));
+          return;
+        }
+      }
+    }
+  }
+  *headword = DisplayHeadword(key);
+  *article = std::u16string(text);
+}
+
+bool ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
+                      ExportCounts* counts, std::string* error, ProgressSink* progress) {
+  *counts = {};
+  error->clear();
+  Env* env = ws.env();
+  std::vector<ExportItem> items;
+  {
+    EntryReader reader(ws);
+    reader.SetWindow(1 << 20);
+    const uint64_t n = reader.Count();
+    if (!reader.OpenEntries()) {
+      *error = "cannot read " + ws.EntryFilePath();
+      return false;
+    }
+    ProgressPhase phase(progress, u"Exporting", n);
+    items.reserve(n);
+    std::u16string line, headword, article;
+    for (uint64_t i = 0; i < n; ++i) {
+      reader.LineAt(i, &line);
+      if (line.empty()) {
+        *error = "cannot read entry " + std::to_string(i) + " of " + ws.EntryFilePath();
+        return false;
+      }
+      SplitEntry(ws, HeadwordOf(line), GetEntryText(line), &headword, &article);
+      if (headword.empty()) {
+        ++counts->skipped;
+        continue;
+      }
+      items.push_back({Utf16ToUtf8(headword), OneLine(article)});
+      phase.At(i + 1);
+    }
+  }
+  const uint64_t counted = items.size();
+
+  const Status st = format == ExportFormat::kTab
+                        ? WriteTab(env, target, items)
+                        : WriteStarDict(env, target, std::move(items), ws.config()->CurrentDict());
+  if (!st.ok()) {
+    *error = st.message();
+    return false;
+  }
+  counts->entries = counted;
+  return true;
+}
+
+}  // namespace lexara

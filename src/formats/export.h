@@ -1,0 +1,57 @@
+// Exporting a dictionary: the open word base written out as StarDict or
+// tab-separated text (the writers are in stardict.cc and tab.cc).
+//
+// An export writes each entry under the headword of its bold lead when that
+// lead folds back to the entry's key (and the article is what follows it),
+// else under the key with the whole entry text as the article; importing
+// the export therefore gives the same entries back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/env.h"
+#include "base/progress.h"
+#include "base/status.h"
+
+namespace lexara {
+
+class CWordString;
+
+enum class ExportFormat { kStarDict, kTab };
+bool ParseExportFormat(std::string_view name, ExportFormat* format);
+
+struct ExportCounts {
+  uint64_t entries = 0;  // entries written
+  uint64_t skipped = 0;  // entries with an empty headword
+};
+
+// The headword and the article that an export writes for an entry of ws
+// (see the top of this file).
+void SplitEntry(const CWordString& ws, std::u16string_view key, std::u16string_view text,
+                std::u16string* headword, std::u16string* article);
+
+// Writes the open word base ws. kStarDict: target is a folder that exists;
+// NAME.ifo (version 2.4.2, sametypesequence=h), NAME.idx and NAME.dict are
+// written there, NAME being the current record's name. kTab: target is the
+// file, one "headword TAB article" line per entry, UTF-8, LF. Each file is
+// written under a ".part" name and renamed into place. False with *error
+// set when something cannot be read or written.
+bool ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
+                      ExportCounts* counts, std::string* error,
+                      ProgressSink* progress = NullProgress());
+
+// One entry as the writers take it: UTF-8, the article on one line.
+struct ExportItem {
+  std::string word, article;
+};
+
+// Writes bytes to path + ".part", syncs it and renames it to path.
+Status WriteReplacing(Env* env, const std::string& path, const std::string& bytes);
+
+// Text as one line of UTF-8: line breaks as spaces.
+std::string OneLine(std::u16string_view s);
+
+}  // namespace lexara

@@ -1,0 +1,78 @@
+// What the readers of the source formats (dictd.cc, stardict.cc, tab.cc)
+// share: the limits of what they read, UTF-8 checks, and the checks and
+// messages of the ranges an index names. Used by those readers only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/env.h"
+#include "formats/compressed.h"
+#include "formats/source.h"
+
+namespace lexara::source_data {
+
+// The longest headword, dictd index line and StarDict .ifo read.
+inline constexpr size_t kMaxHeadwordBytes = size_t{1} << 20;
+inline constexpr size_t kMaxIndexLineBytes = 2 * kMaxHeadwordBytes;
+inline constexpr uint64_t kMaxIfoBytes = uint64_t{1} << 20;
+
+// Whether s ends with tail.
+bool EndsWith(std::string_view s, std::string_view tail);
+
+// Length of the well-formed UTF-8 sequence at s[i], 0 when there is none
+// (the same rules as Utf8ToUtf16: no overlong forms, no surrogates).
+size_t Utf8SequenceAt(std::string_view s, size_t i);
+
+// The offset of the first byte that does not start a well-formed sequence,
+// or npos.
+size_t FirstBadUtf8(std::string_view s);
+
+// Text of a source that declares no encoding of its own: UTF-8, or Latin-1
+// when it is not well-formed UTF-8 (older dictd databases are 8-bit).
+std::u16string DecodeSourceText(std::string_view bytes);
+
+// The 32-bit number at p, most significant byte first.
+uint32_t BigEndian32(const unsigned char* p);
+
+// "N bytes".
+std::string Bytes(uint64_t n);
+
+// The message for a range of the data that an index names wrongly.
+std::string RangeFault(const std::string& where, const Range& r, const std::string& data_path,
+                       const ArticleData& data, const char* fault);
+
+// Checks a range where the index names it: within a data file of known
+// size, and not longer than an article may be. (A gzip stream's size is
+// known only once Prepare has inflated it.)
+bool CheckRange(const std::string& index_path, uint64_t place, const std::string& where,
+                const Range& r, const std::string& data_path, const ArticleData& data,
+                SourceError* error);
+
+// Where an index names its ranges, for messages: the byte of the line or
+// record and the "line N: " or "word N: " that starts the message.
+struct NamedAt {
+  uint64_t place;
+  std::string where;
+};
+
+// Prepares the data for reading the ranges; a range that runs past the end
+// of a gzip stream is named as the index names it.
+bool PrepareData(ArticleData* data, const std::vector<Range>& ranges,
+                 const std::function<NamedAt(size_t)>& named, const std::string& index_path,
+                 const std::string& data_path, SourceError* error);
+
+// A file read in order as it is, with its size.
+bool OpenPlainReader(Env* env, const std::string& path, std::unique_ptr<StreamReader>* reader,
+                     uint64_t* size, SourceError* error);
+
+// The first of the files stem + ext that exists, or "".
+std::string FirstExisting(Env* env, const std::string& stem,
+                          std::initializer_list<const char*> exts);
+
+}  // namespace lexara::source_data

@@ -1,0 +1,388 @@
+#include "formats/stardict.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <numeric>
+
+#include "base/text.h"
+#include "formats/reader_util.h"
+
+namespace lexara {
+
+using source_data::ArticleData;
+using source_data::ByteStream;
+using source_data::Fault;
+using source_data::kNoPlace;
+using source_data::kUnknownSize;
+using source_data::ProgressPhase;
+using source_data::Range;
+using source_data::StreamReader;
+using Got = StreamReader::Got;
+
+using namespace source_data;  // the readers' shared helpers
+
+namespace {
+
+// Entry markup of one StarDict field of type t.
+void AppendField(char type, std::string_view field, std::u16string* html) {
+  if (std::isupper(static_cast<unsigned char>(type))) return;  // sound, picture: no text
+  std::u16string text = DecodeSourceText(field);
+  std::u16string part = (type == 'h' || type == 'g') ? HtmlToLine(text) : PlainTextToHtml(text);
+  if (part.empty()) return;
+  if (!html->empty()) *html += u"<br>";
+  *html += part;
+}
+
+// The fields of one article: with a sametypesequence, the types are given
+// and the last field runs to the end of the article; without it, every
+// field starts with its type.
+bool DecodeArticle(std::string_view data, std::string_view types, const std::string& file,
+                   uint64_t offset, const std::string& where, std::u16string* html,
+                   SourceError* error) {
+  size_t pos = 0;
+  const auto fail = [&](const std::string& what) {
+    *error = Fault(file, offset + pos, where + what);
+    return false;
+  };
+  const auto field = [&](char type, bool last, std::string_view* out) {
+    if (std::isupper(static_cast<unsigned char>(type))) {
+      if (last && !types.empty()) {
+        *out = data.substr(pos);
+        pos = data.size();
+        return true;
+      }
+      if (data.size() - pos < 4) return fail("a field of type '" + std::string(1, type) + "' is cut short");
+      const uint32_t n = BigEndian32(reinterpret_cast<const unsigned char*>(data.data() + pos));
+      if (n > data.size() - pos - 4) return fail("a field of type '" + std::string(1, type) + "' is cut short");
+      *out = data.substr(pos + 4, n);
+      pos += 4 + n;
+      return true;
+    }
+    const size_t zero = data.find('\0', pos);
+    if (zero == std::string_view::npos) {
+      // Only the last field of a sametypesequence goes without its zero;
+      // a last field that lacks it otherwise is taken as it is too.
+      *out = data.substr(pos);
+      pos = data.size();
+      return last || types.empty() ? true : fail("a field of type '" + std::string(1, type) + "' has no end");
+    }
+    *out = data.substr(pos, zero - pos);
+    pos = last && !types.empty() ? data.size() : zero + 1;
+    return true;
+  };
+  std::string_view f;
+  if (!types.empty()) {
+    for (size_t k = 0; k < types.size(); ++k) {
+      if (!field(types[k], k + 1 == types.size(), &f)) return false;
+      AppendField(types[k], f, html);
+    }
+    return true;
+  }
+  while (pos < data.size()) {
+    const char type = data[pos++];
+    if (!std::isalpha(static_cast<unsigned char>(type))) return fail("a field has no type");
+    if (!field(type, false, &f)) return false;
+    AppendField(type, f, html);
+  }
+  return true;
+}
+
+class StarDictSource final : public Source {
+ public:
+  bool Open(Env* env, const std::string& ifo_path, SourceError* error, ProgressSink* progress);
+  bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
+    std::string bytes;
+    if (body >= ranges_.size() ||
+        !data_->Read(ranges_[body].offset, ranges_[body].length, &bytes, error))
+      return false;
+    html->clear();
+    const std::string where = "the article of word " + std::to_string(body + 1) + ": ";
+    if (!DecodeArticle(bytes, types_, dict_path_, ranges_[body].offset, where, html, error)) {
+      if (!data_->Where().empty()) error->what += " (in the uncompressed data)";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  bool ReadIdx(Env* env, const std::string& idx_path, uint64_t idx_size, uint64_t word_count,
+               size_t offset_bytes, ProgressSink* progress, std::vector<uint64_t>* records,
+               SourceError* error);
+  bool ReadSyn(Env* env, const std::string& syn_path, uint64_t word_count,
+               const std::map<std::string, std::string>& keys, SourceError* error);
+
+  std::unique_ptr<ArticleData> data_;
+  std::string dict_path_, types_;
+  std::vector<Range> ranges_;  // of word k
+};
+
+bool StarDictSource::Open(Env* env, const std::string& ifo_path, SourceError* error,
+                          ProgressSink* progress) {
+  std::string ifo;
+  {
+    std::unique_ptr<File> f;
+    uint64_t size = 0;
+    Status st = env->Open(ifo_path, OpenMode::kRead, &f);
+    if (st.ok()) st = f->Size(&size);
+    if (st.ok() && size > kMaxIfoBytes) {
+      *error = Fault(ifo_path, kNoPlace,
+                     "is " + Bytes(size) + " long; an .ifo of more than " + Bytes(kMaxIfoBytes) +
+                         " is not read");
+      return false;
+    }
+    if (st.ok()) {
+      f.reset();
+      st = ReadWholeFile(env, ifo_path, &ifo);
+    }
+    if (!st.ok()) {
+      *error = Fault(ifo_path, kNoPlace, "cannot be read: " + st.message());
+      return false;
+    }
+  }
+  if (ifo.starts_with("\xEF\xBB\xBF")) ifo.erase(0, 3);
+  std::map<std::string, std::string> keys;
+  bool magic = false;
+  for (size_t start = 0; start < ifo.size();) {
+    size_t end = ifo.find('\n', start);
+    if (end == std::string::npos) end = ifo.size();
+    std::string line = ifo.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (start == 0) {
+      magic = line == "StarDict's dict ifo file";
+    } else if (const size_t eq = line.find('='); eq != std::string::npos) {
+      keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    start = end + 1;
+  }
+  if (!magic) {
+    *error = Fault(ifo_path, 0, "does not start with \"StarDict's dict ifo file\"");
+    return false;
+  }
+  const std::string version = keys["version"];
+  if (version != "2.4.2" && version != "3.0.0") {
+    *error = Fault(ifo_path, kNoPlace, "version \"" + version + "\" is not 2.4.2 or 3.0.0");
+    return false;
+  }
+  uint64_t word_count = 0, idx_size = 0;
+  if (!ParseU64(keys["wordcount"], &word_count) ||
+      !ParseU64(keys["idxfilesize"], &idx_size)) {
+    *error = Fault(ifo_path, kNoPlace, "needs a wordcount and an idxfilesize");
+    return false;
+  }
+  const std::string bits = keys.count("idxoffsetbits") ? keys["idxoffsetbits"] : "32";
+  if (bits != "32" && bits != "64") {
+    *error = Fault(ifo_path, kNoPlace, "idxoffsetbits is " + bits + ", not 32 or 64");
+    return false;
+  }
+  const size_t offset_bytes = bits == "64" ? 8 : 4;
+  types_ = keys["sametypesequence"];
+
+  const std::string stem =
+      EndsWith(ifo_path, ".ifo") ? ifo_path.substr(0, ifo_path.size() - 4) : ifo_path;
+  const std::string idx_path = FirstExisting(env, stem, {".idx", ".idx.gz"});
+  dict_path_ = FirstExisting(env, stem, {".dict", ".dict.dz"});
+  if (idx_path.empty() || dict_path_.empty()) {
+    *error = Fault(ifo_path, kNoPlace,
+                   "has no " + stem + (idx_path.empty() ? ".idx or .idx.gz" : ".dict or .dict.dz") +
+                       " beside it");
+    return false;
+  }
+  if (!source_data::OpenArticleData(env, dict_path_, &data_, error)) return false;
+  std::vector<uint64_t> records;  // where each word's record starts, for messages
+  if (!ReadIdx(env, idx_path, idx_size, word_count, offset_bytes, progress, &records, error))
+    return false;
+  if (!PrepareData(
+          data_.get(), ranges_,
+          [&](size_t k) { return NamedAt{records[k], "word " + std::to_string(k + 1) + ": "}; },
+          idx_path, dict_path_, error))
+    return false;
+  if (const std::string syn_path = FirstExisting(env, stem, {".syn"}); !syn_path.empty())
+    return ReadSyn(env, syn_path, word_count, keys, error);
+  return true;
+}
+
+// The .idx: records of a word, a zero byte, the offset and the size of its
+// article (big-endian). Its size must be the .ifo's idxfilesize; a gzip
+// stream is inflated no further than one byte past it.
+bool StarDictSource::ReadIdx(Env* env, const std::string& idx_path, uint64_t idx_size,
+                             uint64_t word_count, size_t offset_bytes, ProgressSink* progress,
+                             std::vector<uint64_t>* records, SourceError* error) {
+  std::unique_ptr<ByteStream> stream;
+  if (!source_data::OpenStream(env, idx_path, true, &stream, error)) return false;
+  const std::string where_data = stream->Where();
+  const auto size_fault = [&](uint64_t size) {
+    *error = Fault(idx_path, size,
+                   "holds " + Bytes(size) + where_data + ", the .ifo says " + std::to_string(idx_size));
+    return false;
+  };
+  if (stream->KnownSize() != kUnknownSize && stream->KnownSize() != idx_size)
+    return size_fault(stream->KnownSize());
+  StreamReader idx(std::move(stream));
+
+  ProgressPhase phase(progress, u"Reading", idx_size);
+  std::string word, numbers;
+  for (;;) {
+    const uint64_t record = idx.position();
+    const std::string where = "word " + std::to_string(ranges_.size() + 1) + ": ";
+    Got got = idx.ReadUntil('\0', kMaxHeadwordBytes, &word, error);
+    if (got == Got::kPiece) got = idx.ReadExact(offset_bytes + 4, &numbers, error);
+    if (got == Got::kError) return false;
+    if (idx.position() > idx_size) {
+      *error = Fault(idx_path, idx_size,
+                     "holds more than " + Bytes(idx_size) + where_data + ", the .ifo says " +
+                         std::to_string(idx_size));
+      return false;
+    }
+    if (got == Got::kEnd || got == Got::kCutShort) {
+      if (idx.position() != idx_size) return size_fault(idx.position());
+      if (got == Got::kEnd) break;
+      *error = Fault(idx_path, record, where + "the record is cut short");
+      return false;
+    }
+    if (got == Got::kTooLong) {
+      *error = Fault(idx_path, record, where + "the word is longer than " + Bytes(kMaxHeadwordBytes));
+      return false;
+    }
+    if (ranges_.size() == word_count) {
+      *error = Fault(idx_path, record, "holds more than " + std::to_string(word_count) +
+                                           " words, the .ifo says " + std::to_string(word_count));
+      return false;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(numbers.data());
+    uint64_t offset = BigEndian32(p);
+    if (offset_bytes == 8) offset = offset << 32 | BigEndian32(p + 4);
+    const Range r{offset, BigEndian32(p + offset_bytes)};
+    if (!CheckRange(idx_path, record, where, r, dict_path_, *data_, error)) return false;
+    articles_.push_back({DecodeSourceText(word), ranges_.size()});
+    ranges_.push_back(r);
+    records->push_back(record);
+    phase.At(idx.position());
+  }
+  if (ranges_.size() != word_count) {
+    *error = Fault(idx_path, idx_size,
+                   "holds " + std::to_string(ranges_.size()) + " words, the .ifo says " +
+                       std::to_string(word_count));
+    return false;
+  }
+  return true;
+}
+
+// Synonyms: each a headword and the number of its word in the .idx; each
+// becomes an article with its word's text.
+bool StarDictSource::ReadSyn(Env* env, const std::string& syn_path, uint64_t word_count,
+                             const std::map<std::string, std::string>& keys, SourceError* error) {
+  std::unique_ptr<StreamReader> syn;
+  uint64_t size = 0;
+  if (!OpenPlainReader(env, syn_path, &syn, &size, error)) return false;
+  std::string word, number;
+  uint64_t synonyms = 0;
+  for (;;) {
+    const uint64_t pos = syn->position();
+    Got got = syn->ReadUntil('\0', kMaxHeadwordBytes, &word, error);
+    if (got == Got::kEnd) break;
+    if (got == Got::kPiece) got = syn->ReadExact(4, &number, error);
+    if (got == Got::kError) return false;
+    const std::string where = "synonym " + std::to_string(synonyms + 1) + ": ";
+    if (got != Got::kPiece) {
+      *error = Fault(syn_path, pos,
+                     where + (got == Got::kTooLong ? "the word is longer than " + Bytes(kMaxHeadwordBytes)
+                                                   : std::string("the record is cut short")));
+      return false;
+    }
+    const uint32_t target = BigEndian32(reinterpret_cast<const unsigned char*>(number.data()));
+    if (target >= word_count) {
+      *error = Fault(syn_path, pos,
+                     where + "points at word " + std::to_string(target) + " of " +
+                         std::to_string(word_count));
+      return false;
+    }
+    articles_.push_back({DecodeSourceText(word), target});
+    ++synonyms;
+  }
+  uint64_t expected = 0;
+  if (const auto it = keys.find("synwordcount");
+      it != keys.end() && ParseU64(it->second, &expected) && expected != synonyms) {
+    *error = Fault(syn_path, syn->position(),
+                   "holds " + std::to_string(synonyms) + " synonyms, the .ifo says " +
+                       std::to_string(expected));
+    return false;
+  }
+  return true;
+}
+
+// --- writing ---------------------------------------------------------------
+
+void AppendBigEndian32(std::string* out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<char>(v >> shift & 0xFF));
+}
+
+// StarDict's order of an .idx: ASCII letters without case first, then the
+// bytes as they are.
+bool StarDictLess(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // std::string compares as unsigned char, as strcmp does
+}
+
+// A StarDict headword is at most 255 bytes: cut at a character boundary.
+void LimitWordBytes(std::string* word) {
+  if (word->size() <= 255) return;
+  size_t n = 255;
+  while (n > 0 && (static_cast<unsigned char>((*word)[n]) & 0xC0) == 0x80) --n;
+  word->resize(n);
+}
+
+}  // namespace
+
+bool OpenStarDictSource(Env* env, const std::string& path, std::unique_ptr<Source>* source,
+                        SourceError* error, ProgressSink* progress) {
+  auto s = std::make_unique<StarDictSource>();
+  if (!s->Open(env, path, error, progress)) return false;
+  *source = std::move(s);
+  return true;
+}
+
+Status WriteStarDict(Env* env, const std::string& folder, std::vector<ExportItem> items,
+                     const CDictInfo& record) {
+  for (ExportItem& it : items) LimitWordBytes(&it.word);
+  std::stable_sort(items.begin(), items.end(),
+                   [](const ExportItem& a, const ExportItem& b) { return StarDictLess(a.word, b.word); });
+  std::string idx, dict;
+  for (const ExportItem& it : items) {
+    if (dict.size() + it.article.size() > 0xFFFFFFFFu) {
+      return Status::InvalidArgument(
+          "the articles do not fit the 32-bit offsets of a StarDict 2.4.2 dictionary");
+    }
+    idx += it.word;
+    idx.push_back('\0');
+    AppendBigEndian32(&idx, static_cast<uint32_t>(dict.size()));
+    AppendBigEndian32(&idx, static_cast<uint32_t>(it.article.size()));
+    dict += it.article;
+  }
+  std::string ifo = "StarDict's dict ifo file\nversion=2.4.2\n";
+  ifo += "bookname=" + OneLine(record.m_strName) + "\n";
+  ifo += "wordcount=" + std::to_string(items.size()) + "\n";
+  ifo += "idxfilesize=" + std::to_string(idx.size()) + "\n";
+  if (!record.m_strInfo.empty()) ifo += "description=" + OneLine(record.m_strInfo) + "\n";
+  ifo += "sametypesequence=h\n";
+
+  std::string stem = folder;
+  if (!stem.empty() && stem.back() != '/') stem += '/';
+  stem += Utf16ToUtf8(record.m_strName);
+  // The .ifo last: a reader finds the dictionary only when it is whole.
+  for (const auto& [ext, bytes] : {std::pair<const char*, const std::string*>{".dict", &dict},
+                                   {".idx", &idx}, {".ifo", &ifo}}) {
+    if (Status st = WriteReplacing(env, stem + ext, *bytes); !st.ok())
+      return Status::IOError("cannot write " + stem + ext + ": " + st.message());
+  }
+  return Status::OK();
+}
+
+}  // namespace lexara

@@ -1,0 +1,30 @@
+// The StarDict format: an ".ifo", its ".idx" (or ".idx.gz") of words and
+// ranges into a ".dict" (or ".dict.dz"), and a ".syn" when present
+// (doc/import-export.md).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/progress.h"
+#include "base/status.h"
+#include "config/dict_info.h"
+#include "formats/export.h"
+#include "formats/source.h"
+
+namespace lexara {
+
+// OpenSource for SourceFormat::kStarDict; path is the ".ifo" file.
+bool OpenStarDictSource(Env* env, const std::string& path, std::unique_ptr<Source>* source,
+                        SourceError* error, ProgressSink* progress);
+
+// Writes items as the StarDict 2.4.2 dictionary NAME.ifo (sametypesequence=h),
+// NAME.idx and NAME.dict in the folder `folder`, NAME and the description
+// being the record's: words cut to 255 bytes, in StarDict's order; each file
+// under a ".part" name renamed into place, the .ifo last.
+Status WriteStarDict(Env* env, const std::string& folder, std::vector<ExportItem> items,
+                     const CDictInfo& record);
+
+}  // namespace lexara
