@@ -99,13 +99,11 @@ inline void RunImport(SourceFormat format, const std::string& source_dir,
     void ShowMessage(const std::u16string&) override {}
   } prompts;
   ImportCounts counts;
-  std::string error;
-  const ImportResult result = ImportDictionary(&env, data_dir, &cfg, format, source, u"Fuzz",
-                                               CaseMode::kAuto, NullProgress(), &prompts, &counts,
-                                               &error);
-  FUZZ_CHECK(result != ImportResult::kRefused);
-  if (result == ImportResult::kFailed) {
-    FUZZ_CHECK(!error.empty());
+  const Status result = ImportDictionary(&env, data_dir, &cfg, format, source, u"Fuzz",
+                                         CaseMode::kAuto, NullProgress(), &prompts, &counts);
+  FUZZ_CHECK(!result.IsInvalidArgument());  // the name is never refused
+  if (!result.ok()) {
+    FUZZ_CHECK(!result.message().empty());
     FUZZ_CHECK(cfg == before);
     FUZZ_CHECK(Listing(data_dir) == listing);
     return;

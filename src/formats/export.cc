@@ -95,29 +95,24 @@ void SplitEntry(const CWordString& ws, std::u16string_view key, std::u16string_v
   *article = std::u16string(text);
 }
 
-bool ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
-                      ExportCounts* counts, std::string* error, ProgressSink* progress) {
+Status ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
+                        ExportCounts* counts, ProgressSink* progress) {
   *counts = {};
-  error->clear();
   Env* env = ws.env();
   std::vector<ExportItem> items;
   {
     EntryReader reader(ws);
     reader.SetWindow(1 << 20);
     const uint64_t n = reader.Count();
-    if (!reader.OpenEntries()) {
-      *error = "cannot read " + ws.EntryFilePath();
-      return false;
-    }
+    if (!reader.OpenEntries()) return Status::IOError("cannot read " + ws.EntryFilePath());
     ProgressPhase phase(progress, u"Exporting", n);
     items.reserve(n);
     std::u16string line, headword, article;
     for (uint64_t i = 0; i < n; ++i) {
       reader.LineAt(i, &line);
-      if (line.empty()) {
-        *error = "cannot read entry " + std::to_string(i) + " of " + ws.EntryFilePath();
-        return false;
-      }
+      if (line.empty())
+        return Status::IOError("cannot read entry " + std::to_string(i) + " of " +
+                               ws.EntryFilePath());
       SplitEntry(ws, HeadwordOf(line), GetEntryText(line), &headword, &article);
       if (headword.empty()) {
         ++counts->skipped;
@@ -132,12 +127,9 @@ bool ExportDictionary(CWordString& ws, ExportFormat format, const std::string& t
   const Status st = format == ExportFormat::kTab
                         ? WriteTab(env, target, items)
                         : WriteStarDict(env, target, std::move(items), ws.config()->CurrentDict());
-  if (!st.ok()) {
-    *error = st.message();
-    return false;
-  }
+  if (!st.ok()) return st;
   counts->entries = counted;
-  return true;
+  return Status::OK();
 }
 
 }  // namespace lexara

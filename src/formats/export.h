@@ -37,11 +37,11 @@ void SplitEntry(const CWordString& ws, std::u16string_view key, std::u16string_v
 // NAME.ifo (version 2.4.2, sametypesequence=h), NAME.idx and NAME.dict are
 // written there, NAME being the current record's name. kTab: target is the
 // file, one "headword TAB article" line per entry, UTF-8, LF. Each file is
-// written under a ".part" name and renamed into place. False with *error
-// set when something cannot be read or written.
-bool ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
-                      ExportCounts* counts, std::string* error,
-                      ProgressSink* progress = NullProgress());
+// written under a ".part" name and renamed into place. Fails when something
+// cannot be read or written, or the articles do not fit StarDict's 32-bit
+// offsets (InvalidArgument).
+Status ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
+                        ExportCounts* counts, ProgressSink* progress = NullProgress());
 
 // One entry as the writers take it: UTF-8, the article on one line.
 struct ExportItem {

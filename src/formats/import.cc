@@ -35,15 +35,15 @@ std::u16string Lead(std::u16string_view headword, std::u16string_view html) {
 
 // Writes the planned entries as key@text CR LF lines of UTF-16LE, as a save
 // does, reading the articles of each entry as it is written, and makes the
-// file durable. False with *error set when the source or the file fails.
-bool WriteEntryLines(Env* env, const std::string& path, Source* source, const EntryPlan& plan,
-                     ProgressSink* progress, std::string* error) {
+// file durable.
+Status WriteEntryLines(Env* env, const std::string& path, Source* source, const EntryPlan& plan,
+                       ProgressSink* progress) {
   ProgressPhase phase(progress, u"Writing", plan.entries);
   std::unique_ptr<File> f;
   Status st = env->Open(path, OpenMode::kCreateFresh, &f);
   const auto write_fault = [&] {
-    *error = "cannot write " + path + ": " + st.message();
-    return false;
+    return Status::FromSystem(st.code(), "cannot write " + path + ": " + st.message(),
+                              st.reason());
   };
   if (!st.ok()) return write_fault();
   std::string out;
@@ -68,10 +68,7 @@ bool WriteEntryLines(Env* env, const std::string& path, Source* source, const En
       if (std::find(bodies.begin(), bodies.end(), a.body) != bodies.end())
         continue;  // its text is in the entry already
       SourceError fault;
-      if (!source->ReadBody(a.body, &html, &fault)) {
-        *error = fault.Message();
-        return false;
-      }
+      if (!source->ReadBody(a.body, &html, &fault)) return fault.ToStatus();
       if (!bodies.empty()) text += u"<hr>";
       text += Lead(a.headword, html);
       bodies.push_back(a.body);
@@ -90,7 +87,7 @@ bool WriteEntryLines(Env* env, const std::string& path, Source* source, const En
   if (!out.empty())
     if (st = f->Write(out.data(), out.size()); !st.ok()) return write_fault();
   if (st = f->Sync(); !st.ok()) return write_fault();
-  return true;
+  return Status::OK();
 }
 
 bool HasRecord(const AppConfig& cfg, const std::u16string& name) {
@@ -156,32 +153,27 @@ EntryPlan PlanEntries(const std::vector<SourceArticle>& articles, const KeyFoldi
   return plan;
 }
 
-ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg,
-                              SourceFormat format, const std::string& source_path,
-                              std::u16string_view typed_name, CaseMode cases,
-                              ProgressSink* progress, Prompts* prompts, ImportCounts* counts,
-                              std::string* error) {
+Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, SourceFormat format,
+                        const std::string& source_path, std::u16string_view typed_name,
+                        CaseMode cases, ProgressSink* progress, Prompts* prompts,
+                        ImportCounts* counts) {
   *counts = {};
-  error->clear();
   const std::u16string name = Trim(typed_name);
   if (!IsValidDictionaryName(name)) {
     prompts->ShowMessage(u"Incorrect name!");
-    return ImportResult::kRefused;
+    return Status::InvalidArgument("Incorrect name!");
   }
   const std::string entry_path = EntryFilePathIn(folder, name);
   const std::string index_path = IndexFilePathIn(folder, name);
   const std::string scratch_path = folder + kSaveFileName;
   if (HasRecord(*cfg, name) || env->Exists(entry_path) || env->Exists(index_path)) {
     prompts->ShowMessage(u"Dictionary already exists!");
-    return ImportResult::kRefused;
+    return Status::InvalidArgument("Dictionary already exists!");
   }
 
   std::unique_ptr<Source> source;
   SourceError fault;
-  if (!OpenSource(env, format, source_path, &source, &fault, progress)) {
-    *error = fault.Message();
-    return ImportResult::kFailed;
-  }
+  if (!OpenSource(env, format, source_path, &source, &fault, progress)) return fault.ToStatus();
   counts->articles = source->articles().size();
 
   // The keys are folded with the strings the new record will have.
@@ -190,17 +182,15 @@ ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cf
   EntryPlan plan = PlanEntries(source->articles(), KeyFolding(upcase, locase));
   counts->merges = plan.merges;
   counts->skipped = plan.skipped;
-  if (plan.entries == 0) {
-    *error = source_path + ": holds no article whose headword has a letter";
-    return ImportResult::kFailed;
-  }
+  if (plan.entries == 0)
+    return Status::Corruption(source_path + ": holds no article whose headword has a letter");
 
   // From here on, whatever fails takes the files of the import with it
   // (the working index too, when there was none before).
   const std::string working_path = folder + kWorkingIndexName;
   const bool had_working_index = env->Exists(working_path);
   bool created = false;
-  const auto fail = [&](std::string why) {
+  const auto fail = [&](Status why) {
     env->Remove(scratch_path);
     if (created) {
       env->Remove(entry_path);
@@ -208,49 +198,49 @@ ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cf
     }
     if (!had_working_index) env->Remove(working_path);
     env->SyncDir(folder);
-    *error = std::move(why);
-    return ImportResult::kFailed;
+    return why;
   };
   {
-    std::string why;
-    const bool written = WriteEntryLines(env, scratch_path, source.get(), plan, progress, &why);
+    const Status written = WriteEntryLines(env, scratch_path, source.get(), plan, progress);
     source.reset();  // its files are closed and its index freed
     plan.items = {};
-    if (!written) return fail(why);
+    if (!written.ok()) return fail(written);
   }
 
   AppConfig next = *cfg;
   const size_t records = next.m_arrDicts.size();
-  const bool made = CreateDictionary(env, folder, &next, name, prompts).ok();
+  const Status made = CreateDictionary(env, folder, &next, name, prompts);
   created = next.m_arrDicts.size() != records;
-  if (!made && !created) {  // the name was taken meanwhile; the message has been shown
+  if (!made.ok() && !created) {  // the name was taken meanwhile; the message has been shown
     env->Remove(scratch_path);
-    return ImportResult::kRefused;
+    return made;
   }
-  if (!made) return fail("cannot write " + entry_path);
+  if (!made.ok()) return fail(Status::IOError("cannot write " + entry_path));
   CDictInfo& record = next.m_arrDicts.back();
   record.m_strUpCase = upcase;
   record.m_strLoCase = locase;
 
   if (Status st = env->Rename(scratch_path, entry_path); !st.ok())
-    return fail("cannot rename " + scratch_path + " to " + entry_path + ": " + st.message());
+    return fail(Status::IOError("cannot rename " + scratch_path + " to " + entry_path + ": " +
+                                st.message()));
   env->SyncDir(folder);
 
   AppConfig opened = next;
   opened.m_nCurDict = static_cast<int32_t>(opened.m_arrDicts.size() - 1);
   CWordString ws(env, folder, &opened, progress, prompts);
-  if (!ws.OpenWordBase()) return fail("cannot build the index " + index_path);
+  if (!ws.OpenWordBase()) return fail(Status::IOError("cannot build the index " + index_path));
   if (ws.GetWordCount() != plan.entries)
-    return fail(index_path + " holds " + std::to_string(ws.GetWordCount()) + " entries, " +
-                std::to_string(plan.entries) + " were written");
+    return fail(Status::Corruption(index_path + " holds " + std::to_string(ws.GetWordCount()) +
+                                   " entries, " + std::to_string(plan.entries) + " were written"));
 
   if (!WriteConfig(env, folder, next)) {
     WriteConfig(env, folder, *cfg);  // the old records, as far as the disk lets us
-    return fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
+    return fail(
+        Status::IOError("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!"));
   }
   *cfg = std::move(next);
   counts->entries = plan.entries;
-  return ImportResult::kDone;
+  return Status::OK();
 }
 
 }  // namespace lexara

@@ -27,6 +27,7 @@
 #include "wordbase/keys.h"
 #include "base/progress.h"
 #include "base/prompts.h"
+#include "base/status.h"
 
 namespace lexara {
 
@@ -65,12 +66,6 @@ struct ImportCounts {
   uint64_t skipped = 0;   // articles without a letter in their headword
 };
 
-enum class ImportResult {
-  kDone,
-  kRefused,  // the name is not valid or is taken; the message has been shown
-  kFailed,   // a damaged source or a failed write; *error says why
-};
-
 // Creates the dictionary `name` from a source: a record as CreateDictionary
 // makes it (with the chosen case strings) appended to *cfg, its entry file
 // written as a save writes it (through TEMP.DIC renamed into place) and its
@@ -83,10 +78,13 @@ enum class ImportResult {
 // texts are); the entries are then written in key order, each article read
 // from the source as its entry is written. So the memory taken is the index,
 // one entry and the blocks of the files, whatever the size of the texts.
-ImportResult ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg,
-                              SourceFormat format, const std::string& source,
-                              std::u16string_view name, CaseMode cases, ProgressSink* progress,
-                              Prompts* prompts, ImportCounts* counts, std::string* error);
+//
+// Not ok: InvalidArgument when the name was refused (the message has been
+// shown through prompts); else the source is damaged or missing, or a write
+// failed, and the message says which file and why.
+Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, SourceFormat format,
+                        const std::string& source, std::u16string_view name, CaseMode cases,
+                        ProgressSink* progress, Prompts* prompts, ImportCounts* counts);
 
 // The headword as the bold lead of an imported entry shows it: control
 // characters as spaces, trimmed.

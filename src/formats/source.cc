@@ -12,6 +12,10 @@ std::string SourceError::Message() const {
   return file + ": byte " + std::to_string(position) + ": " + what;
 }
 
+Status SourceError::ToStatus() const {
+  return position == kNoSourcePlace ? Status::IOError(Message()) : Status::Corruption(Message());
+}
+
 bool ParseSourceFormat(std::string_view name, SourceFormat* format) {
   if (name == "dictd") *format = SourceFormat::kDictd;
   else if (name == "stardict") *format = SourceFormat::kStarDict;

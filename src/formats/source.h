@@ -18,6 +18,7 @@
 
 #include "base/env.h"
 #include "base/progress.h"
+#include "base/status.h"
 
 namespace lexara {
 
@@ -38,6 +39,9 @@ struct SourceError {
   std::string what;
   // "FILE: byte N: what" (or "FILE: what").
   std::string Message() const;
+  // The Message(): Corruption when the fault has a place, else IOError (a
+  // file that is missing or cannot be read).
+  Status ToStatus() const;
 };
 
 // One article of a source's index.

@@ -72,12 +72,11 @@ TEST_F(FolderTest, AnImportWritesNoWorkingFileThroughALink) {
   WriteFile(outside_.File("src.txt"), "cat\tfeline\ndog\tcanine\n");
   AppConfig cfg = test::OneDictConfig(u"T");
   ImportCounts counts;
-  std::string error;
-  ASSERT_EQ(ImportDictionary(Env::Default(), dir_.path(), &cfg, SourceFormat::kTab,
-                             outside_.File("src.txt"), u"Pets", CaseMode::kLatin, NullProgress(),
-                             &prompts_, &counts, &error),
-            ImportResult::kDone)
-      << error;
+  const Status imported =
+      ImportDictionary(Env::Default(), dir_.path(), &cfg, SourceFormat::kTab,
+                       outside_.File("src.txt"), u"Pets", CaseMode::kLatin, NullProgress(),
+                       &prompts_, &counts);
+  ASSERT_TRUE(imported.ok()) << imported.message();
   EXPECT_EQ(counts.entries, 2u);
   EXPECT_EQ(ReadFile(outside_.File("TEMP.DIC")), "precious");
   EXPECT_FALSE(fs::is_symlink(dir_.File("Pets.DIC")));

@@ -353,6 +353,15 @@ class DataFolder {
   AppConfig cfg_;
 };
 
+// What an import's status says: done; refused (InvalidArgument: the name,
+// with its message shown); or failed, the message saying why.
+enum class ImportResult { kDone, kRefused, kFailed };
+
+ImportResult Outcome(const Status& s) {
+  if (s.ok()) return ImportResult::kDone;
+  return s.IsInvalidArgument() ? ImportResult::kRefused : ImportResult::kFailed;
+}
+
 struct Imported {
   ImportResult result;
   ImportCounts counts;
@@ -365,8 +374,10 @@ Imported Import(DataFolder& data, SourceFormat format, const std::string& source
                 Env* env = Env::Default()) {
   Imported r;
   test::RecordingPrompts prompts;
-  r.result = ImportDictionary(env, data.path(), &data.cfg(), format, source, name, cases,
-                              NullProgress(), &prompts, &r.counts, &r.error);
+  const Status s = ImportDictionary(env, data.path(), &data.cfg(), format, source, name, cases,
+                                    NullProgress(), &prompts, &r.counts);
+  r.result = Outcome(s);
+  r.error = s.message();
   r.messages = prompts.messages;
   return r;
 }
@@ -921,8 +932,8 @@ TEST(ExportStarDict, IfoAndTheIdxInStarDictOrder) {
                   u"\u00e4@<b>\u00e4</b> umlaut"},
                  u"", u"", u"An info\ntext");
   ExportCounts counts;
-  std::string error;
-  ASSERT_TRUE(ExportDictionary(f.ws(), ExportFormat::kStarDict, f.path(), &counts, &error)) << error;
+  const Status exported = ExportDictionary(f.ws(), ExportFormat::kStarDict, f.path(), &counts);
+  ASSERT_TRUE(exported.ok()) << exported.message();
   EXPECT_EQ(counts.entries, 7u);
   const std::string idx = ReadFile(f.File("Ex.idx"));
   const std::string dict = ReadFile(f.File("Ex.dict"));
@@ -953,9 +964,9 @@ TEST(ExportStarDict, SdcvReadsIt) {
                  std::u16string(kDefaultUpCase) + u"\u0401", std::u16string(kDefaultLoCase) + u"\u0451");
   std::filesystem::create_directories(f.File("sd/dic"));
   ExportCounts counts;
-  std::string error;
-  ASSERT_TRUE(ExportDictionary(f.ws(), ExportFormat::kStarDict, f.File("sd/dic"), &counts, &error))
-      << error;
+  const Status exported =
+      ExportDictionary(f.ws(), ExportFormat::kStarDict, f.File("sd/dic"), &counts);
+  ASSERT_TRUE(exported.ok()) << exported.message();
   const std::pair<const char*, const char*> lookups[] = {
       {"Cat", "<i>n.</i> \xd0\xba\xd0\xbe\xd1\x82"},
       {"dog", "\xd0\xbf\xd1\x91\xd1\x81"},
@@ -978,9 +989,8 @@ TEST(ExportStarDict, SdcvReadsIt) {
 TEST(ExportTab, OneLinePerEntryInHeadwordOrder) {
   ExportFolder f({u"a@a", u"att@<b>AT&amp;T</b> x\ty", u"cat@<b>Cat</b>"});
   ExportCounts counts;
-  std::string error;
-  ASSERT_TRUE(ExportDictionary(f.ws(), ExportFormat::kTab, f.File("out.tab"), &counts, &error))
-      << error;
+  const Status exported = ExportDictionary(f.ws(), ExportFormat::kTab, f.File("out.tab"), &counts);
+  ASSERT_TRUE(exported.ok()) << exported.message();
   EXPECT_EQ(ReadFile(f.File("out.tab")), "a\ta\nAT&T\tx\ty\nCat\t\n");
   EXPECT_EQ(counts.entries, 3u);
 }
@@ -1009,9 +1019,9 @@ TEST(ExportImport, RoundTripGivesTheSameEntries) {
       CWordString ws(Env::Default(), data.path(), &opened);
       ASSERT_TRUE(ws.OpenWordBase());
       ExportCounts counts;
-      std::string error;
       const std::string target = out == ExportFormat::kTab ? data.File("First.tab") : data.path();
-      ASSERT_TRUE(ExportDictionary(ws, out, target, &counts, &error)) << error;
+      const Status exported = ExportDictionary(ws, out, target, &counts);
+      ASSERT_TRUE(exported.ok()) << exported.message();
       Imported again = Import(data, out == ExportFormat::kTab ? SourceFormat::kTab : SourceFormat::kStarDict,
                               out == ExportFormat::kTab ? target : data.File("First.ifo"), u"Second");
       ASSERT_EQ(again.result, ImportResult::kDone) << again.error;

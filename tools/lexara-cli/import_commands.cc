@@ -30,14 +30,11 @@ int RunImport(Session& s, const Args& a) {
   if (!ParseCaseMode(a.Get("--cases", "auto"), &cases))
     return Fail("--cases is auto or latin, not " + a.Get("--cases", ""));
   ImportCounts counts;
-  std::string error;
-  switch (ImportDictionary(Env::Default(), s.folder, &s.config, format, a.positional[1],
-                           Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts,
-                           &error)) {
-    case ImportResult::kDone: break;
-    case ImportResult::kRefused: return kExitRefused;  // the message has been shown
-    case ImportResult::kFailed: return Fail(error);
-  }
+  const Status imported =
+      ImportDictionary(Env::Default(), s.folder, &s.config, format, a.positional[1],
+                       Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts);
+  if (imported.IsInvalidArgument()) return kExitRefused;  // the message has been shown
+  if (!imported.ok()) return Fail(imported.message());
   PrintLine(std::to_string(counts.articles) + " source articles, " +
             std::to_string(counts.entries) + " entries written, " +
             std::to_string(counts.merges) + " merges, " + std::to_string(counts.skipped) +
@@ -65,8 +62,8 @@ int RunExport(Session& s, const Args& a) {
   CWordString ws(Env::Default(), s.folder, &cfg, &s.progress, &s.prompts);
   if (!ws.OpenWordBase()) return Fail("cannot open dictionary " + a.positional[1]);
   ExportCounts counts;
-  std::string error;
-  if (!ExportDictionary(ws, format, target, &counts, &error, &s.progress)) return Fail(error);
+  if (Status st = ExportDictionary(ws, format, target, &counts, &s.progress); !st.ok())
+    return Fail(st.message());
   std::string line = std::to_string(counts.entries) + " entries exported";
   if (counts.skipped) line += ", " + std::to_string(counts.skipped) + " without a headword skipped";
   PrintLine(line);
