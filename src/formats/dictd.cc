@@ -10,17 +10,8 @@
 
 namespace lexara {
 
-using source_data::ArticleData;
-using source_data::ByteStream;
-using source_data::Fault;
-using source_data::kNoPlace;
-using source_data::kUnknownSize;
-using source_data::ProgressPhase;
-using source_data::Range;
-using source_data::StreamReader;
+using namespace source_data;  // the readers' shared helpers and files
 using Got = StreamReader::Got;
-
-using namespace source_data;  // the readers' shared helpers
 
 namespace {
 
@@ -45,21 +36,16 @@ bool DecodeDictdNumber(std::string_view digits, uint64_t* value, size_t* bad) {
   return true;
 }
 
-class DictdSource final : public Source {
+// Its ranges: one per article; a body is the number of one.
+class DictdSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& index_path, SourceError* error, ProgressSink* progress);
   bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
     std::string bytes;
-    if (body >= ranges_.size() ||
-        !data_->Read(ranges_[body].offset, ranges_[body].length, &bytes, error))
-      return false;
+    if (!ReadRange(body, &bytes, error)) return false;
     *html = PlainTextToHtml(DecodeSourceText(bytes));
     return true;
   }
-
- private:
-  std::unique_ptr<ArticleData> data_;
-  std::vector<Range> ranges_;  // one per article; a body is the number of one
 };
 
 bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* error,

@@ -75,4 +75,18 @@ bool OpenPlainReader(Env* env, const std::string& path, std::unique_ptr<StreamRe
 std::string FirstExisting(Env* env, const std::string& stem,
                           std::initializer_list<const char*> exts);
 
+// A source whose bodies are ranges of one data file: body k is ranges_[k].
+class RangedSource : public Source {
+ protected:
+  // The bytes of a body's range; false (with *error set when a read failed)
+  // for a body the source does not have.
+  bool ReadRange(uint64_t body, std::string* bytes, SourceError* error) {
+    return body < ranges_.size() &&
+           data_->Read(ranges_[body].offset, ranges_[body].length, bytes, error);
+  }
+
+  std::unique_ptr<ArticleData> data_;
+  std::vector<Range> ranges_;
+};
+
 }  // namespace lexara::source_data

@@ -10,17 +10,8 @@
 
 namespace lexara {
 
-using source_data::ArticleData;
-using source_data::ByteStream;
-using source_data::Fault;
-using source_data::kNoPlace;
-using source_data::kUnknownSize;
-using source_data::ProgressPhase;
-using source_data::Range;
-using source_data::StreamReader;
+using namespace source_data;  // the readers' shared helpers and files
 using Got = StreamReader::Got;
-
-using namespace source_data;  // the readers' shared helpers
 
 namespace {
 
@@ -88,14 +79,13 @@ bool DecodeArticle(std::string_view data, std::string_view types, const std::str
   return true;
 }
 
-class StarDictSource final : public Source {
+// Its ranges: the article of word k.
+class StarDictSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& ifo_path, SourceError* error, ProgressSink* progress);
   bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
     std::string bytes;
-    if (body >= ranges_.size() ||
-        !data_->Read(ranges_[body].offset, ranges_[body].length, &bytes, error))
-      return false;
+    if (!ReadRange(body, &bytes, error)) return false;
     html->clear();
     const std::string where = "the article of word " + std::to_string(body + 1) + ": ";
     if (!DecodeArticle(bytes, types_, dict_path_, ranges_[body].offset, where, html, error)) {
@@ -112,9 +102,7 @@ class StarDictSource final : public Source {
   bool ReadSyn(Env* env, const std::string& syn_path, uint64_t word_count,
                const std::map<std::string, std::string>& keys, SourceError* error);
 
-  std::unique_ptr<ArticleData> data_;
   std::string dict_path_, types_;
-  std::vector<Range> ranges_;  // of word k
 };
 
 bool StarDictSource::Open(Env* env, const std::string& ifo_path, SourceError* error,

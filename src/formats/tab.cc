@@ -10,35 +10,21 @@
 
 namespace lexara {
 
-using source_data::ArticleData;
-using source_data::ByteStream;
-using source_data::Fault;
-using source_data::kNoPlace;
-using source_data::kUnknownSize;
-using source_data::ProgressPhase;
-using source_data::Range;
-using source_data::StreamReader;
+using namespace source_data;  // the readers' shared helpers and files
 using Got = StreamReader::Got;
-
-using namespace source_data;  // the readers' shared helpers
 
 namespace {
 
-class TabSource final : public Source {
+// Its ranges: the text of each line, in the file itself.
+class TabSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& path, SourceError* error, ProgressSink* progress);
   bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
     std::string bytes;
-    if (body >= ranges_.size() ||
-        !data_->Read(ranges_[body].offset, ranges_[body].length, &bytes, error))
-      return false;
+    if (!ReadRange(body, &bytes, error)) return false;
     *html = HtmlToLine(Utf8ToUtf16(bytes));
     return true;
   }
-
- private:
-  std::unique_ptr<ArticleData> data_;
-  std::vector<Range> ranges_;  // the text of line k
 };
 
 bool TabSource::Open(Env* env, const std::string& path, SourceError* error,
