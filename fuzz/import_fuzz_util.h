@@ -66,7 +66,8 @@ inline void RunImport(SourceFormat format, const std::string& source_dir,
   NoSyncEnv env;
   std::unique_ptr<Source> opened;
   SourceError fault;
-  if (OpenSource(&env, format, source, &opened, &fault)) {
+  const Status open = OpenSource(&env, format, source, &opened);
+  if (open.ok()) {
     const auto& articles = opened->articles();
     std::vector<std::u16string> first(articles.size());
     std::vector<bool> read(articles.size(), false);
@@ -86,8 +87,9 @@ inline void RunImport(SourceFormat format, const std::string& source_dir,
       FUZZ_CHECK(again == first[k]);
     }
   } else {
-    FUZZ_CHECK(!fault.what.empty());
-    FUZZ_CHECK(fault.file.starts_with(source_dir));
+    // "FILE: what", the file one of the source's, the what not empty.
+    FUZZ_CHECK(open.message().starts_with(source_dir));
+    FUZZ_CHECK(!open.message().ends_with(": "));
   }
   opened.reset();
 

@@ -172,8 +172,7 @@ Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, Sou
   }
 
   std::unique_ptr<Source> source;
-  SourceError fault;
-  if (!OpenSource(env, format, source_path, &source, &fault, progress)) return fault.ToStatus();
+  if (Status st = OpenSource(env, format, source_path, &source, progress); !st.ok()) return st;
   counts->articles = source->articles().size();
 
   // The keys are folded with the strings the new record will have.

@@ -24,18 +24,27 @@ bool ParseSourceFormat(std::string_view name, SourceFormat* format) {
   return true;
 }
 
-bool OpenSource(Env* env, SourceFormat format, const std::string& path,
-                std::unique_ptr<Source>* source, SourceError* error, ProgressSink* progress) {
+Status OpenSource(Env* env, SourceFormat format, const std::string& path,
+                  std::unique_ptr<Source>* source, ProgressSink* progress) {
   source->reset();
+  SourceError error;
+  bool opened = false;
   switch (format) {
     case SourceFormat::kDictd:
-      return OpenDictdSource(env, path, source, error, progress);
+      opened = OpenDictdSource(env, path, source, &error, progress);
+      break;
     case SourceFormat::kStarDict:
-      return OpenStarDictSource(env, path, source, error, progress);
+      opened = OpenStarDictSource(env, path, source, &error, progress);
+      break;
     case SourceFormat::kTab:
-      return OpenTabSource(env, path, source, error, progress);
+      opened = OpenTabSource(env, path, source, &error, progress);
+      break;
+    default:
+      error = SourceError{path, 0, "no reader for this format"};
   }
-  return false;
+  if (opened) return Status::OK();
+  source->reset();
+  return error.ToStatus();
 }
 
 std::u16string EscapeText(std::u16string_view text) {

@@ -73,10 +73,10 @@ class Source {
 // file. Everything the index says is checked here: a file that is missing,
 // damaged or cut short, a range past the end of the data or longer than
 // kMaxArticleBytes, an .idx of another size than the .ifo gives. The texts
-// are checked as ReadBody reads them. False with *error set.
-bool OpenSource(Env* env, SourceFormat format, const std::string& path,
-                std::unique_ptr<Source>* source, SourceError* error,
-                ProgressSink* progress = NullProgress());
+// are checked as ReadBody reads them. A failure is the SourceError's
+// ToStatus().
+Status OpenSource(Env* env, SourceFormat format, const std::string& path,
+                  std::unique_ptr<Source>* source, ProgressSink* progress = NullProgress());
 
 // Entry markup of plain text: escaped, trimmed, line breaks (CR LF, LF, CR)
 // as <br>.
