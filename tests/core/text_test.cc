@@ -9,6 +9,13 @@
 namespace lexara {
 namespace {
 
+TEST(TextTest, Utf8RoundTripAndLoneSurrogates) {
+  EXPECT_EQ(Utf16ToUtf8(u"\u00e9t\u00e9 \u041f"), "\xc3\xa9t\xc3\xa9 \xd0\x9f");
+  EXPECT_EQ(Utf8ToUtf16("\xf0\x9f\x98\x80"), u"\U0001F600");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xef\xbf\xbdx");
+  EXPECT_EQ(Utf8ToUtf16("a\xff"), u"a\uFFFD");
+}
+
 TEST(TextTest, Utf8ConversionsKeepCharactersAboveU_FFFF) {
   const std::string utf8 = "smile \xF0\x9F\x98\x80 and \xF0\x9D\x94\xB8 math";
   const std::u16string utf16 = u"smile \U0001F600 and \U0001D538 math";

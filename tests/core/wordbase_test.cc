@@ -49,13 +49,6 @@ TEST(EntryLine, HeadwordOrderIsByCodeUnit) {
   EXPECT_EQ(CompareHeadwords(u"cat", u"cat"), 0);
 }
 
-TEST(Text, Utf8RoundTripAndLoneSurrogates) {
-  EXPECT_EQ(Utf16ToUtf8(u"\u00e9t\u00e9 \u041f"), "\xc3\xa9t\xc3\xa9 \xd0\x9f");
-  EXPECT_EQ(Utf8ToUtf16("\xf0\x9f\x98\x80"), u"\U0001F600");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xef\xbf\xbdx");
-  EXPECT_EQ(Utf8ToUtf16("a\xff"), u"a\uFFFD");
-}
-
 // --- a word base in a scratch folder ---------------------------------------
 
 class WordBaseTest : public ::testing::Test {
