@@ -12,7 +12,7 @@ WORDS      ?= cat cats walked running happily knives went "ice cream" "  "
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-asan run run-cli test test-release test-asan test-fuzz bench clean
+.PHONY: all deps build build-asan run run-cli test test-release test-asan test-fuzz bench format clean
 
 all: build
 
@@ -62,6 +62,13 @@ test-fuzz: deps
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+# Rewrites every C++ source as clang-format writes it (.clang-format); the
+# tests check that nothing is left to rewrite.
+FORMAT_SOURCES = git ls-files -- 'src/*.cc' 'src/*.h' 'tools/*.cc' 'tools/*.h' 'tests/*.cc' \
+  'tests/*.h' 'bench/*.cc' 'bench/*.h' 'fuzz/*.cc' 'fuzz/*.h'
+format: deps
+	$(FORMAT_SOURCES) | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

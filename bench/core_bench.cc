@@ -56,11 +56,11 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
+#include "base/text.h"
 #include "config/config_file.h"
 #include "wordbase/entry_line.h"
-#include "base/env.h"
 #include "wordbase/lookup.h"
-#include "base/text.h"
 #include "wordbase/update.h"
 #include "wordbase/word_forms.h"
 #include "wordbase/word_string.h"
@@ -185,9 +185,9 @@ void MakeKeys() {
 // words that reach three and find nothing, the one whose searches read the
 // most (a key behind the last headword costs one read more) is measured.
 void PickBaseFormWord() {
-  static const char* const kStems[] = {"zzqx", "qxzj", "jqxv", "xjzq", "zzzzzzzzzzzz",
+  static const char* const kStems[] = {"zzqx",          "qxzj",  "jqxv", "xjzq", "zzzzzzzzzzzz",
                                        "zzzzzzzzzzzzz", "aaaqx", "mmxq", "vqjz"};
-  static const char* const kEndings[] = {"ves",  "'s",   "eing", "thing", "lling", "ssed",
+  static const char* const kEndings[] = {"ves",  "'s",    "eing", "thing", "lling", "ssed",
                                          "thed", "zzest", "eest", "rrer",  "llen",  "eed"};
   CountingEnv env(Env::Default());
   CWordString ws(&env, g->base.folder, &g->cfg);
@@ -306,7 +306,7 @@ void BM_FindBaseForm(benchmark::State& state) {
   TimeEachCall(state, [&]() -> const char* {
     uint64_t index = 0;
     return g->ws->FindBaseForm(g->base_form_word, &index) ? "the base form word was found"
-                                                           : nullptr;
+                                                          : nullptr;
   });
   state.counters["tries"] = g->base_form_tries;
   state.counters["reads"] = static_cast<double>(g->base_form_reads);

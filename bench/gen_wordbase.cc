@@ -18,9 +18,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lexara-bench-gen: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s word base: %llu entries, %.1f MB in %s\n",
-              base.generated ? "generated" : "reused",
-              static_cast<unsigned long long>(base.entries), base.dic_bytes / 1e6,
-              base.folder.c_str());
+  std::printf(
+      "%s word base: %llu entries, %.1f MB in %s\n", base.generated ? "generated" : "reused",
+      static_cast<unsigned long long>(base.entries), base.dic_bytes / 1e6, base.folder.c_str());
   return 0;
 }

@@ -1,6 +1,9 @@
 // The window on the bench word base: from a keystroke in the main edit box
 // to the entry written into the page, and the memory of the running window.
 //   lexara_gui_bench --data-dir DIR --words FILE [--count N]
+#include <dirent.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -11,10 +14,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/app.h"
@@ -92,9 +93,8 @@ int main(int argc, char** argv) {
   options.splash = false;
   options.listen = false;
   lexara::CCorvaneApp app(options);
-  app.SetAnswerOverride([](const QString&, QMessageBox::StandardButtons) {
-    return QMessageBox::No;
-  });
+  app.SetAnswerOverride(
+      [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; });
   if (!app.InitInstance()) return 2;
   lexara::CLexaraViewWeb* view = app.m_pDisplayView;
   QLineEdit* edit = app.m_pMainEdit;
@@ -126,15 +126,17 @@ int main(int argc, char** argv) {
     ms.push_back(t.nsecsElapsed() / 1e6);
   }
   std::sort(ms.begin(), ms.end());
-  auto pct = [&](double p) { return ms.empty() ? 0.0 : ms[static_cast<size_t>(p * (ms.size() - 1))]; };
+  auto pct = [&](double p) {
+    return ms.empty() ? 0.0 : ms[static_cast<size_t>(p * (ms.size() - 1))];
+  };
   long own = RssKb(getpid());
   std::vector<pid_t> kids;
   Descendants(getpid(), &kids);
   long total = own;
   for (pid_t k : kids) total += RssKb(k);
-  std::printf("{\"keystrokes\": %zu, \"median_ms\": %.2f, \"p90_ms\": %.2f, \"max_ms\": %.2f, "
-              "\"rss_window_mb\": %.1f, \"rss_with_web_processes_mb\": %.1f}\n",
-              ms.size(), pct(0.5), pct(0.9), ms.empty() ? 0.0 : ms.back(), own / 1024.0,
-              total / 1024.0);
+  std::printf(
+      "{\"keystrokes\": %zu, \"median_ms\": %.2f, \"p90_ms\": %.2f, \"max_ms\": %.2f, "
+      "\"rss_window_mb\": %.1f, \"rss_with_web_processes_mb\": %.1f}\n",
+      ms.size(), pct(0.5), pct(0.9), ms.empty() ? 0.0 : ms.back(), own / 1024.0, total / 1024.0);
   return 0;
 }

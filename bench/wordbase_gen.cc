@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "config/config_file.h"
 #include "base/env.h"
 #include "base/text.h"
+#include "config/config_file.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::bench {
@@ -170,14 +170,11 @@ bool Reusable(Env* env, const std::string& folder, uint64_t entries, BenchBase* 
   const std::string header = MarkerHeader(entries);
   if (marker.compare(0, header.size(), header) != 0) return false;
   unsigned long long dic_bytes = 0;
-  if (std::sscanf(marker.c_str() + header.size(), "dic_bytes %llu", &dic_bytes) != 1)
-    return false;
+  if (std::sscanf(marker.c_str() + header.size(), "dic_bytes %llu", &dic_bytes) != 1) return false;
   std::error_code ec;
-  const auto size =
-      std::filesystem::file_size(folder + kBenchDictName + ".DIC", ec);
+  const auto size = std::filesystem::file_size(folder + kBenchDictName + ".DIC", ec);
   if (ec || size != dic_bytes) return false;
-  if (!env->Exists(folder + kConfigFileName) || !env->Exists(folder + kWordsFileName))
-    return false;
+  if (!env->Exists(folder + kConfigFileName) || !env->Exists(folder + kWordsFileName)) return false;
   base->entries = entries;
   base->dic_bytes = dic_bytes;
   return true;
@@ -234,7 +231,8 @@ bool EnsureBenchBase(const std::string& folder_in, BenchBase* base, std::string*
   AppConfig cfg;
   cfg.m_arrDicts.emplace_back(Ascii(kBenchDictName), u"Benchmark word base");
   cfg.m_nCurDict = 0;
-  if (!WriteConfig(env, folder, cfg)) return Fail(error, "cannot write " + folder + kConfigFileName);
+  if (!WriteConfig(env, folder, cfg))
+    return Fail(error, "cannot write " + folder + kConfigFileName);
   if (!WriteWholeFile(env, folder + kWordsFileName, MakeWordList(rng, headwords)).ok())
     return Fail(error, "cannot write " + folder + kWordsFileName);
 

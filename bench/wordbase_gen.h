@@ -17,10 +17,10 @@ inline constexpr uint64_t kBenchSeed = 0x1E8A7A5EEDull;
 inline constexpr int kWordsInList = 1000;
 
 struct BenchBase {
-  std::string folder;       // with a trailing '/'
+  std::string folder;  // with a trailing '/'
   uint64_t entries = 0;
   uint64_t dic_bytes = 0;
-  bool generated = false;   // made by this call rather than reused
+  bool generated = false;  // made by this call rather than reused
 };
 
 // folder with a trailing '/'.

@@ -44,18 +44,14 @@ AppConfig MarkedState() {
 // come first, and the rectangle (one field of four numbers) is read whole or
 // not at all.
 void CheckKeptFields(const AppConfig& fresh, const AppConfig& marked) {
-  const int32_t got[] = {marked.m_nCurDict,      marked.m_rcWindow.left,
-                         marked.m_rcWindow.top,  marked.m_rcWindow.right,
-                         marked.m_rcWindow.bottom, marked.m_nLeftPaneWidth,
-                         marked.m_nLeftPaneMin,  marked.m_bHideHistory,
-                         marked.m_bShowToolBar,  marked.m_bShowStatusBar,
-                         marked.m_bTextView};
-  const int32_t want[] = {fresh.m_nCurDict,       fresh.m_rcWindow.left,
-                          fresh.m_rcWindow.top,   fresh.m_rcWindow.right,
-                          fresh.m_rcWindow.bottom, fresh.m_nLeftPaneWidth,
-                          fresh.m_nLeftPaneMin,   fresh.m_bHideHistory,
-                          fresh.m_bShowToolBar,   fresh.m_bShowStatusBar,
-                          fresh.m_bTextView};
+  const int32_t got[] = {marked.m_nCurDict,       marked.m_rcWindow.left,   marked.m_rcWindow.top,
+                         marked.m_rcWindow.right, marked.m_rcWindow.bottom, marked.m_nLeftPaneWidth,
+                         marked.m_nLeftPaneMin,   marked.m_bHideHistory,    marked.m_bShowToolBar,
+                         marked.m_bShowStatusBar, marked.m_bTextView};
+  const int32_t want[] = {fresh.m_nCurDict,       fresh.m_rcWindow.left,   fresh.m_rcWindow.top,
+                          fresh.m_rcWindow.right, fresh.m_rcWindow.bottom, fresh.m_nLeftPaneWidth,
+                          fresh.m_nLeftPaneMin,   fresh.m_bHideHistory,    fresh.m_bShowToolBar,
+                          fresh.m_bShowStatusBar, fresh.m_bTextView};
   bool read[std::size(got)];
   bool stopped = false;
   for (size_t i = 0; i < std::size(got); ++i) {

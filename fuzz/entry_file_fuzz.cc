@@ -27,10 +27,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/env.h"
 #include "config/config_file.h"
 #include "fuzz_util.h"
 #include "wordbase/entry_line.h"
-#include "base/env.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -98,8 +98,7 @@ void CheckLineScanner(std::string_view bytes, const std::vector<RefLine>& ref) {
   };
   // The whole input in one block (as the word base reads small files), then
   // blocks and reads that end inside lines and inside code units.
-  const Shape shapes[] = {
-      {bytes.size() + 1, SIZE_MAX}, {1, 1}, {5, SIZE_MAX}, {64, 3}, {6, 4}};
+  const Shape shapes[] = {{bytes.size() + 1, SIZE_MAX}, {1, 1}, {5, SIZE_MAX}, {64, 3}, {6, 4}};
   for (const Shape& shape : shapes) {
     MemoryFile file(bytes, shape.max_read);
     LineScanner scanner(&file, shape.block);
@@ -170,8 +169,7 @@ std::vector<RefLine> WordBaseLines(const std::vector<RefLine>& ref, const std::u
 bool ForeignText(std::string_view bytes, const std::vector<RefLine>& indexed) {
   const size_t end = bytes.size() & ~size_t{1};
   const bool ends_with_line_feed = end >= 2 && bytes[end - 2] == '\n' && bytes[end - 1] == 0;
-  return indexed.size() == 1 && !ends_with_line_feed &&
-         bytes.find('\n') != std::string_view::npos;
+  return indexed.size() == 1 && !ends_with_line_feed && bytes.find('\n') != std::string_view::npos;
 }
 
 OpenedFiles CheckWordBase(std::string_view bytes, const std::vector<RefLine>& file_lines,
@@ -277,9 +275,8 @@ OpenedFiles CheckWordBase(std::string_view bytes, const std::vector<RefLine>& fi
 fuzz::NoSyncEnv& MappingEnv() {
   static fuzz::NoSyncEnv* const env = [] {
     auto* e = new fuzz::NoSyncEnv(fuzz::NoSyncEnv::Mapping::kPassed);
-    fuzz::ReportAtExit([e] {
-      return "entry_file_fuzz: " + std::to_string(e->maps()) + " mappings handed out";
-    });
+    fuzz::ReportAtExit(
+        [e] { return "entry_file_fuzz: " + std::to_string(e->maps()) + " mappings handed out"; });
     return e;
   }();
   return *env;

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config_file.h"
-#include "fuzz_util.h"
-#include "formats/import.h"
 #include "base/text.h"
+#include "config/config_file.h"
+#include "formats/import.h"
+#include "fuzz_util.h"
 
 namespace lexara::fuzz {
 
@@ -61,8 +61,8 @@ inline std::set<std::string> Listing(const std::string& dir) {
 //    ascending, each text opening with a bold headword, and appended one
 //    record; a failed one left the data folder and the configuration as
 //    they were.
-inline void RunImport(SourceFormat format, const std::string& source_dir,
-                      const std::string& source, const std::string& data_dir) {
+inline void RunImport(SourceFormat format, const std::string& source_dir, const std::string& source,
+                      const std::string& data_dir) {
   NoSyncEnv env;
   std::unique_ptr<Source> opened;
   SourceError fault;
@@ -116,7 +116,8 @@ inline void RunImport(SourceFormat format, const std::string& source_dir,
   std::string bytes;
   FUZZ_CHECK(ReadWholeFile(&env, data_dir + "Fuzz.DIC", &bytes).ok());
   FUZZ_CHECK(bytes.size() % 2 == 0);
-  const std::u16string text = Utf16Units(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  const std::u16string text =
+      Utf16Units(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   uint64_t lines = 0;
   std::u16string previous;
   for (size_t start = 0; start < text.size(); ++lines) {

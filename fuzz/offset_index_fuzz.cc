@@ -14,8 +14,8 @@
 //    the changes still marked;
 //  - after the open, a search finds every headword of the original file.
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/env.h"
+#include "base/text.h"
 #include "config/config_file.h"
 #include "fuzz_util.h"
 #include "wordbase/entry_line.h"
-#include "base/env.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -45,10 +45,9 @@ std::u16string U(std::string_view ascii) { return Utf8ToUtf16(ascii); }
 
 // Headwords in ascending order, all letters and small, so that the search
 // key of each is the headword itself.
-const char* const kWords[] = {"a",    "able", "bat",  "cat",  "cater", "dog",  "ear",
-                              "fig",  "gum",  "hat",  "ink",  "jam",   "kite", "lamp",
-                              "moon", "nut",  "owl",  "pen",  "quiz",  "rat",  "sun",
-                              "tea",  "urn",  "vase", "wolf", "yak",   "z"};
+const char* const kWords[] = {"a",    "able", "bat", "cat",  "cater", "dog",  "ear",  "fig", "gum",
+                              "hat",  "ink",  "jam", "kite", "lamp",  "moon", "nut",  "owl", "pen",
+                              "quiz", "rat",  "sun", "tea",  "urn",   "vase", "wolf", "yak", "z"};
 constexpr size_t kWordCount = std::size(kWords);
 
 std::u16string Line(size_t k, std::string_view sep = "@") {
@@ -132,8 +131,8 @@ struct FileLine {
 };
 
 std::vector<FileLine> LinesOf(std::string_view bytes) {
-  const std::u16string units = fuzz::Utf16Units(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                bytes.size());
+  const std::u16string units =
+      fuzz::Utf16Units(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   std::vector<FileLine> lines;
   size_t start = 0;
   for (size_t i = 0; i < units.size(); ++i) {
@@ -164,9 +163,7 @@ Expected ExpectedLines(const std::vector<FileLine>& original) {
   return out;
 }
 
-std::string Name(std::u16string_view line) {
-  return "[" + Utf16ToUtf8(HeadwordOf(line)) + "]";
-}
+std::string Name(std::u16string_view line) { return "[" + Utf16ToUtf8(HeadwordOf(line)) + "]"; }
 
 // The expected lines missing from an entry file, anywhere in it.
 std::string Missing(std::string_view dic, const Expected& expected) {
@@ -262,9 +259,8 @@ void Run(uint8_t selector, std::string_view dat) {
 
   static fuzz::NoSyncEnv* const env = [] {
     auto* e = new fuzz::NoSyncEnv();
-    fuzz::ReportAtExit([e] {
-      return "offset_index_fuzz: " + std::to_string(e->maps()) + " mappings handed out";
-    });
+    fuzz::ReportAtExit(
+        [e] { return "offset_index_fuzz: " + std::to_string(e->maps()) + " mappings handed out"; });
     return e;
   }();
   AppConfig cfg;
@@ -297,7 +293,8 @@ void Run(uint8_t selector, std::string_view dat) {
   const Files before = ReadFiles(dir);
   {
     const std::string missing = Missing(before.dic, expected);
-    if (!missing.empty()) std::fprintf(stderr, "entry file before the save: lost:%s\n", missing.c_str());
+    if (!missing.empty())
+      std::fprintf(stderr, "entry file before the save: lost:%s\n", missing.c_str());
     FUZZ_CHECK(missing.empty());
   }
   if (ws.SaveChanges()) {

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/env.h"
+#include "base/text.h"
 #include "config/config_file.h"
 #include "fuzz_util.h"
 #include "wordbase/entry_line.h"
-#include "base/env.h"
-#include "base/text.h"
 #include "wordbase/update.h"
 #include "wordbase/word_string.h"
 

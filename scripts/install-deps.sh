@@ -11,7 +11,7 @@ PACKAGES=(
   libbenchmark-dev
   nlohmann-json3-dev
   zlib1g-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
   xvfb xauth
   fonts-dejavu-core fonts-noto-core

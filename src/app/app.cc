@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -12,11 +14,11 @@
 #include <QMenuBar>
 #include <QSplashScreen>
 #include <QTimer>
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
 
+#include "base/prompts.h"
+#include "base/text.h"
 #include "render/entry_html.h"
 #include "res/ids.h"
 #include "ui/edit_toolbar.h"
@@ -26,8 +28,6 @@
 #include "ui/output_pane.h"
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
-#include "base/prompts.h"
-#include "base/text.h"
 
 namespace lexara {
 
@@ -118,7 +118,7 @@ bool CCorvaneApp::InitInstance() {
   if (!ReadConfig(Env::Default(), m_strFolder, &config_)) return false;
   progress_ = std::make_unique<CProgressDlg>();
   ws_ = std::make_unique<CWordString>(Env::Default(), m_strFolder, &config_, progress_.get(),
-                                       prompts_.get());
+                                      prompts_.get());
   ws_->m_nSavedDicLength = ws_->GetEntryFileLength();
 
   auto* frame = new CMainFrame(this);
@@ -184,8 +184,8 @@ void CCorvaneApp::UpdateStatusPane() {
   if (!main_frame_) return;
   const CDictInfo& d = config_.CurrentDict();
   main_frame_->UpdateStatusPane(QStringLiteral(" ") + QString::fromStdU16String(d.m_strName) +
-                                 QStringLiteral(":  ") + QString::fromStdU16String(d.m_strInfo) +
-                                 QStringLiteral(" "));
+                                QStringLiteral(":  ") + QString::fromStdU16String(d.m_strInfo) +
+                                QStringLiteral(" "));
 }
 
 void CCorvaneApp::AddToHistory() {

@@ -41,10 +41,10 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
 
  public:
   struct Options {
-    QString data_dir;      // --data-dir; else the usual rule
-    bool splash = true;    // the start-up splash window and its pauses
-    bool listen = true;    // answer `lexara --paste` on a local socket
-    QString lookup;        // --lookup WORD: typed into the main edit box after start
+    QString data_dir;    // --data-dir; else the usual rule
+    bool splash = true;  // the start-up splash window and its pauses
+    bool listen = true;  // answer `lexara --paste` on a local socket
+    QString lookup;      // --lookup WORD: typed into the main edit box after start
     // With lookup: print the wall-clock time at which the entry was shown
     // ("shown NANOSECONDS" on standard error) and quit; for the start-up bench.
     bool quit_after_lookup = false;

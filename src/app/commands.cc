@@ -183,9 +183,9 @@ void CCorvaneApp::OnHelpTopics() {
   }
   // The user guide of the README, installed with the program or beside it.
   const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& p : {dir + QStringLiteral("/../share/doc/lexara/README.md"),
-                           dir + QStringLiteral("/README.md"),
-                           dir + QStringLiteral("/../README.md")}) {
+  for (const QString& p :
+       {dir + QStringLiteral("/../share/doc/lexara/README.md"), dir + QStringLiteral("/README.md"),
+        dir + QStringLiteral("/../README.md")}) {
     if (QFileInfo::exists(p)) {
       QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
       return;

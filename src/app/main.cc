@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
                             QStringLiteral("WORD"));
   QCommandLineOption paste(QStringLiteral("paste"),
                            QStringLiteral("Ask the running window to look up the clipboard."));
-  QCommandLineOption no_splash(QStringLiteral("no-splash"), QStringLiteral("Start without the splash window."));
+  QCommandLineOption no_splash(QStringLiteral("no-splash"),
+                               QStringLiteral("Start without the splash window."));
   QCommandLineOption quit_after(QStringLiteral("quit-after-lookup"),
                                 QStringLiteral("With --lookup: quit once the entry is shown."));
   quit_after.setFlags(QCommandLineOption::HiddenFromHelp);

@@ -33,7 +33,8 @@ class PosixFile final : public File {
       if (::fstat(fd_, &st) != 0) {
         map_status_ = PosixError(path_, errno);
       } else if (st.st_size > 0) {
-        void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
+        void* m = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                         MAP_SHARED | MAP_POPULATE, fd_, 0);
         if (m == MAP_FAILED) {
           map_status_ = PosixError(path_, errno);
         } else {
@@ -142,11 +143,21 @@ class PosixEnv final : public Env {
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     int flags = O_CLOEXEC;
     switch (mode) {
-      case OpenMode::kRead: flags |= O_RDONLY; break;
-      case OpenMode::kReadWrite: flags |= O_RDWR; break;
-      case OpenMode::kWriteExisting: flags |= O_WRONLY; break;
-      case OpenMode::kCreateTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-      case OpenMode::kCreateFresh: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+      case OpenMode::kRead:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kReadWrite:
+        flags |= O_RDWR;
+        break;
+      case OpenMode::kWriteExisting:
+        flags |= O_WRONLY;
+        break;
+      case OpenMode::kCreateTruncate:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+      case OpenMode::kCreateFresh:
+        flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
     }
     if (mode == OpenMode::kCreateFresh) {
       // Whatever stands at path (an old file, a symbolic link) goes; nothing

@@ -152,7 +152,8 @@ bool ArchiveReader::ReadString(std::u16string* s) {
       for (size_t i = 0; i < k; ++i) out[done + i] = Cp1252ToUtf16(p[i]);
     } else {
       for (size_t i = 0; i < k; ++i)
-        out[done + i] = static_cast<char16_t>(p[2 * i] | (static_cast<uint16_t>(p[2 * i + 1]) << 8));
+        out[done + i] =
+            static_cast<char16_t>(p[2 * i] | (static_cast<uint16_t>(p[2 * i + 1]) << 8));
     }
     done += k;
     pos_ += k * char_size;

@@ -48,7 +48,7 @@ class ArchiveReader {
   File* file_ = nullptr;
   uint64_t size_;
   uint64_t pos_ = 0;
-  std::string block_;       // bytes block_at_ .. of the file
+  std::string block_;  // bytes block_at_ .. of the file
   uint64_t block_at_ = 0;
   bool failed_ = false;
 };

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/dict_info.h"
 #include "base/env.h"
+#include "config/dict_info.h"
 
 namespace lexara {
 

@@ -29,8 +29,7 @@ QPushButton* MakeButton(QWidget* parent, int id, const char* text, bool is_defau
   return b;
 }
 
-QLineEdit* BuildLineForm(QDialog* dialog, const char* label_text, int edit_id, int du_x,
-                         int du_y) {
+QLineEdit* BuildLineForm(QDialog* dialog, const char* label_text, int edit_id, int du_x, int du_y) {
   auto* label = new QLabel(QString::fromUtf8(label_text), dialog);
   auto* edit = new QLineEdit(dialog);
   edit->setObjectName(QString::number(edit_id));

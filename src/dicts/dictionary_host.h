@@ -30,8 +30,7 @@ class DictionaryHost {
   virtual void ApplyFonts(bool output_too) = 0;
   virtual void OnHelpTopics() = 0;
 
-  virtual QMessageBox::StandardButton Ask(const QString& text,
-                                          QMessageBox::StandardButtons buttons,
+  virtual QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::Icon icon) = 0;
   virtual void Tell(const QString& text) = 0;
 };

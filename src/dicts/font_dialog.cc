@@ -48,7 +48,8 @@ CDictFontDialog::CDictFontDialog(const FontRecord& record, QWidget* parent)
   }
   // The sample keeps the room the effects shared with it.
   if (auto* sample = findChild<QWidget*>(QStringLiteral("qt_fontDialog_sampleEdit")))
-    if (sample->parentWidget()) sample->parentWidget()->setMinimumHeight(fontMetrics().height() * 5);
+    if (sample->parentWidget())
+      sample->parentWidget()->setMinimumHeight(fontMetrics().height() * 5);
 }
 
 FontRecord CDictFontDialog::ChosenRecord() const {

@@ -3,13 +3,14 @@
 #include <QLineEdit>
 
 #include "config/config_file.h"
-#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
+#include "dicts/dictionary_host.h"
 #include "res/dict_ids.h"
 
 namespace lexara {
 
-CInfo::CInfo(DictionaryHost* host, QWidget* parent) : QDialog(parent, kFixedDialogFlags), host_(host) {
+CInfo::CInfo(DictionaryHost* host, QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), host_(host) {
   setObjectName(QString::number(ids::kInfoDialog));
   setWindowTitle(QString::fromUtf8(text::kInfoCaption));
   info_edit_ = BuildLineForm(this, text::kInfoLabel, ids::kInfoEdit, 163, 48);

@@ -3,11 +3,11 @@
 #include <QLineEdit>
 
 #include "config/config_file.h"
-#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
+#include "dicts/dictionary_host.h"
 #include "res/dict_ids.h"
-#include "wordbase/word_string.h"
 #include "wordbase/dict_files.h"
+#include "wordbase/word_string.h"
 
 namespace lexara {
 

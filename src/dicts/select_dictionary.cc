@@ -8,18 +8,18 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "base/text.h"
 #include "config/config_file.h"
-#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
+#include "dicts/dictionary_host.h"
 #include "dicts/font_dialog.h"
 #include "dicts/info_dialog.h"
 #include "dicts/new_dictionary.h"
-#include "dicts/update_dialog.h"
 #include "dicts/upcase_dialog.h"
+#include "dicts/update_dialog.h"
 #include "res/dict_ids.h"
-#include "wordbase/word_string.h"
 #include "wordbase/dict_files.h"
-#include "base/text.h"
+#include "wordbase/word_string.h"
 
 namespace lexara {
 
@@ -218,7 +218,7 @@ void CSelectDictionary::DeleteDictionary() {
   if (cfg.m_arrDicts.size() <= 1) return;  // the last dictionary stays
   if (RefusedName(cfg.CurrentDict())) return;
   if (host_->Ask(DeleteQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
-                QMessageBox::Question) != QMessageBox::Yes)
+                 QMessageBox::Question) != QMessageBox::Yes)
     return;
   // The files (a missing or locked one is left behind) and the record; the
   // one that followed becomes current, or the one before the last.
@@ -241,7 +241,7 @@ void CSelectDictionary::CleanDictionary() {
   const AppConfig& cfg = host_->Config();
   if (RefusedName(cfg.CurrentDict())) return;
   if (host_->Ask(CleanQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
-                QMessageBox::Question) != QMessageBox::Yes)
+                 QMessageBox::Question) != QMessageBox::Yes)
     return;
   Env* env = host_->WordBase()->env();
   const CleanResult cleaned = CleanDictionaryFiles(env, host_->DataFolder(), cfg);
@@ -252,9 +252,9 @@ void CSelectDictionary::CleanDictionary() {
     if (cleaned.failed_step == CleanResult::Step::kOffsetIndex) {
       const QString name = Q(cfg.CurrentDict().m_strName) + QStringLiteral(".DAT");
       host_->Tell(cleaned.status.IsNotFound()
-                     ? QStringLiteral("File ") + name + QStringLiteral(" was not found")
-                     : QStringLiteral("Access  is Denied!\nFile ") + name +
-                           QStringLiteral(" cannot be deleted"));
+                      ? QStringLiteral("File ") + name + QStringLiteral(" was not found")
+                      : QStringLiteral("Access  is Denied!\nFile ") + name +
+                            QStringLiteral(" cannot be deleted"));
     }
     return;
   }

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 
 #include "config/config_file.h"
-#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
+#include "dicts/dictionary_host.h"
 #include "res/dict_ids.h"
 #include "ui/font_map.h"
 

@@ -6,12 +6,12 @@
 #include <QTextBlock>
 
 #include "config/config_file.h"
-#include "dicts/dictionary_host.h"
 #include "dicts/dialog_frame.h"
+#include "dicts/dictionary_host.h"
 #include "res/dict_ids.h"
 #include "ui/progress_dlg.h"
-#include "wordbase/word_string.h"
 #include "wordbase/update.h"
+#include "wordbase/word_string.h"
 
 namespace lexara {
 

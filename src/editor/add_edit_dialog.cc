@@ -11,8 +11,8 @@
 #include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/editor_view.h"
-#include "wordbase/word_string.h"
 #include "ui/toolbar_ex.h"
+#include "wordbase/word_string.h"
 
 namespace lexara {
 
@@ -101,17 +101,23 @@ void CDialogAddEditWord::CreateEditorView() {
   if (format_bar_) {
     format_bar_->SetUpdateTarget(m_pEditor);
     CToolBarEx* bar = format_bar_;
-    connect(m_pEditor, &CLexaraViewEditor::StatusUpdated, bar, [bar] { bar->UpdateButtons(false); });
+    connect(m_pEditor, &CLexaraViewEditor::StatusUpdated, bar,
+            [bar] { bar->UpdateButtons(false); });
   }
 }
 
 QPushButton* CDialogAddEditWord::Button(int id) const {
   switch (id) {
-    case e::kSaveButton: return save_button_;
-    case e::kCancelButton: return cancel_button_;
-    case e::kTextViewButton: return text_view_button_;
-    case e::kHtmlViewButton: return html_view_button_;
-    default: return nullptr;
+    case e::kSaveButton:
+      return save_button_;
+    case e::kCancelButton:
+      return cancel_button_;
+    case e::kTextViewButton:
+      return text_view_button_;
+    case e::kHtmlViewButton:
+      return html_view_button_;
+    default:
+      return nullptr;
   }
 }
 
@@ -186,11 +192,10 @@ void CDialogAddEditWord::reject() {
   m_pEditor->ReadBodyHtml([this](bool ok, const QString& html) {
     closing_ = false;
     // Without a body there is no document whose edits could be lost.
-    const bool changed =
-        headword_edit_->text() != opened_headword_ || (ok && html != opened_html_);
-    if (changed && host_->Ask(QString::fromUtf8(editor_text::kDiscardChanges),
-                             QMessageBox::Yes | QMessageBox::No,
-                             QMessageBox::Question) != QMessageBox::Yes)
+    const bool changed = headword_edit_->text() != opened_headword_ || (ok && html != opened_html_);
+    if (changed &&
+        host_->Ask(QString::fromUtf8(editor_text::kDiscardChanges),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
       return;
     QDialog::reject();
   });
@@ -200,8 +205,7 @@ void CDialogAddEditWord::OnSave() {
   if (saving_ || closing_ || !m_pEditor) return;
   saving_ = true;
   const bool html = !host_->TextView();
-  const QString token =
-      QString::fromUtf8(html ? editor_text::kTokenHtml : editor_text::kTokenText);
+  const QString token = QString::fromUtf8(html ? editor_text::kTokenHtml : editor_text::kTokenText);
   m_pEditor->GetEditorText(token == QLatin1String(editor_text::kTokenHtml),
                            [this](const QString& text) {
                              saving_ = false;

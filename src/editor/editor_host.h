@@ -33,8 +33,7 @@ class EditorHost {
   virtual CEditToolbar* MainFormatBar() const = 0;
   virtual QMenu* MainEditMenu() const = 0;
 
-  virtual QMessageBox::StandardButton Ask(const QString& text,
-                                          QMessageBox::StandardButtons buttons,
+  virtual QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::Icon icon) = 0;
   virtual void Tell(const QString& text) = 0;
 };

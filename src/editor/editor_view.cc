@@ -40,7 +40,8 @@ QString Helpers(const QString& tags_literal) {
 
 // A value as a script literal: the first element of a JSON array.
 QString Literal(const QVariant& v) {
-  return QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{v}).toJson(QJsonDocument::Compact)) +
+  return QString::fromUtf8(
+             QJsonDocument::fromVariant(QVariantList{v}).toJson(QJsonDocument::Compact)) +
          QStringLiteral("[0]");
 }
 
@@ -113,30 +114,54 @@ const CLexaraViewEditor::MapRow* CLexaraViewEditor::FindCommand(int command) {
 
 const char* CLexaraViewEditor::EngineCommand(int number) {
   switch (number) {
-    case idm::kCut: return "cut";
-    case idm::kCopy: return "copy";
-    case idm::kPaste: return "paste";
-    case idm::kUndo: return "undo";
-    case idm::kSelectAll: return "selectAll";
-    case idm::kIndent: return "indent";
-    case idm::kOutdent: return "outdent";
-    case idm::kImage: return "insertImage";
-    case idm::kHyperlink: return "createLink";
-    case idm::kBold: return "bold";
-    case idm::kItalic: return "italic";
-    case idm::kUnderline: return "underline";
-    case idm::kOrderList: return "insertOrderedList";
-    case idm::kUnorderList: return "insertUnorderedList";
-    case idm::kJustifyLeft: return "justifyLeft";
-    case idm::kJustifyCenter: return "justifyCenter";
-    case idm::kJustifyRight: return "justifyRight";
-    case idm::kForeColor: return "foreColor";
-    case idm::kFontName: return "fontName";
-    case idm::kFontSize: return "fontSize";
-    case idm::kBlockFormat: return "formatBlock";
-    case idm::kAbsolutePosition: return kOwnPosition;
-    case idm::kGetBlockFormats: return kOwnBlockFormats;
-    default: return nullptr;
+    case idm::kCut:
+      return "cut";
+    case idm::kCopy:
+      return "copy";
+    case idm::kPaste:
+      return "paste";
+    case idm::kUndo:
+      return "undo";
+    case idm::kSelectAll:
+      return "selectAll";
+    case idm::kIndent:
+      return "indent";
+    case idm::kOutdent:
+      return "outdent";
+    case idm::kImage:
+      return "insertImage";
+    case idm::kHyperlink:
+      return "createLink";
+    case idm::kBold:
+      return "bold";
+    case idm::kItalic:
+      return "italic";
+    case idm::kUnderline:
+      return "underline";
+    case idm::kOrderList:
+      return "insertOrderedList";
+    case idm::kUnorderList:
+      return "insertUnorderedList";
+    case idm::kJustifyLeft:
+      return "justifyLeft";
+    case idm::kJustifyCenter:
+      return "justifyCenter";
+    case idm::kJustifyRight:
+      return "justifyRight";
+    case idm::kForeColor:
+      return "foreColor";
+    case idm::kFontName:
+      return "fontName";
+    case idm::kFontSize:
+      return "fontSize";
+    case idm::kBlockFormat:
+      return "formatBlock";
+    case idm::kAbsolutePosition:
+      return kOwnPosition;
+    case idm::kGetBlockFormats:
+      return kOwnBlockFormats;
+    default:
+      return nullptr;
   }
 }
 
@@ -199,7 +224,8 @@ void CLexaraViewEditor::Run(const QString& body, std::function<void(const QVaria
 }
 
 void CLexaraViewEditor::RenderEditorEntry(const std::u16string& entry_text) {
-  const std::u16string html = BuildEditingHtml(host_->OutputFont(), host_->OutputFontHeight(), entry_text);
+  const std::u16string html =
+      BuildEditingHtml(host_->OutputFont(), host_->OutputFontHeight(), entry_text);
   RunScript(QStringLiteral("d.body ? (d.body.innerHTML = %1, true) : false")
                 .arg(Literal(QString::fromStdU16String(html))));
 }
@@ -242,13 +268,15 @@ void CLexaraViewEditor::QueryStatus(const std::vector<int>& numbers,
                                     std::function<void(std::map<int, int>)> done) {
   QVariantMap names;
   for (int n : numbers)
-    if (const char* name = EngineCommand(n)) names.insert(QString::number(n), QString::fromLatin1(name));
+    if (const char* name = EngineCommand(n))
+      names.insert(QString::number(n), QString::fromLatin1(name));
   RunScript(QStringLiteral("(function(n){var r={};for(var k in n)r[k]=status(n[k]);return r;})(%1)")
                 .arg(Literal(names)),
             [done](const QVariant& r) {
               std::map<int, int> out;
               const QVariantMap m = r.toMap();
-              for (auto it = m.begin(); it != m.end(); ++it) out[it.key().toInt()] = it.value().toInt();
+              for (auto it = m.begin(); it != m.end(); ++it)
+                out[it.key().toInt()] = it.value().toInt();
               done(std::move(out));
             });
 }
@@ -266,28 +294,28 @@ void CLexaraViewEditor::RequestStatus() {
   QVariantMap names;
   for (const MapRow& r : CommandMap())
     names.insert(QString::number(r.idm), QString::fromLatin1(EngineCommand(r.idm)));
-  RunScript(QStringLiteral("(function(n){var r={};for(var k in n)r[k]=status(n[k]);"
-                           "return {flags:r, name:output('fontName',%2), size:output('fontSize',%3)};"
-                           "})(%1)")
-                .arg(Literal(names))
-                .arg(kSupportedEnabled)
-                .arg(idm::kSupported),
-            [this](const QVariant& v) {
-              status_pending_ = false;
-              const QVariantMap m = v.toMap();
-              std::map<int, int> flags;
-              const QVariantMap f = m.value(QStringLiteral("flags")).toMap();
-              for (auto it = f.begin(); it != f.end(); ++it)
-                flags[it.key().toInt()] = it.value().toInt();
-              status_ = std::move(flags);
-              const QVariantList name = m.value(QStringLiteral("name")).toList();
-              font_name_ok_ = name.value(0).toBool();
-              font_name_ = font_name_ok_ ? FirstFamily(name.value(1).toString()) : QString();
-              const QVariantList size = m.value(QStringLiteral("size")).toList();
-              font_size_ = size.value(0).toBool() ? size.value(1).toString().toInt() : 0;
-              emit StatusUpdated();
-              UpdateFontBoxes();
-            });
+  RunScript(
+      QStringLiteral("(function(n){var r={};for(var k in n)r[k]=status(n[k]);"
+                     "return {flags:r, name:output('fontName',%2), size:output('fontSize',%3)};"
+                     "})(%1)")
+          .arg(Literal(names))
+          .arg(kSupportedEnabled)
+          .arg(idm::kSupported),
+      [this](const QVariant& v) {
+        status_pending_ = false;
+        const QVariantMap m = v.toMap();
+        std::map<int, int> flags;
+        const QVariantMap f = m.value(QStringLiteral("flags")).toMap();
+        for (auto it = f.begin(); it != f.end(); ++it) flags[it.key().toInt()] = it.value().toInt();
+        status_ = std::move(flags);
+        const QVariantList name = m.value(QStringLiteral("name")).toList();
+        font_name_ok_ = name.value(0).toBool();
+        font_name_ = font_name_ok_ ? FirstFamily(name.value(1).toString()) : QString();
+        const QVariantList size = m.value(QStringLiteral("size")).toList();
+        font_size_ = size.value(0).toBool() ? size.value(1).toString().toInt() : 0;
+        emit StatusUpdated();
+        UpdateFontBoxes();
+      });
 }
 
 bool CLexaraViewEditor::OnUpdateCmdUI(CCmdUI& ui) {
@@ -364,7 +392,8 @@ void CLexaraViewEditor::AskAndInsert(int number, const char* title, const char* 
     const QString text = dlg.textValue().trimmed();
     if (text.isEmpty()) return;
     const QString value =
-        url_from_file ? QUrl::fromUserInput(text, QString(), QUrl::AssumeLocalFile).toString() : text;
+        url_from_file ? QUrl::fromUserInput(text, QString(), QUrl::AssumeLocalFile).toString()
+                      : text;
     ExecCommand(number, idm::kSupported, value);
   });
 }

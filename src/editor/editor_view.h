@@ -24,7 +24,6 @@
 
 #include "ui/toolbar_ex.h"
 
-
 namespace lexara {
 
 class CFormatMenu;

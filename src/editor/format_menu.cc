@@ -6,11 +6,11 @@ namespace lexara {
 
 const std::vector<BlockFormat>& BlockFormats() {
   static const std::vector<BlockFormat> kFormats = {
-      {"Normal", "div"},           {"Formatted", "pre"},     {"Address", "address"},
-      {"Heading 1", "h1"},         {"Heading 2", "h2"},      {"Heading 3", "h3"},
-      {"Heading 4", "h4"},         {"Heading 5", "h5"},      {"Heading 6", "h6"},
-      {"Numbered List", "ol"},     {"Bulleted List", "ul"},  {"Directory List", "dir"},
-      {"Menu List", "menu"},       {"Definition Term", "dt"}, {"Definition", "dd"},
+      {"Normal", "div"},       {"Formatted", "pre"},      {"Address", "address"},
+      {"Heading 1", "h1"},     {"Heading 2", "h2"},       {"Heading 3", "h3"},
+      {"Heading 4", "h4"},     {"Heading 5", "h5"},       {"Heading 6", "h6"},
+      {"Numbered List", "ol"}, {"Bulleted List", "ul"},   {"Directory List", "dir"},
+      {"Menu List", "menu"},   {"Definition Term", "dt"}, {"Definition", "dd"},
       {"Paragraph", "p"},
   };
   return kFormats;

@@ -193,7 +193,8 @@ class DictzipData final : public ArticleData {
 
   const std::string* Chunk(uint64_t k, SourceError* error) {
     if (k >= sizes_.size()) {  // the callers keep within Size(); this is a guard
-      *error = Fault(path_, kNoPlace, "chunk " + std::to_string(k + 1) + " is not in the chunk table");
+      *error =
+          Fault(path_, kNoPlace, "chunk " + std::to_string(k + 1) + " is not in the chunk table");
       return nullptr;
     }
     Cached* slot = nullptr;
@@ -238,8 +239,8 @@ class DictzipData final : public ArticleData {
     // The stream may end in the last chunk or in the bytes behind it.
     if ((rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) || z_.avail_in != 0 ||
         produced != expected || (rc == Z_STREAM_END && !last)) {
-      std::string what = "chunk " + std::to_string(k + 1) + " of " +
-                         std::to_string(sizes_.size()) + " is damaged";
+      std::string what =
+          "chunk " + std::to_string(k + 1) + " of " + std::to_string(sizes_.size()) + " is damaged";
       if (rc != Z_OK && rc != Z_STREAM_END && z_.msg) what += std::string(" (") + z_.msg + ")";
       *error = Fault(path_, starts_[k], what);
       return false;
@@ -530,7 +531,8 @@ bool OpenArticleData(Env* env, const std::string& path, std::unique_ptr<ArticleD
     return true;
   }
   if (!h.chunked) {
-    *data = std::make_unique<GzipRangesData>(path, std::make_unique<GzipStream>(path, std::move(f), size));
+    *data = std::make_unique<GzipRangesData>(
+        path, std::make_unique<GzipStream>(path, std::move(f), size));
     return true;
   }
   std::vector<uint64_t> starts(h.sizes.size());
@@ -543,9 +545,9 @@ bool OpenArticleData(Env* env, const std::string& path, std::unique_ptr<ArticleD
   // ends the stream after the last chunk, in bytes the table does not count.
   std::string trailer;
   if (end + 8 > size || !ReadBytes(f.get(), size - 8, 8, &trailer)) {
-    *error = Fault(path, size,
-                   "the file is cut short: its chunks and trailer need " + std::to_string(end + 8) +
-                       " bytes");
+    *error = Fault(
+        path, size,
+        "the file is cut short: its chunks and trailer need " + std::to_string(end + 8) + " bytes");
     return false;
   }
   const uint64_t total = static_cast<unsigned char>(trailer[4]) |
@@ -555,9 +557,9 @@ bool OpenArticleData(Env* env, const std::string& path, std::unique_ptr<ArticleD
   const uint64_t capacity = uint64_t{h.chunk_length} * h.sizes.size();
   if (total > capacity || (!h.sizes.empty() && total <= capacity - h.chunk_length) ||
       (h.sizes.empty() && total != 0)) {
-    *error = Fault(path, size - 4,
-                   "the uncompressed size " + std::to_string(total) +
-                       " does not match the chunk table");
+    *error =
+        Fault(path, size - 4,
+              "the uncompressed size " + std::to_string(total) + " does not match the chunk table");
     return false;
   }
   *data = std::make_unique<DictzipData>(path, std::move(f), h.chunk_length, std::move(starts),

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/env.h"
-#include "formats/source.h"
 #include "base/progress.h"
+#include "formats/source.h"
 
 namespace lexara::source_data {
 
@@ -75,11 +75,11 @@ class StreamReader {
   explicit StreamReader(std::unique_ptr<ByteStream> stream);
 
   enum class Got {
-    kPiece,       // the piece, its delimiter consumed
-    kEnd,         // nothing was left
-    kCutShort,    // the data ended inside the piece; *out holds what there was
-    kTooLong,     // more than `limit` bytes before the delimiter
-    kError,       // *error is set
+    kPiece,     // the piece, its delimiter consumed
+    kEnd,       // nothing was left
+    kCutShort,  // the data ended inside the piece; *out holds what there was
+    kTooLong,   // more than `limit` bytes before the delimiter
+    kError,     // *error is set
   };
   // The bytes up to the next delim (not included), at most limit of them.
   Got ReadUntil(char delim, size_t limit, std::string* out, SourceError* error);

@@ -57,7 +57,8 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
       EndsWith(index_path, ".index") ? index_path.substr(0, index_path.size() - 6) : index_path;
   const std::string dict_path = FirstExisting(env, stem, {".dict.dz", ".dict"});
   if (dict_path.empty()) {
-    *error = Fault(index_path, kNoPlace, "has no " + stem + ".dict.dz or " + stem + ".dict beside it");
+    *error =
+        Fault(index_path, kNoPlace, "has no " + stem + ".dict.dz or " + stem + ".dict beside it");
     return false;
   }
   if (!source_data::OpenArticleData(env, dict_path, &data_, error)) return false;
@@ -95,7 +96,8 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
     for (int k = 0; k < 2; ++k) {
       size_t bad = 0;
       if (!DecodeDictdNumber(fields[1 + k], &nums[k], &bad)) {
-        *error = Fault(index_path, line_start + static_cast<uint64_t>(fields[1 + k].data() - text.data()) + bad,
+        *error = Fault(index_path,
+                       line_start + static_cast<uint64_t>(fields[1 + k].data() - text.data()) + bad,
                        where + (k == 0 ? "the offset" : "the length") + " is not a dictd number");
         return false;
       }

@@ -64,9 +64,12 @@ std::string OneLine(std::u16string_view s) {
 }
 
 bool ParseExportFormat(std::string_view name, ExportFormat* format) {
-  if (name == "stardict") *format = ExportFormat::kStarDict;
-  else if (name == "tab") *format = ExportFormat::kTab;
-  else return false;
+  if (name == "stardict")
+    *format = ExportFormat::kStarDict;
+  else if (name == "tab")
+    *format = ExportFormat::kTab;
+  else
+    return false;
   return true;
 }
 

@@ -42,8 +42,7 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
   std::unique_ptr<File> f;
   Status st = env->Open(path, OpenMode::kCreateFresh, &f);
   const auto write_fault = [&] {
-    return Status::FromSystem(st.code(), "cannot write " + path + ": " + st.message(),
-                              st.reason());
+    return Status::FromSystem(st.code(), "cannot write " + path + ": " + st.message(), st.reason());
   };
   if (!st.ok()) return write_fault();
   std::string out;
@@ -108,9 +107,12 @@ std::u16string DisplayHeadword(std::u16string_view headword) {
 }
 
 bool ParseCaseMode(std::string_view name, CaseMode* mode) {
-  if (name == "auto") *mode = CaseMode::kAuto;
-  else if (name == "latin") *mode = CaseMode::kLatin;
-  else return false;
+  if (name == "auto")
+    *mode = CaseMode::kAuto;
+  else if (name == "latin")
+    *mode = CaseMode::kLatin;
+  else
+    return false;
   return true;
 }
 

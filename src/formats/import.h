@@ -21,13 +21,13 @@
 #include <utility>
 #include <vector>
 
-#include "config/config_file.h"
 #include "base/env.h"
-#include "formats/source.h"
-#include "wordbase/keys.h"
 #include "base/progress.h"
 #include "base/prompts.h"
 #include "base/status.h"
+#include "config/config_file.h"
+#include "formats/source.h"
+#include "wordbase/keys.h"
 
 namespace lexara {
 
@@ -63,7 +63,7 @@ struct ImportCounts {
   uint64_t articles = 0;  // source articles read (dictd's 00database entries not among them)
   uint64_t entries = 0;   // entries written
   uint64_t merges = 0;
-  uint64_t skipped = 0;   // articles without a letter in their headword
+  uint64_t skipped = 0;  // articles without a letter in their headword
 };
 
 // Creates the dictionary `name` from a source: a record as CreateDictionary

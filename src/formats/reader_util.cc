@@ -60,8 +60,8 @@ std::string Bytes(uint64_t n) { return std::to_string(n) + " bytes"; }
 // The message for a range of the data that an index names wrongly.
 std::string RangeFault(const std::string& where, const Range& r, const std::string& data_path,
                        const ArticleData& data, const char* fault) {
-  std::string what = where + "the article at " + std::to_string(r.offset) + " of " +
-                     Bytes(r.length) + " " + fault;
+  std::string what =
+      where + "the article at " + std::to_string(r.offset) + " of " + Bytes(r.length) + " " + fault;
   if (fault[0] == 'r')  // runs past the end
     what += " of " + data_path + " (" + Bytes(data.Size()) + data.Where() + ")";
   return what;
@@ -110,7 +110,8 @@ bool OpenPlainReader(Env* env, const std::string& path, std::unique_ptr<StreamRe
 }
 
 // The first of the files stem + ext that exists, or "".
-std::string FirstExisting(Env* env, const std::string& stem, std::initializer_list<const char*> exts) {
+std::string FirstExisting(Env* env, const std::string& stem,
+                          std::initializer_list<const char*> exts) {
   for (const char* ext : exts)
     if (env->Exists(stem + ext)) return stem + ext;
   return "";

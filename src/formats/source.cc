@@ -17,10 +17,14 @@ Status SourceError::ToStatus() const {
 }
 
 bool ParseSourceFormat(std::string_view name, SourceFormat* format) {
-  if (name == "dictd") *format = SourceFormat::kDictd;
-  else if (name == "stardict") *format = SourceFormat::kStarDict;
-  else if (name == "tab") *format = SourceFormat::kTab;
-  else return false;
+  if (name == "dictd")
+    *format = SourceFormat::kDictd;
+  else if (name == "stardict")
+    *format = SourceFormat::kStarDict;
+  else if (name == "tab")
+    *format = SourceFormat::kTab;
+  else
+    return false;
   return true;
 }
 
@@ -52,11 +56,20 @@ std::u16string EscapeText(std::u16string_view text) {
   out.reserve(text.size());
   for (char16_t c : text) {
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      default: out.push_back(c);
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;

@@ -43,9 +43,11 @@ bool DecodeArticle(std::string_view data, std::string_view types, const std::str
         pos = data.size();
         return true;
       }
-      if (data.size() - pos < 4) return fail("a field of type '" + std::string(1, type) + "' is cut short");
+      if (data.size() - pos < 4)
+        return fail("a field of type '" + std::string(1, type) + "' is cut short");
       const uint32_t n = BigEndian32(reinterpret_cast<const unsigned char*>(data.data() + pos));
-      if (n > data.size() - pos - 4) return fail("a field of type '" + std::string(1, type) + "' is cut short");
+      if (n > data.size() - pos - 4)
+        return fail("a field of type '" + std::string(1, type) + "' is cut short");
       *out = data.substr(pos + 4, n);
       pos += 4 + n;
       return true;
@@ -56,7 +58,9 @@ bool DecodeArticle(std::string_view data, std::string_view types, const std::str
       // a last field that lacks it otherwise is taken as it is too.
       *out = data.substr(pos);
       pos = data.size();
-      return last || types.empty() ? true : fail("a field of type '" + std::string(1, type) + "' has no end");
+      return last || types.empty()
+                 ? true
+                 : fail("a field of type '" + std::string(1, type) + "' has no end");
     }
     *out = data.substr(pos, zero - pos);
     pos = last && !types.empty() ? data.size() : zero + 1;
@@ -153,8 +157,7 @@ bool StarDictSource::Open(Env* env, const std::string& ifo_path, SourceError* er
     return false;
   }
   uint64_t word_count = 0, idx_size = 0;
-  if (!ParseU64(keys["wordcount"], &word_count) ||
-      !ParseU64(keys["idxfilesize"], &idx_size)) {
+  if (!ParseU64(keys["wordcount"], &word_count) || !ParseU64(keys["idxfilesize"], &idx_size)) {
     *error = Fault(ifo_path, kNoPlace, "needs a wordcount and an idxfilesize");
     return false;
   }
@@ -182,7 +185,9 @@ bool StarDictSource::Open(Env* env, const std::string& ifo_path, SourceError* er
     return false;
   if (!PrepareData(
           data_.get(), ranges_,
-          [&](size_t k) { return NamedAt{records[k], "word " + std::to_string(k + 1) + ": "}; },
+          [&](size_t k) {
+            return NamedAt{records[k], "word " + std::to_string(k + 1) + ": "};
+          },
           idx_path, dict_path_, error))
     return false;
   if (const std::string syn_path = FirstExisting(env, stem, {".syn"}); !syn_path.empty())
@@ -200,8 +205,9 @@ bool StarDictSource::ReadIdx(Env* env, const std::string& idx_path, uint64_t idx
   if (!source_data::OpenStream(env, idx_path, true, &stream, error)) return false;
   const std::string where_data = stream->Where();
   const auto size_fault = [&](uint64_t size) {
-    *error = Fault(idx_path, size,
-                   "holds " + Bytes(size) + where_data + ", the .ifo says " + std::to_string(idx_size));
+    *error =
+        Fault(idx_path, size,
+              "holds " + Bytes(size) + where_data + ", the .ifo says " + std::to_string(idx_size));
     return false;
   };
   if (stream->KnownSize() != kUnknownSize && stream->KnownSize() != idx_size)
@@ -229,12 +235,14 @@ bool StarDictSource::ReadIdx(Env* env, const std::string& idx_path, uint64_t idx
       return false;
     }
     if (got == Got::kTooLong) {
-      *error = Fault(idx_path, record, where + "the word is longer than " + Bytes(kMaxHeadwordBytes));
+      *error =
+          Fault(idx_path, record, where + "the word is longer than " + Bytes(kMaxHeadwordBytes));
       return false;
     }
     if (ranges_.size() == word_count) {
-      *error = Fault(idx_path, record, "holds more than " + std::to_string(word_count) +
-                                           " words, the .ifo says " + std::to_string(word_count));
+      *error = Fault(idx_path, record,
+                     "holds more than " + std::to_string(word_count) + " words, the .ifo says " +
+                         std::to_string(word_count));
       return false;
     }
     const auto* p = reinterpret_cast<const unsigned char*>(numbers.data());
@@ -273,16 +281,17 @@ bool StarDictSource::ReadSyn(Env* env, const std::string& syn_path, uint64_t wor
     if (got == Got::kError) return false;
     const std::string where = "synonym " + std::to_string(synonyms + 1) + ": ";
     if (got != Got::kPiece) {
-      *error = Fault(syn_path, pos,
-                     where + (got == Got::kTooLong ? "the word is longer than " + Bytes(kMaxHeadwordBytes)
-                                                   : std::string("the record is cut short")));
+      *error = Fault(
+          syn_path, pos,
+          where + (got == Got::kTooLong ? "the word is longer than " + Bytes(kMaxHeadwordBytes)
+                                        : std::string("the record is cut short")));
       return false;
     }
     const uint32_t target = BigEndian32(reinterpret_cast<const unsigned char*>(number.data()));
     if (target >= word_count) {
-      *error = Fault(syn_path, pos,
-                     where + "points at word " + std::to_string(target) + " of " +
-                         std::to_string(word_count));
+      *error = Fault(
+          syn_path, pos,
+          where + "points at word " + std::to_string(target) + " of " + std::to_string(word_count));
       return false;
     }
     articles_.push_back({DecodeSourceText(word), target});
@@ -340,8 +349,9 @@ bool OpenStarDictSource(Env* env, const std::string& path, std::unique_ptr<Sourc
 Status WriteStarDict(Env* env, const std::string& folder, std::vector<ExportItem> items,
                      const CDictInfo& record) {
   for (ExportItem& it : items) LimitWordBytes(&it.word);
-  std::stable_sort(items.begin(), items.end(),
-                   [](const ExportItem& a, const ExportItem& b) { return StarDictLess(a.word, b.word); });
+  std::stable_sort(items.begin(), items.end(), [](const ExportItem& a, const ExportItem& b) {
+    return StarDictLess(a.word, b.word);
+  });
   std::string idx, dict;
   for (const ExportItem& it : items) {
     if (dict.size() + it.article.size() > 0xFFFFFFFFu) {
@@ -366,7 +376,8 @@ Status WriteStarDict(Env* env, const std::string& folder, std::vector<ExportItem
   stem += Utf16ToUtf8(record.m_strName);
   // The .ifo last: a reader finds the dictionary only when it is whole.
   for (const auto& [ext, bytes] : {std::pair<const char*, const std::string*>{".dict", &dict},
-                                   {".idx", &idx}, {".ifo", &ifo}}) {
+                                   {".idx", &idx},
+                                   {".ifo", &ifo}}) {
     if (Status st = WriteReplacing(env, stem + ext, *bytes); !st.ok())
       return Status::IOError("cannot write " + stem + ext + ": " + st.message());
   }

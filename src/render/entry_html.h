@@ -27,6 +27,6 @@ std::u16string BuildDisplayHtml(const FontRecord& output_font, int font_height,
 
 // The editing HTML: the font element around the encoded text, no style tags.
 std::u16string BuildEditingHtml(const FontRecord& output_font, int font_height,
-                                 std::u16string_view entry_text);
+                                std::u16string_view entry_text);
 
 }  // namespace lexara

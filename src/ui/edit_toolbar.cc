@@ -1,7 +1,6 @@
 #include "ui/edit_toolbar.h"
 
 #include <QFontDatabase>
-#include <QFontDatabase>
 
 #include "res/ids.h"
 

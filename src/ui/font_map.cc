@@ -14,7 +14,8 @@ QFont FontFromRecord(const FontRecord& record) {
   const std::u16string face = record.FaceName();
   font.setFamilies(QStringList{QString::fromStdU16String(face)});
   if (record.height != 0) font.setPixelSize(std::abs(record.height));
-  if (record.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(record.weight, 1, 1000)));
+  if (record.weight > 0)
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(record.weight, 1, 1000)));
   font.setItalic(record.italic != 0);
   font.setUnderline(record.underline != 0);
   font.setStrikeOut(record.strike_out != 0);

@@ -1,4 +1,3 @@
-#include "wordbase/word_string.h"
 #include "ui/input_pane.h"
 
 #include <QApplication>
@@ -10,6 +9,7 @@
 #include "base/text.h"
 #include "res/ids.h"
 #include "ui/pane_host.h"
+#include "wordbase/word_string.h"
 
 namespace lexara {
 
@@ -38,11 +38,20 @@ CLXList::CLXList(PaneHost* host, QWidget* parent) : QListWidget(parent), host_(h
 void CLXList::keyPressEvent(QKeyEvent* event) {
   CWordString& ws = *host_->WordBase();
   switch (event->key()) {
-    case Qt::Key_PageUp: ws.PageUp(); return;
-    case Qt::Key_PageDown: ws.PageDown(); return;
-    case Qt::Key_Up: ws.LineUp(); return;
-    case Qt::Key_Down: ws.LineDown(); return;
-    default: QListWidget::keyPressEvent(event);
+    case Qt::Key_PageUp:
+      ws.PageUp();
+      return;
+    case Qt::Key_PageDown:
+      ws.PageDown();
+      return;
+    case Qt::Key_Up:
+      ws.LineUp();
+      return;
+    case Qt::Key_Down:
+      ws.LineDown();
+      return;
+    default:
+      QListWidget::keyPressEvent(event);
   }
 }
 
@@ -89,7 +98,8 @@ void CInput::resizeEvent(QResizeEvent* event) {
   // dialog lets events through, and those must not run in the middle of the
   // show. Such a layout waits for the event loop.
   if (!isVisible()) {
-    QMetaObject::invokeMethod(this, [this] { LayoutInput(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { LayoutInput(); }, Qt::QueuedConnection);
     return;
   }
   LayoutInput();
@@ -171,14 +181,23 @@ void CInput::OnListSelectionChanged() {
 void CInput::OnScrollAction(int action) {
   CWordString& ws = *host_->WordBase();
   switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: ws.LineUp(); break;
-    case QAbstractSlider::SliderSingleStepAdd: ws.LineDown(); break;
-    case QAbstractSlider::SliderPageStepSub: ws.PageUp(); break;
-    case QAbstractSlider::SliderPageStepAdd: ws.PageDown(); break;
+    case QAbstractSlider::SliderSingleStepSub:
+      ws.LineUp();
+      break;
+    case QAbstractSlider::SliderSingleStepAdd:
+      ws.LineDown();
+      break;
+    case QAbstractSlider::SliderPageStepSub:
+      ws.PageUp();
+      break;
+    case QAbstractSlider::SliderPageStepAdd:
+      ws.PageDown();
+      break;
     case QAbstractSlider::SliderMove:
       ws.SetPosition(static_cast<uint64_t>(std::max(0, scroll_->sliderPosition())), true);
       break;
-    default: break;
+    default:
+      break;
   }
   // The list commands have set the position themselves.
   scroll_->setSliderPosition(static_cast<int>(std::min<uint64_t>(ws.m_nCurrent, INT_MAX)));

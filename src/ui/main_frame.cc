@@ -71,13 +71,11 @@ void CMainFrame::BuildActions() {
   AddAction(ids::kEditCurrentWord, tr("&Edit Current Word"), tr("Edit Current Selection"), {});
   AddAction(ids::kDeleteCurrentWord, tr("&Delete Current Word"), tr("Delete Current Selection"),
             {});
-  QAction* toolbar = AddAction(ids::kViewToolbar, tr("&Toolbar"), {}, {}, [this] {
-    toolbar_->setVisible(!toolbar_->isVisible());
-  });
+  QAction* toolbar = AddAction(ids::kViewToolbar, tr("&Toolbar"), {}, {},
+                               [this] { toolbar_->setVisible(!toolbar_->isVisible()); });
   toolbar->setCheckable(true);
-  QAction* status = AddAction(ids::kViewStatusBar, tr("&Status Bar"), {}, {}, [this] {
-    statusBar()->setVisible(!statusBar()->isVisible());
-  });
+  QAction* status = AddAction(ids::kViewStatusBar, tr("&Status Bar"), {}, {},
+                              [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
   status->setCheckable(true);
   AddAction(ids::kViewHistory, tr("&History"), {}, {})->setCheckable(true);
   AddAction(ids::kClearHistory, tr("&Clear History"), {}, {});
@@ -246,7 +244,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     return;
   }
   if (host_->Ask(QString::fromUtf8(text::kCloseQuestion), QMessageBox::Yes | QMessageBox::No,
-                QMessageBox::NoIcon) != QMessageBox::Yes) {
+                 QMessageBox::NoIcon) != QMessageBox::Yes) {
     event->ignore();
     return;
   }
@@ -261,7 +259,7 @@ void CMainFrame::Destroy() {
   destroyed_ = true;
   const QRect normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
   host_->Config().m_rcWindow = {normal.left(), normal.top(), normal.right() + 1,
-                               normal.bottom() + 1};
+                                normal.bottom() + 1};
   if (splitter_) {
     host_->Config().m_nLeftPaneWidth = splitter_->sizes().value(0);
     host_->Config().m_nLeftPaneMin = input_ ? input_->minimumWidth() : 3;

@@ -11,8 +11,8 @@
 #include "ui/input_pane.h"
 #include "ui/pane_host.h"
 #include "ui/web_view.h"
-#include "wordbase/word_string.h"
 #include "wordbase/lookup.h"
+#include "wordbase/word_string.h"
 
 namespace lexara {
 

@@ -72,8 +72,7 @@ class FrameHost : public PaneHost {
   virtual void FrameClosing() = 0;
 
   // Questions and messages in message boxes (tests answer them).
-  virtual QMessageBox::StandardButton Ask(const QString& text,
-                                          QMessageBox::StandardButtons buttons,
+  virtual QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::Icon icon) = 0;
   virtual void Tell(const QString& text) = 0;
 };

@@ -66,8 +66,8 @@ bool CToolBarEx::LoadButtons(const ToolBarResource* resource) {
     }
     const QString s = resource->string_of ? resource->string_of(b.id) : QString();
     const int lf = s.indexOf(QLatin1Char('\n'));
-    QAction* a = addAction(GlyphIcon(b, resource->button_size, font()),
-                           lf >= 0 ? s.mid(lf + 1) : s);
+    QAction* a =
+        addAction(GlyphIcon(b, resource->button_size, font()), lf >= 0 ? s.mid(lf + 1) : s);
     a->setData(b.id);
     a->setObjectName(QString::number(b.id));
     const int id = b.id;

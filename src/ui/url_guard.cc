@@ -48,9 +48,7 @@ QUrl EntryPageUrl() {
   return url;
 }
 
-bool IsEntryPage(const QUrl& url) {
-  return url.adjusted(QUrl::RemoveFragment) == EntryPageUrl();
-}
+bool IsEntryPage(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment) == EntryPageUrl(); }
 
 void ApplyEntrySettings(QWebEngineSettings* s) {
   using S = QWebEngineSettings;
@@ -91,7 +89,9 @@ bool IsLocalImage(const QString& path) {
   if (!named(info.suffix()) || !named(QFileInfo(info.canonicalFilePath()).suffix())) return false;
   // The content decides: a text file named .png is not a picture.
   static const QMimeDatabase db;
-  return db.mimeTypeForFile(info, QMimeDatabase::MatchContent).name().startsWith(QLatin1String("image/"));
+  return db.mimeTypeForFile(info, QMimeDatabase::MatchContent)
+      .name()
+      .startsWith(QLatin1String("image/"));
 }
 
 bool MayLoad(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) {
@@ -110,7 +110,8 @@ bool MayLoad(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) {
 EntryLink ClassifyLink(const QUrl& url) {
   EntryLink link;
   const QString scheme = url.scheme();
-  if (((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()) ||
+  if (((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+       !url.host().isEmpty()) ||
       (scheme == QLatin1String("mailto") && !url.path().isEmpty())) {
     link.kind = EntryLink::Kind::kExternal;
     link.url = url;

@@ -46,17 +46,20 @@ CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
   setPage(page);
   // The link is followed after the engine's question has been answered.
   page->link_clicked = [this](const QUrl& url) {
-    QMetaObject::invokeMethod(this, [this, url] { OnLinkClicked(url); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, url] { OnLinkClicked(url); }, Qt::QueuedConnection);
   };
   // "#word" changes the fragment of the page without a navigation request.
   connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { OnUrlChanged(url); });
   // A link with a target, or one clicked with the middle button, asks for a
   // new window: none opens, the link is followed as if clicked.
-  connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-    if (!request.isUserInitiated()) return;
-    const QUrl url = request.requestedUrl();
-    QMetaObject::invokeMethod(this, [this, url] { OnLinkClicked(url); }, Qt::QueuedConnection);
-  });
+  connect(page, &QWebEnginePage::newWindowRequested, this,
+          [this](QWebEngineNewWindowRequest& request) {
+            if (!request.isUserInitiated()) return;
+            const QUrl url = request.requestedUrl();
+            QMetaObject::invokeMethod(
+                this, [this, url] { OnLinkClicked(url); }, Qt::QueuedConnection);
+          });
   // Entry markup is data: the page runs no script, opens nothing, loads
   // nothing from outside (the profile's guard refuses the requests).
   ApplyEntrySettings(page->settings());
@@ -112,8 +115,8 @@ void CLexaraViewWeb::RenderHtml(const QString& html) {
 }
 
 void CLexaraViewWeb::Write(const QString& html) {
-  const QString literal =
-      QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{html}).toJson(QJsonDocument::Compact));
+  const QString literal = QString::fromUtf8(
+      QJsonDocument::fromVariant(QVariantList{html}).toJson(QJsonDocument::Compact));
   // literal is ["..."]: a JSON array holding the string.
   const unsigned serial = ++serial_;
   page()->runJavaScript(QStringLiteral("document.body.innerHTML = %1[0]; true;").arg(literal),
@@ -123,12 +126,11 @@ void CLexaraViewWeb::Write(const QString& html) {
 }
 
 void CLexaraViewWeb::ReadBody(std::function<void(const QString&, const QString&)> done) const {
-  page()->runJavaScript(
-      QStringLiteral("[document.body.innerHTML, document.body.innerText]"),
-      QWebEngineScript::ApplicationWorld, [done](const QVariant& v) {
-        const QVariantList l = v.toList();
-        done(l.value(0).toString(), l.value(1).toString());
-      });
+  page()->runJavaScript(QStringLiteral("[document.body.innerHTML, document.body.innerText]"),
+                        QWebEngineScript::ApplicationWorld, [done](const QVariant& v) {
+                          const QVariantList l = v.toList();
+                          done(l.value(0).toString(), l.value(1).toString());
+                        });
 }
 
 void CLexaraViewWeb::CopyEntry() {

@@ -194,8 +194,7 @@ bool CWordString::SaveWordBase() {
     std::unique_ptr<File> out;
     EntryReader reader(*this);
     reader.SetWindow(kSaveWindow);
-    if (!LoadWorkingIndex(&offsets) || !reader.OpenEntries())
-      return EntryFileFailed("changed");
+    if (!LoadWorkingIndex(&offsets) || !reader.OpenEntries()) return EntryFileFailed("changed");
     const uint64_t size = reader.EntriesSize();
     // An entry file that is a symbolic link (a dictionary kept elsewhere) is
     // replaced where it lives; the link stays. The new file is written beside
@@ -383,8 +382,7 @@ class PendingSource : public LineSource {
 
 }  // namespace
 
-CWordString::StoreResult CWordString::StoreEntry(bool edit_mode,
-                                                 std::u16string_view typed_headword,
+CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_view typed_headword,
                                                  const std::u16string& entry_text,
                                                  uint64_t* saved_index) {
   const std::u16string key = MapCase(KeepLetters(typed_headword));

@@ -29,10 +29,14 @@ LookupOutcome LookupWord(CWordString& ws, std::u16string_view typed) {
 
 const char* MatchName(LookupOutcome::Match m) {
   switch (m) {
-    case LookupOutcome::Match::kExact: return "exact";
-    case LookupOutcome::Match::kBase: return "base";
-    case LookupOutcome::Match::kNone: return "none";
-    case LookupOutcome::Match::kEmpty: return "empty";
+    case LookupOutcome::Match::kExact:
+      return "exact";
+    case LookupOutcome::Match::kBase:
+      return "base";
+    case LookupOutcome::Match::kNone:
+      return "none";
+    case LookupOutcome::Match::kEmpty:
+      return "empty";
   }
   return "";
 }

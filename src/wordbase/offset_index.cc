@@ -233,7 +233,8 @@ Status ScanEntryLines(File* dic, ProgressSink* sink, std::vector<uint64_t>* reco
     // nothing. Headwords are short; the loops stop early.
     const char16_t* units = reinterpret_cast<const char16_t*>(line.p);
     const size_t n = line.bytes / 2;
-    size_t h = line.at_sign != std::string::npos && line.at_sign < line.bytes ? line.at_sign / 2 : n;
+    size_t h =
+        line.at_sign != std::string::npos && line.at_sign < line.bytes ? line.at_sign / 2 : n;
     if (h == n) {
       h = FindUnit(line.p, line.bytes, '\x01');
       if (h == n) h = 0;
@@ -311,8 +312,7 @@ uint64_t CWordString::FirstLineOffset(File* dic) {
   // A byte-order mark (UTF-16LE) before the first line is not part of it.
   unsigned char bom[2];
   size_t got = 0;
-  return dic->ReadAt(0, bom, 2, &got).ok() && got == 2 && bom[0] == 0xFF && bom[1] == 0xFE ? 2
-                                                                                            : 0;
+  return dic->ReadAt(0, bom, 2, &got).ok() && got == 2 && bom[0] == 0xFF && bom[1] == 0xFE ? 2 : 0;
 }
 
 Status CWordString::ReadOffsetIndex(std::vector<uint64_t>* records) {
@@ -322,7 +322,8 @@ Status CWordString::ReadOffsetIndex(std::vector<uint64_t>* records) {
   Status s = env_->Open(IndexFilePath(), OpenMode::kRead, &f);
   if (s.ok()) s = f->Size(&size);
   if (!s.ok()) return s;
-  if (size < 8 || size % 8 != 0) return Status::Corruption(IndexFilePath() + ": not 8-byte records");
+  if (size < 8 || size % 8 != 0)
+    return Status::Corruption(IndexFilePath() + ": not 8-byte records");
   records->resize(static_cast<size_t>(size / 8));
   size_t got = 0;
   s = f->ReadAt(0, records->data(), static_cast<size_t>(size), &got);

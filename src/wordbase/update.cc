@@ -61,8 +61,11 @@ class GapTree {
 class PendingIndex : public LineSource {
  public:
   PendingIndex(CWordString& ws, std::vector<uint64_t> originals, uint64_t file_end)
-      : reader_(ws), originals_(std::move(originals)), tree_(originals_.size()),
-        gaps_(), next_offset_(file_end) {}
+      : reader_(ws),
+        originals_(std::move(originals)),
+        tree_(originals_.size()),
+        gaps_(),
+        next_offset_(file_end) {}
 
   uint64_t Count() override { return originals_.size() + added_.size(); }
   bool OpenLines() override { return reader_.OpenEntries(); }
@@ -174,8 +177,8 @@ std::vector<std::u16string> SplitUpdateText(std::u16string_view text) {
 }
 
 std::u16string UpdateMessage(const UpdateCounts& counts) {
-  return Utf8ToUtf16(std::to_string(counts.total) + " -\t Total\n" +
-                     std::to_string(counts.added) + " -\t new words");
+  return Utf8ToUtf16(std::to_string(counts.total) + " -\t Total\n" + std::to_string(counts.added) +
+                     " -\t new words");
 }
 
 UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>& lines,

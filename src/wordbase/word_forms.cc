@@ -14,9 +14,7 @@ bool InSet(char16_t c, std::u16string_view set) {
 
 bool IsVowel(char16_t c) { return InSet(c, u"aeiouy"); }
 
-std::u16string_view DropLast(std::u16string_view s, size_t k) {
-  return s.substr(0, s.size() - k);
-}
+std::u16string_view DropLast(std::u16string_view s, size_t k) { return s.substr(0, s.size() - k); }
 
 std::u16string Concat(std::u16string_view a, std::u16string_view b) {
   std::u16string out(a);
@@ -33,8 +31,8 @@ bool Try(std::u16string_view candidate, const TryWordFn& try_word, uint64_t* ind
 }
 
 // Tries `first`, and `second` only when `first` is missing.
-bool TryEither(std::u16string_view first, std::u16string_view second,
-               const TryWordFn& try_word, uint64_t* index) {
+bool TryEither(std::u16string_view first, std::u16string_view second, const TryWordFn& try_word,
+               uint64_t* index) {
   return Try(first, try_word, index) || Try(second, try_word, index);
 }
 
@@ -49,8 +47,7 @@ bool TryPlural(std::u16string_view w, const TryWordFn& try_word, uint64_t* index
   }
   if (s.ends_with(u"xe")) return Try(DropLast(s, 1), try_word, index);
   if (s.ends_with(u"se") || s.ends_with(u"ze")) {
-    if (s.ends_with(u"sse") || s.ends_with(u"sze") || s.ends_with(u"zse") ||
-        s.ends_with(u"zze"))
+    if (s.ends_with(u"sse") || s.ends_with(u"sze") || s.ends_with(u"zse") || s.ends_with(u"zze"))
       return Try(DropLast(s, 1), try_word, index);
     return Try(s, try_word, index);
   }

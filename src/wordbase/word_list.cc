@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "wordbase/entry_line.h"
 #include "base/text.h"
+#include "wordbase/entry_line.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {

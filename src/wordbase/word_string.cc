@@ -11,7 +11,10 @@ namespace lexara {
 
 CWordString::CWordString(Env* env, std::string folder, AppConfig* config, ProgressSink* progress,
                          Prompts* prompts)
-    : env_(env), folder_(std::move(folder)), config_(config), progress_(progress),
+    : env_(env),
+      folder_(std::move(folder)),
+      config_(config),
+      progress_(progress),
       prompts_(prompts) {}
 
 CWordString::~CWordString() = default;
@@ -58,8 +61,7 @@ bool CWordString::OpenWordBase() {
     // until they are saved.
     size_t first = 0;
     bool appended = false;
-    if (have_saved && EntryFileIsNewer() &&
-        !HasAppendedLines(saved, records, &first, &appended))
+    if (have_saved && EntryFileIsNewer() && !HasAppendedLines(saved, records, &first, &appended))
       return false;
     if (appended) return RecoverAppendedLines(records, first);
     if (!WriteOffsetIndex(records, false)) return false;
@@ -120,8 +122,7 @@ std::u16string CWordString::GetHeadwordAt(uint64_t index) {
   return GetHeadword(Trim(ReadEntryLine(index)));
 }
 
-void CWordString::ReadHeadwords(std::vector<std::u16string>* words, uint64_t first,
-                                uint64_t end) {
+void CWordString::ReadHeadwords(std::vector<std::u16string>* words, uint64_t first, uint64_t end) {
   words->clear();
   EntryReader reader(*this);
   if (!reader.OpenEntries()) return;
@@ -151,8 +152,7 @@ uint64_t CWordString::GetListCount() {
   return count;
 }
 
-uint64_t CWordString::FindWord(std::u16string_view text, std::u16string* entry_text,
-                               bool* exact) {
+uint64_t CWordString::FindWord(std::u16string_view text, std::u16string* entry_text, bool* exact) {
   EntryReader reader(*this);
   return FindWordIn(reader, text, entry_text, exact);
 }

@@ -254,8 +254,8 @@ class CWordString {
   bool IsUtf16Lines(const std::vector<uint64_t>& records);
   // Whether the entry file was last changed after the offset index.
   bool EntryFileIsNewer();
-  bool HasAppendedLines(const std::vector<uint64_t>& saved,
-                        const std::vector<uint64_t>& records, size_t* first, bool* appended);
+  bool HasAppendedLines(const std::vector<uint64_t>& saved, const std::vector<uint64_t>& records,
+                        size_t* first, bool* appended);
   bool RecoverAppendedLines(const std::vector<uint64_t>& records, size_t first);
 
   // The first line whose headword is smaller than the one before it, in

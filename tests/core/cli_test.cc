@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "base/text.h"
 #include "config/data_folder.h"
 #include "test_util.h"
 #include "wordbase/lookup.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -59,20 +59,20 @@ std::vector<json> JsonLines(const std::string& out) {
 class DemoCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string cmd = Quote(std::string(LEXARA_CLI_PATH).substr(
-                          0, std::string(LEXARA_CLI_PATH).rfind('/')) +
-                      "/lexara-make-demo") +
-                      " " + Quote(std::string(LEXARA_SOURCE_DIR) + "/data/demo/demo.txt") + " " +
-                      Quote(dir_.path()) + " >/dev/null";
+    std::string cmd =
+        Quote(std::string(LEXARA_CLI_PATH).substr(0, std::string(LEXARA_CLI_PATH).rfind('/')) +
+              "/lexara-make-demo") +
+        " " + Quote(std::string(LEXARA_SOURCE_DIR) + "/data/demo/demo.txt") + " " +
+        Quote(dir_.path()) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   ScratchDir dir_;
 };
 
 TEST_F(DemoCliTest, LookupMatchesTheLibrary) {
-  const std::vector<std::string> words = {"cat",    "cats",   "Cat",     "walked", "running",
-                                          "happily", "knives", "flies",  "don't",  "bigger",
-                                          "went",   "ice cream", "  ",   "zzz",    "\xd0\xbf"};
+  const std::vector<std::string> words = {"cat",     "cats",      "Cat",   "walked", "running",
+                                          "happily", "knives",    "flies", "don't",  "bigger",
+                                          "went",    "ice cream", "  ",    "zzz",    "\xd0\xbf"};
   std::string input;
   for (const auto& w : words) input += w + "\n";
   CliResult piped = RunCli(dir_, {"lookup"}, input);
@@ -109,17 +109,18 @@ TEST_F(DemoCliTest, LookupMatchesTheLibrary) {
     size_t k;
     const char* match;
     const char* headword;
-  } expected[] = {{0, "exact", "cat"},   {1, "base", "cat"},     {2, "exact", "cat"},
-                  {3, "base", "walk"},   {4, "base", "run"},     {5, "base", "happy"},
-                  {6, "base", "knife"},  {7, "base", "fly"},     {8, "base", "do"},
-                  {9, "base", "big"},    {10, "none", "window"}, {11, "exact", "icecream"},
+  } expected[] = {{0, "exact", "cat"},  {1, "base", "cat"},     {2, "exact", "cat"},
+                  {3, "base", "walk"},  {4, "base", "run"},     {5, "base", "happy"},
+                  {6, "base", "knife"}, {7, "base", "fly"},     {8, "base", "do"},
+                  {9, "base", "big"},   {10, "none", "window"}, {11, "exact", "icecream"},
                   {13, "none", "z"}};
   for (const auto& e : expected) {
     EXPECT_EQ(lines[e.k]["match"], e.match) << words[e.k];
     EXPECT_EQ(lines[e.k]["headword"], e.headword) << words[e.k];
   }
-  EXPECT_EQ(lines[0]["entry"], "<b>cat</b> <i>n.</i> \xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0, "
-                               "\xd0\xba\xd0\xbe\xd1\x82");
+  EXPECT_EQ(lines[0]["entry"],
+            "<b>cat</b> <i>n.</i> \xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0, "
+            "\xd0\xba\xd0\xbe\xd1\x82");
   EXPECT_EQ(lines[10]["entry"], "");
   EXPECT_EQ(lines[12], json::parse(R"({"query":"  ","match":"empty","index":null})"));
 }
@@ -280,8 +281,8 @@ TEST(CliEditing, ReadingNeverRewritesAFile) {
   ASSERT_EQ(RunCli(dir, {"config"}).status, 0);
   const std::string bytes = test::Utf16Bytes(u"a@a\r\nplain line\r\nother plain\r\nz@z\r\n");
   test::WriteFile(dir.File("EngRus.DIC"), bytes);
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"count"}, {"list"}, {"lookup", "z"}, {"count"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"count"}, {"list"}, {"lookup", "z"}, {"count"}}) {
     CliResult r = RunCli(dir, args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "lexara-cli: warning: EngRus.DIC is not in headword order from line 2\n");
@@ -292,9 +293,9 @@ TEST(CliEditing, ReadingNeverRewritesAFile) {
   }
   // A save writes every line, in order.
   ASSERT_EQ(RunCli(dir, {"add", "m", "middle"}).status, 0);
-  EXPECT_EQ(test::ReadFile(dir.File("EngRus.DIC")),
-            test::Utf16Lines({u"plain line", u"other plain", u"a@a", u"m@middle", u"z@z"},
-                             u"\r\n"));
+  EXPECT_EQ(
+      test::ReadFile(dir.File("EngRus.DIC")),
+      test::Utf16Lines({u"plain line", u"other plain", u"a@a", u"m@middle", u"z@z"}, u"\r\n"));
   EXPECT_EQ(RunCli(dir, {"count"}).err, "");
 }
 

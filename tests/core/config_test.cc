@@ -2,6 +2,7 @@
 // instance lock.
 
 #include <errno.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,15 +17,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "base/env.h"
+#include "base/text.h"
 #include "config/archive.h"
 #include "config/config_file.h"
 #include "config/data_folder.h"
 #include "config/dict_info.h"
 #include "config/font_record.h"
-#include "base/env.h"
-#include "base/text.h"
 
 namespace lexara {
 namespace {
@@ -231,11 +230,9 @@ TEST(ArchiveTest, ReaderAcceptsNarrowAndWideForms) {
       {"narrow uint16 length", Bytes({0xFF, 0x02, 0x00, 0x99, 0x9F}), u"\u2122\u0178"},
       {"narrow uint32 length", Bytes({0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 'z'}), u"z"},
       {"wide uint16 length", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x00, 0x3D, 0xD8}), u"\xD83D"},
-      {"wide uint32 length", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 'q', 0}),
-       u"q"},
-      {"wide uint64 length",
-       Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 0,
-              'o', 0, 'k', 0}),
+      {"wide uint32 length", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 'q', 0}), u"q"},
+      {"wide uint64 length", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2,
+                                    0,    0,    0,    0,    0,    0,    0,    'o',  0,    'k',  0}),
        u"ok"},
   };
   for (const Case& c : cases) {
@@ -260,13 +257,12 @@ TEST(ArchiveTest, ReaderRejectsBadLengths) {
       {"marker only", Bytes({0xFF, 0xFE, 0xFF})},
       {"wide, one byte short", Bytes({0xFF, 0xFE, 0xFF, 2, 'a', 0, 'b'})},
       {"narrow, one byte short", Bytes({5, 'a', 'b', 'c', 'd'})},
-      {"uint32 length past the end", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF,
-                                            0x7F, 'a', 0})},
+      {"uint32 length past the end",
+       Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F, 'a', 0})},
       {"uint64 length 0x80000000", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                           0xFF, 0, 0, 0, 0x80, 0, 0, 0, 0})},
-      {"uint64 length all ones",
-       Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-              0xFF, 0xFF, 0xFF, 0xFF})},
+      {"uint64 length all ones", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,8 +299,8 @@ void ReadHugeClaimsUnderMemoryLimit() {
   const std::string claims[] = {
       Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F}),
       Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F}),
-      Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
-             0, 0, 0, 0}),
+      Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0,
+             0, 0, 0}),
   };
   for (const std::string& claim : claims) {
     const std::string data = claim + std::string(64, 'a');
@@ -576,7 +572,8 @@ TEST(ConfigFileTest, LargeFileIsReadNoFurtherThanItsFields) {
     AppendDefaultRecords(&want);
     EXPECT_EQ(got, want);
     const std::string rewritten = dir.Get(kConfigFileName);
-    EXPECT_TRUE(rewritten == SerializeConfig(want)) << "rewritten as " << rewritten.size() << " bytes";
+    EXPECT_TRUE(rewritten == SerializeConfig(want))
+        << "rewritten as " << rewritten.size() << " bytes";
   }
 }
 

@@ -1,9 +1,8 @@
 // Names and links in the data folder stay in the data folder, files of
 // other encodings are refused, and failures say what the system reported.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/text.h"
+#include "formats/import.h"
 #include "test_util.h"
 #include "wordbase/dict_files.h"
-#include "formats/import.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -72,10 +71,9 @@ TEST_F(FolderTest, AnImportWritesNoWorkingFileThroughALink) {
   WriteFile(outside_.File("src.txt"), "cat\tfeline\ndog\tcanine\n");
   AppConfig cfg = test::OneDictConfig(u"T");
   ImportCounts counts;
-  const Status imported =
-      ImportDictionary(Env::Default(), dir_.path(), &cfg, SourceFormat::kTab,
-                       outside_.File("src.txt"), u"Pets", CaseMode::kLatin, NullProgress(),
-                       &prompts_, &counts);
+  const Status imported = ImportDictionary(Env::Default(), dir_.path(), &cfg, SourceFormat::kTab,
+                                           outside_.File("src.txt"), u"Pets", CaseMode::kLatin,
+                                           NullProgress(), &prompts_, &counts);
   ASSERT_TRUE(imported.ok()) << imported.message();
   EXPECT_EQ(counts.entries, 2u);
   EXPECT_EQ(ReadFile(outside_.File("TEMP.DIC")), "precious");
@@ -210,10 +208,12 @@ TEST_F(FolderTest, ReadOnlyOpensWriteNothing) {
   } cases[] = {
       {"no offset index", Utf16Bytes(u"a@a\r\nb@b\r\nz@z\r\n"), "", {u"a", u"b", u"z"}},
       {"out of order", Utf16Bytes(u"z@z\r\na@a\r\n"), "", {u"a", u"z"}},
-      {"unsaved lines", Utf16Bytes(u"a@a\r\nz@z\r\nb@new\r\n"),
+      {"unsaved lines",
+       Utf16Bytes(u"a@a\r\nz@z\r\nb@new\r\n"),
        std::string("\0\0\0\0\0\0\0\0\x0a\0\0\0\0\0\0\0\x14\0\0\0\0\0\0\0", 24),
        {u"a", u"b", u"z"}},
-      {"an index that matches", Utf16Bytes(u"a@a\r\nz@z\r\n"),
+      {"an index that matches",
+       Utf16Bytes(u"a@a\r\nz@z\r\n"),
        std::string("\0\0\0\0\0\0\0\0\x0a\0\0\0\0\0\0\0\x14\0\0\0\0\0\0\0", 24),
        {u"a", u"z"}},
   };
@@ -267,8 +267,8 @@ TEST(ReadOnlyFolder, ReadingCommandsRunWithoutTheLock) {
   const auto before = Snapshot(dir.path());
   auto run = [&](const std::string& args) {
     const std::string out = dir.path() + "../ro-out.txt";
-    const std::string cmd = as_other + "'" + cli + "' --data-dir '" + dir.path() + "' " + args +
-                            " >'" + out + "' 2>&1";
+    const std::string cmd =
+        as_other + "'" + cli + "' --data-dir '" + dir.path() + "' " + args + " >'" + out + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     std::string text = ReadFile(out);
     fs::remove(out);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "test_util.h"
 #include "base/text.h"
+#include "test_util.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -95,9 +95,8 @@ TEST_F(DictFilesTest, CreateTrimsAppendsAndWritesSentinelLines) {
 
 TEST_F(DictFilesTest, RefusesIncorrectNames) {
   const std::u16string refused[] = {
-      u"",        u"   ",  u"Eng Rus", u"Eng.Rus", u"Eng,Rus", u"Eng;Rus",
-      u"../x",    u"a/b",  u"..",      u"a\\b",    u"a\u0001b", u"Eng\tRus",
-      u" .DIC ",  std::u16string(u"a\0b", 3),
+      u"",    u"   ", u"Eng Rus", u"Eng.Rus",  u"Eng,Rus",  u"Eng;Rus", u"../x",
+      u"a/b", u"..",  u"a\\b",    u"a\u0001b", u"Eng\tRus", u" .DIC ",  std::u16string(u"a\0b", 3),
   };
   const AppConfig before = cfg_;
   for (const auto& name : refused) {
@@ -117,8 +116,8 @@ TEST_F(DictFilesTest, AcceptsLettersOfAnyScriptAndDigits) {
   };
   const Case cases[] = {
       {u"EngRus2", "EngRus2.DIC"},
-      {u"\u0420\u0443\u0441", "\xd0\xa0\xd1\x83\xd1\x81.DIC"},        // Cyrillic
-      {u"\u0540\u0561\u0575", "\xd5\x80\xd5\xa1\xd5\xb5.DIC"},        // Armenian
+      {u"\u0420\u0443\u0441", "\xd0\xa0\xd1\x83\xd1\x81.DIC"},  // Cyrillic
+      {u"\u0540\u0561\u0575", "\xd5\x80\xd5\xa1\xd5\xb5.DIC"},  // Armenian
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Create(c.name)) << c.file;

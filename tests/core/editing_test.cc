@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "test_util.h"
 #include "base/text.h"
+#include "test_util.h"
 #include "wordbase/update.h"
 #include "wordbase/word_string.h"
 
@@ -142,7 +142,7 @@ TEST_F(EditingTest, SaveWritesEveryIndexedLineInHeadwordOrder) {
   progress_ = {};
   ASSERT_TRUE(ws_.SaveChanges());
   EXPECT_FALSE(ws_.m_bModified);
-  const Lines saved = {u"@no headword", u"\r",       u"a@a", u"b@b", u"c@c",
+  const Lines saved = {u"@no headword", u"\r",         u"a@a", u"b@b", u"c@c",
                        u"cat@first",    u"cat@second", u"d@d", u"e@e"};
   EXPECT_EQ(Dic(), Utf16Lines(saved, u"\r\n"));
   EXPECT_EQ(ws_.m_nSavedDicLength, Dic().size());
@@ -185,8 +185,8 @@ TEST_F(EditingTest, UnsavedLinesSurviveAKill) {
   ASSERT_TRUE(next.OpenWordBase());
   Lines got;
   for (uint64_t i = 0; i < next.GetWordCount(); ++i) got.push_back(TrimEnd(next.ReadEntryLine(i)));
-  EXPECT_EQ(got, (Lines{u"a@a", u"bat@flying", u"cat@kitten", u"dog@canine", u"z@z",
-                        u"zoo@animals"}));
+  EXPECT_EQ(got,
+            (Lines{u"a@a", u"bat@flying", u"cat@kitten", u"dog@canine", u"z@z", u"zoo@animals"}));
   // ... and the recovered dictionary was saved at once.
   EXPECT_FALSE(next.m_bModified);
   EXPECT_EQ(Dic(), Utf16Lines(got, u"\r\n"));
@@ -204,13 +204,19 @@ TEST_F(EditingTest, UpdateCountsAndMessage) {
   const std::u16string long_head = std::u16string(41, u'q');
   const Case cases[] = {
       {"empty text", {u"a@a", u"z@z"}, {u""}, {0, 0}, {}},
-      {"present, new, empty", {u"a@a", u"cat@c", u"z@z"}, {u"cat@x", u"dog@d", u""}, {2, 1},
+      {"present, new, empty",
+       {u"a@a", u"cat@c", u"z@z"},
+       {u"cat@x", u"dog@d", u""},
+       {2, 1},
        {u"dog"}},
-      {"41 units of headword", {u"a@a", u"z@z"}, {long_head + u"@x", u"ab 1 2 3 4 5 6 7 8 9 0 "
-                                                                    u"1 2 3 4 5 6 7 8 9 0 1 2@y"},
-       {2, 0}, {}},
-      {"the same new headword twice", {u"a@a", u"z@z"}, {u"dog@one", u"dog@two"}, {2, 1},
-       {u"dog"}},
+      {"41 units of headword",
+       {u"a@a", u"z@z"},
+       {long_head + u"@x",
+        u"ab 1 2 3 4 5 6 7 8 9 0 "
+        u"1 2 3 4 5 6 7 8 9 0 1 2@y"},
+       {2, 0},
+       {}},
+      {"the same new headword twice", {u"a@a", u"z@z"}, {u"dog@one", u"dog@two"}, {2, 1}, {u"dog"}},
       {"no separator, no letters", {u"a@a", u"z@z"}, {u"nothing here", u"12-3@x"}, {2, 0}, {}},
       {"folded headword", {u"a@a", u"z@z"}, {u"Big Cat@entry"}, {1, 1}, {u"bigcat"}},
       {"one entry takes nothing", {u"only@one"}, {u"dog@d"}, {1, 0}, {}},
@@ -225,7 +231,9 @@ TEST_F(EditingTest, UpdateCountsAndMessage) {
     ASSERT_FALSE(prompts_.messages.empty());
     EXPECT_EQ(prompts_.messages.back(), UpdateMessage(c.counts));
     for (const auto& h : c.added) EXPECT_TRUE(ws_.WordExists(h)) << Utf16ToUtf8(h);
-    if (c.counts.added == 0) EXPECT_EQ(Dic(), before);
+    if (c.counts.added == 0) {
+      EXPECT_EQ(Dic(), before);
+    }
     EXPECT_FALSE(ws_.m_bModified);
   }
   EXPECT_EQ(UpdateMessage({2, 1}), u"2 -\t Total\n1 -\t new words");
@@ -252,9 +260,8 @@ TEST_F(EditingTest, UpdateProgressSkipsTheStepOfALongHeadword) {
   progress_ = {};
   UpdateFromLines(ws_, text, &progress_);
   EXPECT_EQ(progress_.steps, 2);  // lines 100 and 200
-  EXPECT_EQ(progress_.calls,
-            (std::vector<std::string>{"Begin", "SetRange 0 2", "SetStep 1",
-                                      "SetStatusText Update", "End"}));
+  EXPECT_EQ(progress_.calls, (std::vector<std::string>{"Begin", "SetRange 0 2", "SetStep 1",
+                                                       "SetStatusText Update", "End"}));
 }
 
 TEST(UpdateText, SplitsAtEveryLineBreak) {
@@ -314,10 +321,14 @@ TEST(UpdateEquivalence, MatchesAddingLineByLine) {
     for (int i = 0; i < l; ++i) {
       int kind = std::uniform_int_distribution<int>(0, 9)(rng);
       std::u16string head = RandomWord(rng, u"abcAB- 1", 4);
-      if (kind == 0) text.push_back(u"");
-      else if (kind == 1) text.push_back(head);  // no separator
-      else if (kind == 2) text.push_back(std::u16string(41, u'a') + u"@x");
-      else text.push_back(head + u"@" + RandomWord(rng, u"xy z", 5));
+      if (kind == 0)
+        text.push_back(u"");
+      else if (kind == 1)
+        text.push_back(head);  // no separator
+      else if (kind == 2)
+        text.push_back(std::u16string(41, u'a') + u"@x");
+      else
+        text.push_back(head + u"@" + RandomWord(rng, u"xy z", 5));
     }
 
     ScratchDir a, b;

@@ -85,7 +85,9 @@ TEST(EntryHtmlTest, EncodeCharRefs) {
       {u"smile \U0001F600 and \U0001D538 math", u"smile &#128512; and &#120120; math"},
       {u"\U00010000\U0010FFFF", u"&#65536;&#1114111;"},
       // A surrogate without its partner keeps a reference of its own.
-      {u"a\xD83D" u"b", u"a&#55357;b"},
+      {u"a\xD83D"
+       u"b",
+       u"a&#55357;b"},
       {u"a\xDE00", u"a&#56832;"},
       {u"\xDE00\xD83D", u"&#56832;&#55357;"},
       {u"<B>x</B> &amp; y", u"<B>x</B> &amp; y"},

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "fault_env.h"
 #include "base/env.h"
+#include "fault_env.h"
 
 namespace lexara {
 namespace {
@@ -112,13 +112,29 @@ const std::vector<FileCall>& FileCalls() {
          *v = got;
          return s;
        }},
-      {"Write", [](File& f, uint64_t* v) { *v = 7; return f.Write("x", 1); }},
-      {"Seek", [](File& f, uint64_t* v) { *v = 7; return f.Seek(3); }},
+      {"Write",
+       [](File& f, uint64_t* v) {
+         *v = 7;
+         return f.Write("x", 1);
+       }},
+      {"Seek",
+       [](File& f, uint64_t* v) {
+         *v = 7;
+         return f.Seek(3);
+       }},
       {"SeekEnd", [](File& f, uint64_t* v) { return f.SeekEnd(v); }},
       {"Tell", [](File& f, uint64_t* v) { return f.Tell(v); }},
       {"Size", [](File& f, uint64_t* v) { return f.Size(v); }},
-      {"SetLength", [](File& f, uint64_t* v) { *v = 7; return f.SetLength(5); }},
-      {"Sync", [](File& f, uint64_t* v) { *v = 7; return f.Sync(); }},
+      {"SetLength",
+       [](File& f, uint64_t* v) {
+         *v = 7;
+         return f.SetLength(5);
+       }},
+      {"Sync",
+       [](File& f, uint64_t* v) {
+         *v = 7;
+         return f.Sync();
+       }},
       {"Map",
        [](File& f, uint64_t* v) {
          const char* data = nullptr;

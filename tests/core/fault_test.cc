@@ -18,11 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "fault_env.h"
 #include "test_util.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/entry_line.h"
-#include "base/text.h"
 #include "wordbase/update.h"
 #include "wordbase/word_string.h"
 
@@ -347,8 +347,7 @@ StoreResult CheckedStore(Session& s, bool edit, const std::u16string& head,
     EXPECT_EQ(s.WorkingIndex(), index) << "working index changed by a failed store";
     EXPECT_EQ(s.prompts.messages.size(), before + 1);
     if (!s.prompts.messages.empty()) {
-      EXPECT_TRUE(Denied(s.prompts.messages.back(), u"changed"))
-          << U8(s.prompts.messages.back());
+      EXPECT_TRUE(Denied(s.prompts.messages.back(), u"changed")) << U8(s.prompts.messages.back());
     }
   }
   if (r == StoreResult::kStored) {
@@ -578,8 +577,7 @@ Outcome RunCheckedUpdate(Session& s) {
   if (got == want) {
     EXPECT_FALSE(m.empty() || m[0] != UpdateMessage(want)) << "no counts message";
     if (!saved && !m.empty()) {
-      EXPECT_TRUE(Denied(m.back(), u"changed") || Denied(m.back(), u"renamed"))
-          << U8(m.back());
+      EXPECT_TRUE(Denied(m.back(), u"changed") || Denied(m.back(), u"renamed")) << U8(m.back());
     }
   } else {
     EXPECT_EQ(got.total, 6);

@@ -2,11 +2,10 @@
 // StarDict and tab text, on small fixtures written here (dictd pairs plain
 // and dictzipped, StarDict triples with 32- and 64-bit offsets and a .syn),
 // and on the installed mueller7-dict and dict-freedict-eng-rus.
-#include "formats/export.h"
 #include "formats/import.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,12 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "config/dict_info.h"
 #include "fault_env.h"
+#include "formats/export.h"
 #include "test_util.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/entry_line.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -112,8 +112,8 @@ std::string Dictzip(const std::string& data, unsigned chunk_length) {
   PutLe16(&out, static_cast<unsigned>(sizes.size()));
   for (unsigned s : sizes) PutLe16(&out, s);
   out += body;
-  PutLe32(&out, static_cast<uint32_t>(
-                    crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))));
+  PutLe32(&out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                                            static_cast<uInt>(data.size()))));
   PutLe32(&out, static_cast<uint32_t>(data.size()));
   return out;
 }
@@ -215,25 +215,34 @@ std::string WriteDictd(const std::string& stem, const std::vector<std::string>& 
 }
 
 const std::vector<std::string> kDictdArticles = {
-    "00databaseinfo\n" + std::string(5000, 'i') + "\n",          // 0
-    "Cat\n  a small animal & pet <tame>\n",                       // 1
-    "cat\n  \"quote\"\r\n  second line\n\n",                      // 2
-    "colour\n  a hue\n",                                          // 3
-    "kitten\n" + [] {                                             // 4: many chunks
-      std::string s;
-      for (int i = 0; i < 20; ++i) s += "young cat " + std::to_string(i) + "; ";
-      return s;
-    }() + "\n",
-    "42\n  a number\n",                                           // 5
-    "naive\n  artless\n",                                         // 6
-    "Mueller English-Russian\n",                                  // 7
+    "00databaseinfo\n" + std::string(5000, 'i') + "\n",  // 0
+    "Cat\n  a small animal & pet <tame>\n",              // 1
+    "cat\n  \"quote\"\r\n  second line\n\n",             // 2
+    "colour\n  a hue\n",                                 // 3
+    "kitten\n" +
+        [] {  // 4: many chunks
+          std::string s;
+          for (int i = 0; i < 20; ++i) s += "young cat " + std::to_string(i) + "; ";
+          return s;
+        }() +
+        "\n",
+    "42\n  a number\n",           // 5
+    "naive\n  artless\n",         // 6
+    "Mueller English-Russian\n",  // 7
 };
 
 const std::vector<DictdLine> kDictdLines = {
-    {"00databaseutf8", 7}, {"00-database-short", 7}, {"00databaseinfo", 0},
-    {"Cat", 1},           {"cat", 2},              {"colour", 3},
-    {"Colour", 3},        {"color", 3},            {"kitten", 4},
-    {"42", 5},            {"naive", 6, "na\xc3\xafve"},
+    {"00databaseutf8", 7},
+    {"00-database-short", 7},
+    {"00databaseinfo", 0},
+    {"Cat", 1},
+    {"cat", 2},
+    {"colour", 3},
+    {"Colour", 3},
+    {"color", 3},
+    {"kitten", 4},
+    {"42", 5},
+    {"naive", 6, "na\xc3\xafve"},
 };
 
 const Entries kDictdEntries = {
@@ -243,12 +252,13 @@ const Entries kDictdEntries = {
     {"color", "<b>color</b> colour<br>  a hue"},
     // "Colour" points at the same bytes: its text is not taken twice.
     {"colour", "<b>colour</b> colour<br>  a hue"},
-    {"kitten", "<b>kitten</b> kitten<br>" + [] {
-       std::string s;
-       for (int i = 0; i < 20; ++i) s += "young cat " + std::to_string(i) + "; ";
-       s.pop_back();  // trimmed
-       return s;
-     }()},
+    {"kitten", "<b>kitten</b> kitten<br>" +
+                   [] {
+                     std::string s;
+                     for (int i = 0; i < 20; ++i) s += "young cat " + std::to_string(i) + "; ";
+                     s.pop_back();  // trimmed
+                     return s;
+                   }()},
     {"na\xc3\xafve", "<b>na\xc3\xafve</b> naive<br>  artless"},
 };
 
@@ -276,10 +286,10 @@ std::string WriteStarDict(const std::string& stem, const std::vector<StarWord>& 
     PutBe32(&idx, static_cast<uint32_t>(w.data.size()));
     dict += w.data;
   }
-  std::string ifo = "StarDict's dict ifo file\nversion=" +
-                    std::string(f.bits == 64 ? "3.0.0" : "2.4.2") + "\nbookname=Test\nwordcount=" +
-                    std::to_string(words.size()) + "\nidxfilesize=" + std::to_string(idx.size()) +
-                    "\n";
+  std::string ifo =
+      "StarDict's dict ifo file\nversion=" + std::string(f.bits == 64 ? "3.0.0" : "2.4.2") +
+      "\nbookname=Test\nwordcount=" + std::to_string(words.size()) +
+      "\nidxfilesize=" + std::to_string(idx.size()) + "\n";
   if (f.bits == 64) ifo += "idxoffsetbits=64\n";
   if (!f.types.empty()) ifo += "sametypesequence=" + f.types + "\n";
   if (!synonyms.empty()) {
@@ -325,7 +335,9 @@ Entries SavedEntries(const std::string& path) {
     const size_t at = line.find(u'@');
     EXPECT_NE(at, std::u16string_view::npos);
     const std::u16string key(line.substr(0, at));
-    if (!out.empty()) EXPECT_LT(previous, key) << "keys out of order";
+    if (!out.empty()) {
+      EXPECT_LT(previous, key) << "keys out of order";
+    }
     previous = key;
     out.emplace_back(Utf16ToUtf8(key), Utf16ToUtf8(line.substr(at + 1)));
     start = end + 2;
@@ -396,8 +408,7 @@ TEST(ImportDictd, PlainAndDictzippedDataGiveTheSameEntries) {
     const bool dictzip = form[0] == 'd';
     ScratchDir src;
     DataFolder data;
-    const std::string index =
-        WriteDictd(src.File("test"), kDictdArticles, kDictdLines, dictzip);
+    const std::string index = WriteDictd(src.File("test"), kDictdArticles, kDictdLines, dictzip);
     if (form[0] == 'g') {
       WriteFile(src.File("test.dict.dz"), Gzip(ReadFile(src.File("test.dict"))));
       std::filesystem::remove(src.File("test.dict"));
@@ -407,8 +418,8 @@ TEST(ImportDictd, PlainAndDictzippedDataGiveTheSameEntries) {
     EXPECT_EQ(SavedEntries(data.File("Test.DIC")), kDictdEntries);
     EXPECT_EQ(r.counts.articles, 8u);  // the three database entries are not articles
     EXPECT_EQ(r.counts.entries, 5u);
-    EXPECT_EQ(r.counts.merges, 2u);    // "cat" and "Colour"
-    EXPECT_EQ(r.counts.skipped, 1u);   // "42"
+    EXPECT_EQ(r.counts.merges, 2u);   // "cat" and "Colour"
+    EXPECT_EQ(r.counts.skipped, 1u);  // "42"
 
     // The record as a new dictionary gets it, appended; the file says the same.
     AppConfig on_disk;
@@ -443,7 +454,8 @@ TEST(ImportDictd, FixtureIsWhatDictzipReads) {
   if (std::system("command -v dictzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dictzip";
   ScratchDir src;
   WriteDictd(src.File("test"), kDictdArticles, kDictdLines, true);
-  const std::string cmd = "dictzip -dc '" + src.File("test.dict.dz") + "' >'" + src.File("out") + "'";
+  const std::string cmd =
+      "dictzip -dc '" + src.File("test.dict.dz") + "' >'" + src.File("out") + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string all;
   for (const auto& a : kDictdArticles) all += a;
@@ -461,15 +473,30 @@ TEST(ImportStarDict, OffsetWidthsTypesAndSynonyms) {
     std::string cat, dog;
     std::string cat_text, dog_text;
   } cases[] = {
-      {"32-bit, m", {32, "m", false, false}, "a pet & friend\nmeows", "barks <loud>",
-       "a pet &amp; friend<br>meows", "barks &lt;loud&gt;"},
-      {"64-bit, h, .idx.gz, .dict.dz", {64, "h", true, true}, "<i>a pet</i>\nmeows",
-       "<b>barks</b>", "<i>a pet</i> meows", "<b>barks</b>"},
-      {"32-bit, tm", {32, "tm", false, true}, Bytes("k\xc3\xa6t\0a pet"), Bytes("\0barks"),
-       "k\xc3\xa6t<br>a pet", "barks"},
-      {"typed fields", {32, "", false, false}, tm,
+      {"32-bit, m",
+       {32, "m", false, false},
+       "a pet & friend\nmeows",
+       "barks <loud>",
+       "a pet &amp; friend<br>meows",
+       "barks &lt;loud&gt;"},
+      {"64-bit, h, .idx.gz, .dict.dz",
+       {64, "h", true, true},
+       "<i>a pet</i>\nmeows",
+       "<b>barks</b>",
+       "<i>a pet</i> meows",
+       "<b>barks</b>"},
+      {"32-bit, tm",
+       {32, "tm", false, true},
+       Bytes("k\xc3\xa6t\0a pet"),
+       Bytes("\0barks"),
+       "k\xc3\xa6t<br>a pet",
+       "barks"},
+      {"typed fields",
+       {32, "", false, false},
+       tm,
        Bytes("g<span>barks</span>\0x<k>dog</k>\0"),
-       "k\xc3\xa6t<br>a pet", "<span>barks</span><br>&lt;k&gt;dog&lt;/k&gt;"},
+       "k\xc3\xa6t<br>a pet",
+       "<span>barks</span><br>&lt;k&gt;dog&lt;/k&gt;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -498,7 +525,8 @@ TEST(ImportTab, LinesOfHtml) {
   ScratchDir src;
   DataFolder data;
   WriteFile(src.File("t.tab"),
-            "\xEF\xBB\xBF" "cat\t<i>n.</i> \xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0\r\n\r\n"
+            "\xEF\xBB\xBF"
+            "cat\t<i>n.</i> \xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0\r\n\r\n"
             "dog\tone\ttwo \n123\tnumber\nAT&T\t<b>x</b>");
   Imported r = Import(data, SourceFormat::kTab, src.File("t.tab"), u"Tab");
   ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
@@ -520,26 +548,32 @@ TEST(ImportCases, AutoFoldsCyrillicCapitalsLatinDoesNot) {
       "\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0\ttwo\n"  // кошка
       "\xd0\x81\xd0\xb6\thedgehog\n"                     // Ёж
       "Zebra\tzebra\n"
-      "\xc3\x84rger\tanger\n";                           // Ärger
+      "\xc3\x84rger\tanger\n";  // Ärger
   struct Case {
     CaseMode mode;
     const char* up_tail;
     const char* lo_tail;
     Entries entries;
   } cases[] = {
-      {CaseMode::kAuto, "\xc3\x84\xd0\x81\xd0\x9a", "\xc3\xa4\xd1\x91\xd0\xba",
+      {CaseMode::kAuto,
+       "\xc3\x84\xd0\x81\xd0\x9a",
+       "\xc3\xa4\xd1\x91\xd0\xba",
        {{"zebra", "<b>Zebra</b> zebra"},
         {"\xc3\xa4rger", "<b>\xc3\x84rger</b> anger"},
         {"\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0",
          "<b>\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> one<hr>"
          "<b>\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> two"},
         {"\xd1\x91\xd0\xb6", "<b>\xd0\x81\xd0\xb6</b> hedgehog"}}},
-      {CaseMode::kLatin, "", "",
+      {CaseMode::kLatin,
+       "",
+       "",
        {{"zebra", "<b>Zebra</b> zebra"},
         {"\xc3\x84rger", "<b>\xc3\x84rger</b> anger"},
         {"\xd0\x81\xd0\xb6", "<b>\xd0\x81\xd0\xb6</b> hedgehog"},
-        {"\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0", "<b>\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> one"},
-        {"\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0", "<b>\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> two"}}},
+        {"\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0",
+         "<b>\xd0\x9a\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> one"},
+        {"\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0",
+         "<b>\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0</b> two"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode == CaseMode::kAuto ? "auto" : "latin");
@@ -569,8 +603,12 @@ TEST(ImportCases, KeysFoldAsTheWordBaseFolds) {
       {"a capital without a small letter stays", u"ABC", u"ab"},
       {"Cyrillic", u"\u0416\u0423\u041a", u"\u0436\u0443\u043a"},
   };
-  const std::u16string words[] = {u"Cat's-Eye 2", u"ABBA", u"\u0416\u0423\u041a \u0436\u0443\u043a",
-                                  u"", u"c-a-B", std::u16string{0xFFFF, 0xD800, u'A'}};
+  const std::u16string words[] = {u"Cat's-Eye 2",
+                                  u"ABBA",
+                                  u"\u0416\u0423\u041a \u0436\u0443\u043a",
+                                  u"",
+                                  u"c-a-B",
+                                  std::u16string{0xFFFF, 0xD800, u'A'}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     AppConfig cfg;
@@ -614,7 +652,9 @@ TEST(ImportRefused, NameTakenOrNotValid) {
     EXPECT_EQ(r.messages, std::vector<std::u16string>{c.message});
     EXPECT_EQ(data.cfg(), before);
     EXPECT_EQ(FolderListing(data.path()), listing);
-    if (c.existing_file) EXPECT_EQ(ReadFile(data.File(c.existing_file)), "keep");
+    if (c.existing_file) {
+      EXPECT_EQ(ReadFile(data.File(c.existing_file)), "keep");
+    }
   }
 }
 
@@ -820,8 +860,9 @@ TEST(ImportFaults, AFailedCallLeavesNothingBehind) {
   {
     DataFolder data;
     test::FaultEnv env;
-    ASSERT_EQ(Import(data, SourceFormat::kTab, src.File("t.tab"), u"New", CaseMode::kAuto, &env).result,
-              ImportResult::kDone);
+    ASSERT_EQ(
+        Import(data, SourceFormat::kTab, src.File("t.tab"), u"New", CaseMode::kAuto, &env).result,
+        ImportResult::kDone);
     clean = env.counts();
   }
   int failures = 0;
@@ -834,7 +875,8 @@ TEST(ImportFaults, AFailedCallLeavesNothingBehind) {
       const std::set<std::string> listing = FolderListing(data.path());
       test::FaultEnv env;
       env.FailCall(kind, k);
-      Imported r = Import(data, SourceFormat::kTab, src.File("t.tab"), u"New", CaseMode::kAuto, &env);
+      Imported r =
+          Import(data, SourceFormat::kTab, src.File("t.tab"), u"New", CaseMode::kAuto, &env);
       if (r.result == ImportResult::kDone) {
         EXPECT_EQ(SavedEntries(data.File("New.DIC")).size(), 2u);
         continue;
@@ -887,9 +929,9 @@ TEST(ExportSplit, BoldLeadBecomesTheHeadwordOnlyWhenItFoldsToTheKey) {
       {"att", "<b>AT&amp;T</b> x &amp; y", "AT&T", "x &amp; y"},
       {"cat", "<b>cat</b>", "cat", ""},
       {"cat", "<b>cat</b> <b>cat</b> two", "cat", "<b>cat</b> two"},
-      {"a", "a", "a", "a"},                                  // no lead
-      {"dog", "<b>Cat</b> x", "dog", "<b>Cat</b> x"},        // another key
-      {"cat", "<b>cat</b>, x", "cat", "<b>cat</b>, x"},      // no space behind the lead
+      {"a", "a", "a", "a"},                              // no lead
+      {"dog", "<b>Cat</b> x", "dog", "<b>Cat</b> x"},    // another key
+      {"cat", "<b>cat</b>, x", "cat", "<b>cat</b>, x"},  // no space behind the lead
       {"cat", "<b>c<i>a</i>t</b> x", "cat", "<b>c<i>a</i>t</b> x"},
       {"att", "<b>AT&#38;T</b> x", "att", "<b>AT&#38;T</b> x"},  // not written so by an import
   };
@@ -941,8 +983,8 @@ TEST(ExportStarDict, IfoAndTheIdxInStarDictOrder) {
             "StarDict's dict ifo file\nversion=2.4.2\nbookname=Ex\nwordcount=7\nidxfilesize=" +
                 std::to_string(idx.size()) + "\ndescription=An info text\nsametypesequence=h\n");
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"Apple", "red"}, {"apple", "green"},   {"b", "bee"},
-      {"Banana", "yellow"}, {"x", "<b>Y</b> kept whole"}, {"Zoo", "z"},
+      {"Apple", "red"},      {"apple", "green"},           {"b", "bee"},
+      {"Banana", "yellow"},  {"x", "<b>Y</b> kept whole"}, {"Zoo", "z"},
       {"\xc3\xa4", "umlaut"}};
   const std::vector<IdxRecord> records = ParseIdx(idx);
   ASSERT_EQ(records.size(), expected.size());
@@ -959,9 +1001,10 @@ TEST(ExportStarDict, IfoAndTheIdxInStarDictOrder) {
 
 TEST(ExportStarDict, SdcvReadsIt) {
   if (std::system("command -v sdcv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sdcv";
-  ExportFolder f({u"cat@<b>Cat</b> <i>n.</i> \u043a\u043e\u0442", u"dog@<b>dog</b> \u043f\u0451\u0441",
-                  u"\u0451\u0436@<b>\u0401\u0436</b> hedgehog"},
-                 std::u16string(kDefaultUpCase) + u"\u0401", std::u16string(kDefaultLoCase) + u"\u0451");
+  ExportFolder f(
+      {u"cat@<b>Cat</b> <i>n.</i> \u043a\u043e\u0442", u"dog@<b>dog</b> \u043f\u0451\u0441",
+       u"\u0451\u0436@<b>\u0401\u0436</b> hedgehog"},
+      std::u16string(kDefaultUpCase) + u"\u0401", std::u16string(kDefaultLoCase) + u"\u0451");
   std::filesystem::create_directories(f.File("sd/dic"));
   ExportCounts counts;
   const Status exported =
@@ -1022,15 +1065,18 @@ TEST(ExportImport, RoundTripGivesTheSameEntries) {
       const std::string target = out == ExportFormat::kTab ? data.File("First.tab") : data.path();
       const Status exported = ExportDictionary(ws, out, target, &counts);
       ASSERT_TRUE(exported.ok()) << exported.message();
-      Imported again = Import(data, out == ExportFormat::kTab ? SourceFormat::kTab : SourceFormat::kStarDict,
-                              out == ExportFormat::kTab ? target : data.File("First.ifo"), u"Second");
+      Imported again =
+          Import(data, out == ExportFormat::kTab ? SourceFormat::kTab : SourceFormat::kStarDict,
+                 out == ExportFormat::kTab ? target : data.File("First.ifo"), u"Second");
       ASSERT_EQ(again.result, ImportResult::kDone) << again.error;
       EXPECT_EQ(again.counts.merges, 0u);
       const Entries first = SavedEntries(data.File("First.DIC"));
       EXPECT_EQ(SavedEntries(data.File("Second.DIC")), first);
       EXPECT_EQ(first.size(), counts.entries);
-      EXPECT_EQ(Record(data.cfg(), u"Second")->m_strUpCase, Record(data.cfg(), u"First")->m_strUpCase);
-      EXPECT_EQ(Record(data.cfg(), u"Second")->m_strLoCase, Record(data.cfg(), u"First")->m_strLoCase);
+      EXPECT_EQ(Record(data.cfg(), u"Second")->m_strUpCase,
+                Record(data.cfg(), u"First")->m_strUpCase);
+      EXPECT_EQ(Record(data.cfg(), u"Second")->m_strLoCase,
+                Record(data.cfg(), u"First")->m_strLoCase);
     }
   }
 }
@@ -1148,7 +1194,9 @@ TEST(ImportMemory, GzipBombsStayUnder200MB) {
     int status;
     std::string says;  // the start of the output, or a part of the error
   } cases[] = {
-      {"dictd, two articles at the start", {"import", "dictd", src.File("first.index"), "First"}, 0,
+      {"dictd, two articles at the start",
+       {"import", "dictd", src.File("first.index"), "First"},
+       0,
        "2 source articles, 2 entries written"},
       {"dictd, an article past the end",
        {"import", "dictd", src.File("past.index"), "Past"},
@@ -1226,12 +1274,23 @@ std::string ExpectedArticle(const std::string& headword, std::string text) {
   std::string out = "<b>" + headword + "</b> ";
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "<br>"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "<br>";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

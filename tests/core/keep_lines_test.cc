@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "test_util.h"
 #include "wordbase/dict_files.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -82,15 +82,23 @@ TEST_F(KeepLinesTest, OpeningNeverChangesAFileOfAnotherProgram) {
     Lines indexed;       // in the working index's order
     uint64_t unordered;  // first line out of headword order
   } cases[] = {
-      {"lines without separator", Utf16Bytes(u"a@a\r\nplain line\r\nother plain\r\nz@z\r\n"),
-       {u"plain line", u"other plain", u"a@a", u"z@z"}, 1},
-      {"a note and a capital", Utf16Bytes(u"apple@1\r\nnote\r\nbanana@2\r\ncherry@3\r\nApple@4\r\n"),
-       {u"note", u"Apple@4", u"apple@1", u"banana@2", u"cherry@3"}, 1},
-      {"no final line feed", Utf16Bytes(u"a@1\r\nb@2\r\nc@3\r\nd@4"),
-       {u"a@1", u"b@2", u"c@3", u"d@4"}, kNoPosition},
+      {"lines without separator",
+       Utf16Bytes(u"a@a\r\nplain line\r\nother plain\r\nz@z\r\n"),
+       {u"plain line", u"other plain", u"a@a", u"z@z"},
+       1},
+      {"a note and a capital",
+       Utf16Bytes(u"apple@1\r\nnote\r\nbanana@2\r\ncherry@3\r\nApple@4\r\n"),
+       {u"note", u"Apple@4", u"apple@1", u"banana@2", u"cherry@3"},
+       1},
+      {"no final line feed",
+       Utf16Bytes(u"a@1\r\nb@2\r\nc@3\r\nd@4"),
+       {u"a@1", u"b@2", u"c@3", u"d@4"},
+       kNoPosition},
       {"a line of only CR", Utf16Bytes(u"a@a\n\r\nz@z\n"), {u"", u"a@a", u"z@z"}, 1},
-      {"equal headwords", Utf16Bytes(u"a@1\r\ncat@2\r\ncat@3\r\nz@4\r\n"),
-       {u"a@1", u"cat@2", u"cat@3", u"z@4"}, kNoPosition},
+      {"equal headwords",
+       Utf16Bytes(u"a@1\r\ncat@2\r\ncat@3\r\nz@4\r\n"),
+       {u"a@1", u"cat@2", u"cat@3", u"z@4"},
+       kNoPosition},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,9 +124,9 @@ TEST_F(KeepLinesTest, OpeningNeverChangesAFileOfAnotherProgram) {
 }
 
 TEST_F(KeepLinesTest, SaveKeepsEveryLineNoEditTouched) {
-  const std::string bytes =
-      Utf16Bytes(u"zebra@z\r\nnote without separator\r\ncat@1\r\ncat@2\r\n@empty head\r\n\r\n"
-                 u"apple@a");
+  const std::string bytes = Utf16Bytes(
+      u"zebra@z\r\nnote without separator\r\ncat@1\r\ncat@2\r\n@empty head\r\n\r\n"
+      u"apple@a");
   WriteFile(dir_.File("T.DIC"), bytes);
   ASSERT_TRUE(ws_.OpenWordBase());
   uint64_t at = 0;
@@ -319,8 +327,8 @@ TEST_F(KeepLinesTest, OnlyLinesThisProgramAppendedAreRecovered) {
 // every line that no edit replaced or deleted is still there with its text.
 TEST(KeepLinesRandom, NoSaveDropsALine) {
   std::mt19937 rng(20261218);
-  const Lines heads = {u"",  u"a",  u"ab", u"cat", u"cat", u"dog",
-                       u"z", u"zz", u"\u043a\u043e\u0442", u"b"};
+  const Lines heads = {u"", u"a", u"ab", u"cat", u"cat", u"dog", u"z", u"zz", u"\u043a\u043e\u0442",
+                       u"b"};
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     ScratchDir dir;
@@ -332,9 +340,14 @@ TEST(KeepLinesRandom, NoSaveDropsALine) {
     for (int i = 0; i < n; ++i) {
       const std::u16string& h = heads[rng() % heads.size()];
       switch (rng() % 5) {
-        case 0: text += h + u"\r"; break;                           // no separator
-        case 1: text += u"\r"; break;                               // only CR
-        default: text += h + u"@t" + std::u16string(1, u'0' + char16_t(i)) + u"\r";
+        case 0:
+          text += h + u"\r";
+          break;  // no separator
+        case 1:
+          text += u"\r";
+          break;  // only CR
+        default:
+          text += h + u"@t" + std::u16string(1, u'0' + char16_t(i)) + u"\r";
       }
       if (i + 1 < n || rng() % 2) text += u"\n";  // maybe no final line feed
     }

@@ -48,9 +48,9 @@ TEST(KeysTest, SearchKeyAndKeyFoldingMakeTheSameKey) {
     std::u16string up, lo, headword, key;
   } cases[] = {
       {u"ABC", u"abc", u"C-a b1", u"cab"},
-      {u"", u"", u"Cab's", u"Cabs"},            // no case strings: letters only
-      {u"AA", u"ab", u"A'A", u"aa"},            // the first place in upcase counts
-      {u"ABC", u"a", u"CAB", u"CaB"},           // no small letter: unchanged
+      {u"", u"", u"Cab's", u"Cabs"},   // no case strings: letters only
+      {u"AA", u"ab", u"A'A", u"aa"},   // the first place in upcase counts
+      {u"ABC", u"a", u"CAB", u"CaB"},  // no small letter: unchanged
       {u"\u041f", u"\u043f", u"\u041fA", u"\u043fA"},
       {u"ABC", u"abc", u"\U0001D538A", u"\U0001D538a"},  // a pair is kept whole
   };

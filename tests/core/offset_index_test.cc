@@ -63,7 +63,9 @@ TEST(OffsetIndexTest, MappedAndBlockReadsMakeTheSameRecords) {
   } cases[] = {
       {"empty file", "", {0}, kNoPosition},
       {"byte-order mark", "\xFF\xFE" + Utf16Bytes(u"b@1\r\na@2\r\n"), {2, 12, 22}, 1},
-      {"no final line feed, a lone last byte", Utf16Bytes(u"a@1\nb@") + "x", {0, 8, 12},
+      {"no final line feed, a lone last byte",
+       Utf16Bytes(u"a@1\nb@") + "x",
+       {0, 8, 12},
        kNoPosition},
       {"indexing stops at an empty line", Utf16Bytes(u"a@1\n\nb@2\n"), {0, 8}, kNoPosition},
       {"U+0001 separates when there is no @", Utf16Bytes(u"b\u0001x\na\u0001y\n"), {0, 8, 16}, 1},

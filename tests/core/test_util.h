@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "config/config_file.h"
 #include "base/env.h"
 #include "base/progress.h"
 #include "base/prompts.h"
+#include "config/config_file.h"
 
 namespace lexara::test {
 

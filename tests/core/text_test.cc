@@ -22,7 +22,9 @@ TEST(TextTest, Utf8ConversionsKeepCharactersAboveU_FFFF) {
   EXPECT_EQ(Utf8ToUtf16(utf8), utf16);
   EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
   // The UTF-8 spelling of a surrogate has no UTF-16 form.
-  EXPECT_EQ(Utf8ToUtf16("a\xED\xA0\xBD" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToUtf16("a\xED\xA0\xBD"
+                        "b"),
+            u"a\uFFFDb");
 }
 
 // The numbers of the command line and of StarDict's .ifo keys.
@@ -36,7 +38,7 @@ TEST(TextTest, ParseU64TakesOnlyWholeDecimalNumbers) {
       {"42", true, 42},
       {"007", true, 7},
       {"9999999999999999999", true, 9999999999999999999ull},  // 19 digits
-      {"10000000000000000000", false, 0},                      // 20 digits
+      {"10000000000000000000", false, 0},                     // 20 digits
       {"", false, 0},
       {"-1", false, 0},
       {"+1", false, 0},

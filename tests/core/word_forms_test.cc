@@ -127,15 +127,15 @@ struct StemCase {
 // Spelling cases that the word examples above leave open.
 const StemCase kStemCases[] = {
     {"", {}},
-    {"i", {}},                          // too short, even for the "i" case
-    {"canoe", {"canoe", "canoee"}},     // final e after another vowel
-    {"call", {"call", "cal"}},          // doubled l: as it stands, then undoubled
-    {"centr", {"centr"}},               // r after a consonant takes no e
-    {"handl", {"handle"}},              // l after a consonant
-    {"ll", {"ll", "l"}},                // two units, doubled
-    {"ab", {"abe"}},                    // two units, vowel before a consonant
-    {"h\xC3\xA9t", {"h\xC3\xA9t"}},     // a non-ASCII letter is no vowel
-    {"voi\xC3\xA7", {"voi\xC3\xA7"}},   // ... and in none of the sets
+    {"i", {}},                         // too short, even for the "i" case
+    {"canoe", {"canoe", "canoee"}},    // final e after another vowel
+    {"call", {"call", "cal"}},         // doubled l: as it stands, then undoubled
+    {"centr", {"centr"}},              // r after a consonant takes no e
+    {"handl", {"handle"}},             // l after a consonant
+    {"ll", {"ll", "l"}},               // two units, doubled
+    {"ab", {"abe"}},                   // two units, vowel before a consonant
+    {"h\xC3\xA9t", {"h\xC3\xA9t"}},    // a non-ASCII letter is no vowel
+    {"voi\xC3\xA7", {"voi\xC3\xA7"}},  // ... and in none of the sets
 };
 
 // Each stem is handed over as a view that starts behind a vowel, so a rule that looks

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "test_util.h"
 #include "wordbase/lookup.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -54,9 +54,7 @@ class ProbeEnv : public EnvWrapper {
   }
   // Without stamps the word base keeps no copy of the working index, so
   // every record it uses is read here and shows.
-  Status Stamp(const std::string&, FileStamp*) override {
-    return Status::IOError("no stamps");
-  }
+  Status Stamp(const std::string&, FileStamp*) override { return Status::IOError("no stamps"); }
   std::vector<uint64_t> index_reads;
 };
 
@@ -250,24 +248,42 @@ enum class Cmd { kLineUp, kLineDown, kPageUp, kPageDown, kSelect, kPlace };
 
 const char* CmdName(Cmd c) {
   switch (c) {
-    case Cmd::kLineUp: return "LineUp";
-    case Cmd::kLineDown: return "LineDown";
-    case Cmd::kPageUp: return "PageUp";
-    case Cmd::kPageDown: return "PageDown";
-    case Cmd::kSelect: return "SetPosition select";
-    case Cmd::kPlace: return "SetPosition";
+    case Cmd::kLineUp:
+      return "LineUp";
+    case Cmd::kLineDown:
+      return "LineDown";
+    case Cmd::kPageUp:
+      return "PageUp";
+    case Cmd::kPageDown:
+      return "PageDown";
+    case Cmd::kSelect:
+      return "SetPosition select";
+    case Cmd::kPlace:
+      return "SetPosition";
   }
   return "";
 }
 
 void RunCommand(CWordString& ws, Cmd c, uint64_t arg) {
   switch (c) {
-    case Cmd::kLineUp: ws.LineUp(); break;
-    case Cmd::kLineDown: ws.LineDown(); break;
-    case Cmd::kPageUp: ws.PageUp(); break;
-    case Cmd::kPageDown: ws.PageDown(); break;
-    case Cmd::kSelect: ws.SetPosition(arg, true); break;
-    case Cmd::kPlace: ws.SetPosition(arg, false); break;
+    case Cmd::kLineUp:
+      ws.LineUp();
+      break;
+    case Cmd::kLineDown:
+      ws.LineDown();
+      break;
+    case Cmd::kPageUp:
+      ws.PageUp();
+      break;
+    case Cmd::kPageDown:
+      ws.PageDown();
+      break;
+    case Cmd::kSelect:
+      ws.SetPosition(arg, true);
+      break;
+    case Cmd::kPlace:
+      ws.SetPosition(arg, false);
+      break;
   }
 }
 
@@ -284,7 +300,7 @@ struct StepCase {
   std::optional<uint64_t> top;  // nullopt: left to the list
   int line;                     // selected line, -1 none
   uint64_t scroll;
-  size_t lines;  // headwords on the page
+  size_t lines;       // headwords on the page
   bool moved = true;  // false: the command changed nothing visible
   int line_height = 10;
 };
@@ -297,12 +313,11 @@ TEST_F(WordListTest, StepsAndPositioning) {
       {"page down from the last page's top", 100, 100, 90, -1, Cmd::kPageDown, 0, 99, 90, 9, 100,
        10},
       {"page down from the start", 100, 100, 0, -1, Cmd::kPageDown, 0, 19, 10, 9, 10, 10},
-      {"page down, page as long as the word base", 10, 100, 0, -1, Cmd::kPageDown, 0, 9, 0, 9,
-       10, 10},
+      {"page down, page as long as the word base", 10, 100, 0, -1, Cmd::kPageDown, 0, 9, 0, 9, 10,
+       10},
       {"line down on the last entry", 100, 100, 99, -1, Cmd::kLineDown, 0, 99, 90, 9, 99, 10},
       {"line down inside the page", 100, 100, 0, 3, Cmd::kLineDown, 0, 4, 0, 4, 4, 10},
-      {"line down from the page's last line", 100, 100, 0, 9, Cmd::kLineDown, 0, 10, 1, 9, 10,
-       10},
+      {"line down from the page's last line", 100, 100, 0, 9, Cmd::kLineDown, 0, 10, 1, 9, 10, 10},
       {"line up on entry 0", 100, 100, 0, -1, Cmd::kLineUp, 0, 0, 0, 0, 0, 10},
       {"line up inside the page", 100, 100, 0, 5, Cmd::kLineUp, 0, 4, 0, 4, 4, 10},
       {"line up from the page's first line", 100, 100, 10, -1, Cmd::kLineUp, 0, 9, 9, 0, 9, 10},
@@ -324,10 +339,9 @@ TEST_F(WordListTest, StepsAndPositioning) {
       {"low list: page up stays", 100, 5, 40, -1, Cmd::kPageUp, 0, 40, 40, 0, 40, 1},
       {"low list: page down does nothing", 100, 5, 40, -1, Cmd::kPageDown, 0, 40, 40, 0, 40, 1,
        /*moved*/ false},
-      {"no line height: page down does nothing", 100, 100, 40, -1, Cmd::kPageDown, 0, 40, 40, 0,
-       40, 1, false, /*line_height*/ 0},
-      {"no line height: line down", 100, 100, 40, -1, Cmd::kLineDown, 0, 41, 41, 0, 41, 1, true,
-       0},
+      {"no line height: page down does nothing", 100, 100, 40, -1, Cmd::kPageDown, 0, 40, 40, 0, 40,
+       1, false, /*line_height*/ 0},
+      {"no line height: line down", 100, 100, 40, -1, Cmd::kLineDown, 0, 41, 41, 0, 41, 1, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -400,8 +414,8 @@ TEST_F(WordListTest, ClickedLineBecomesCurrent) {
 
 TEST_F(WordListTest, EmptyWordBaseIgnoresEveryCommand) {
   Open({});
-  for (Cmd c : {Cmd::kLineUp, Cmd::kLineDown, Cmd::kPageUp, Cmd::kPageDown, Cmd::kSelect,
-                Cmd::kPlace}) {
+  for (Cmd c :
+       {Cmd::kLineUp, Cmd::kLineDown, Cmd::kPageUp, Cmd::kPageDown, Cmd::kSelect, Cmd::kPlace}) {
     SCOPED_TRACE(CmdName(c));
     ws_.m_nCurrent = 0;
     ws_.m_nTop = 0;
@@ -525,10 +539,11 @@ TEST_F(WordListTest, WithoutAViewOnlyTheIndexesMove) {
   };
   // The page size is 0 without a window.
   const Move moves[] = {
-      {Cmd::kSelect, 97, 97, 97},  {Cmd::kLineDown, 0, 98, 98}, {Cmd::kPageDown, 0, 98, 98},
-      {Cmd::kLineUp, 0, 97, 97},   {Cmd::kPageUp, 0, 97, 97},   {Cmd::kSelect, 99, 99, 99},
-      {Cmd::kLineDown, 0, 99, 100}, {Cmd::kPlace, 3, 3, 3},     {Cmd::kLineUp, 0, 2, 2},
-      {Cmd::kPlace, kNoPosition, kNoPosition, 100},
+      {Cmd::kSelect, 97, 97, 97},   {Cmd::kLineDown, 0, 98, 98},
+      {Cmd::kPageDown, 0, 98, 98},  {Cmd::kLineUp, 0, 97, 97},
+      {Cmd::kPageUp, 0, 97, 97},    {Cmd::kSelect, 99, 99, 99},
+      {Cmd::kLineDown, 0, 99, 100}, {Cmd::kPlace, 3, 3, 3},
+      {Cmd::kLineUp, 0, 2, 2},      {Cmd::kPlace, kNoPosition, kNoPosition, 100},
   };
   for (const auto& m : moves) {
     RunCommand(ws_, m.cmd, m.arg);
@@ -554,11 +569,11 @@ TEST_F(WordListTest, EntryFileMissing) {
 // --- the lookup flows --------------------------------------------------------
 
 const std::vector<std::pair<std::u16string, std::u16string>> kAnimals = {
-    {u"apple", u"a fruit"},         {u"bat", u"a flying mammal"},  {u"cab", u"a taxi"},
-    {u"cat", u"a small feline"},    {u"cow", u"a bovine"},         {u"dog", u"a barking animal"},
-    {u"egg", u"an oval thing"},     {u"fox", u"a red canine"},     {u"hen", u"a female fowl"},
-    {u"owl", u"a night bird"},      {u"pig", u"a swine"},          {u"ram", u"a male sheep"},
-    {u"west", u"a direction"},      {u"wolf", u"a wild canine"},   {u"yak", u"a shaggy ox"},
+    {u"apple", u"a fruit"},          {u"bat", u"a flying mammal"}, {u"cab", u"a taxi"},
+    {u"cat", u"a small feline"},     {u"cow", u"a bovine"},        {u"dog", u"a barking animal"},
+    {u"egg", u"an oval thing"},      {u"fox", u"a red canine"},    {u"hen", u"a female fowl"},
+    {u"owl", u"a night bird"},       {u"pig", u"a swine"},         {u"ram", u"a male sheep"},
+    {u"west", u"a direction"},       {u"wolf", u"a wild canine"},  {u"yak", u"a shaggy ox"},
     {u"zoo", u"a place of animals"},
 };
 constexpr uint64_t kFox = 7;
@@ -594,34 +609,168 @@ struct FlowCase {
 TEST_F(LookupFlowTest, Flows) {
   const std::u16string dog = u"a barking animal", cat = u"a small feline", bat = u"a flying mammal";
   const FlowCase cases[] = {
-      {"blanks are trimmed", Source::kTyped, u"  dog\t ", u"", u"", {dog, dog}, u"dog", 0, 5, 5,
-       {u"dog", u"egg", u"fox"}, 1},
-      {"capitals are folded", Source::kTyped, u"DOG", u"", u"", {dog, dog}, u"dog", 0, 5, 5,
-       {u"dog", u"egg", u"fox"}, 1},
-      {"empty after trimming leaves the list", Source::kTyped, u" \t ", u"", u"", {u""}, u" \t ",
-       0, kFox, kFox, {u"fox", u"hen", u"owl"}, 0},
-      {"'Cab' with case strings ABC/abc", Source::kTyped, u"Cab", u"ABC", u"abc",
-       {u"a taxi", u"a taxi"}, u"cab", 0, 2, 2, {u"cab", u"cat", u"cow"}, 1},
-      {"a capital outside the case strings stays", Source::kTyped, u"CAT", u"ABC", u"abc", {u""},
-       u"CAT", -1, 2, 2, {u"cab", u"cat", u"cow"}, 0},
-      {"'went' places the list on the next headword", Source::kTyped, u"went", u"", u"", {u""},
-       u"went", -1, 12, 12, {u"west", u"wolf", u"yak"}, 0},
-      {"past the last headword", Source::kTyped, u"zzz", u"", u"", {u""}, u"zzz", -1, 15, 13,
-       {u"wolf", u"yak", u"zoo"}, 0},
-      {"before the first headword", Source::kTyped, u"aaa", u"", u"", {u""}, u"aaa", -1, 0, 0,
-       {u"apple", u"bat", u"cab"}, 0},
+      {"blanks are trimmed",
+       Source::kTyped,
+       u"  dog\t ",
+       u"",
+       u"",
+       {dog, dog},
+       u"dog",
+       0,
+       5,
+       5,
+       {u"dog", u"egg", u"fox"},
+       1},
+      {"capitals are folded",
+       Source::kTyped,
+       u"DOG",
+       u"",
+       u"",
+       {dog, dog},
+       u"dog",
+       0,
+       5,
+       5,
+       {u"dog", u"egg", u"fox"},
+       1},
+      {"empty after trimming leaves the list",
+       Source::kTyped,
+       u" \t ",
+       u"",
+       u"",
+       {u""},
+       u" \t ",
+       0,
+       kFox,
+       kFox,
+       {u"fox", u"hen", u"owl"},
+       0},
+      {"'Cab' with case strings ABC/abc",
+       Source::kTyped,
+       u"Cab",
+       u"ABC",
+       u"abc",
+       {u"a taxi", u"a taxi"},
+       u"cab",
+       0,
+       2,
+       2,
+       {u"cab", u"cat", u"cow"},
+       1},
+      {"a capital outside the case strings stays",
+       Source::kTyped,
+       u"CAT",
+       u"ABC",
+       u"abc",
+       {u""},
+       u"CAT",
+       -1,
+       2,
+       2,
+       {u"cab", u"cat", u"cow"},
+       0},
+      {"'went' places the list on the next headword",
+       Source::kTyped,
+       u"went",
+       u"",
+       u"",
+       {u""},
+       u"went",
+       -1,
+       12,
+       12,
+       {u"west", u"wolf", u"yak"},
+       0},
+      {"past the last headword",
+       Source::kTyped,
+       u"zzz",
+       u"",
+       u"",
+       {u""},
+       u"zzz",
+       -1,
+       15,
+       13,
+       {u"wolf", u"yak", u"zoo"},
+       0},
+      {"before the first headword",
+       Source::kTyped,
+       u"aaa",
+       u"",
+       u"",
+       {u""},
+       u"aaa",
+       -1,
+       0,
+       0,
+       {u"apple", u"bat", u"cab"},
+       0},
       // The paste box's lookup selects and copies, its change handling
       // writes the main box, and the flow selects and copies once more.
-      {"'cats' shows 'cat' through the paste box", Source::kTyped, u"cats", u"", u"",
-       {cat, cat, cat}, u"cat", 0, 3, 3, {u"cat", u"cow", u"dog"}, 3, u"cat"},
-      {"no letters shows the last entry through the list", Source::kTyped, u"123", u"", u"",
-       {u"", u"a place of animals"}, u"zoo", 2, 15, 13, {u"wolf", u"yak", u"zoo"}, 1},
-      {"pasted text is trimmed; the box keeps it as pasted", Source::kPasted, u" Dog ", u"", u"",
-       {dog, dog}, u" Dog ", 0, 5, 5, {u"dog", u"egg", u"fox"}, 2, u" Dog "},
-      {"pasted 'bats' becomes 'bat'", Source::kPasted, u"bats", u"", u"", {bat, bat, bat}, u"bat",
-       0, 1, 1, {u"bat", u"cab", u"cat"}, 4, u"bat"},
-      {"pasted miss", Source::kPasted, u"went", u"", u"", {u""}, u"went", -1, 12, 12,
-       {u"west", u"wolf", u"yak"}, 1, u"went"},
+      {"'cats' shows 'cat' through the paste box",
+       Source::kTyped,
+       u"cats",
+       u"",
+       u"",
+       {cat, cat, cat},
+       u"cat",
+       0,
+       3,
+       3,
+       {u"cat", u"cow", u"dog"},
+       3,
+       u"cat"},
+      {"no letters shows the last entry through the list",
+       Source::kTyped,
+       u"123",
+       u"",
+       u"",
+       {u"", u"a place of animals"},
+       u"zoo",
+       2,
+       15,
+       13,
+       {u"wolf", u"yak", u"zoo"},
+       1},
+      {"pasted text is trimmed; the box keeps it as pasted",
+       Source::kPasted,
+       u" Dog ",
+       u"",
+       u"",
+       {dog, dog},
+       u" Dog ",
+       0,
+       5,
+       5,
+       {u"dog", u"egg", u"fox"},
+       2,
+       u" Dog "},
+      {"pasted 'bats' becomes 'bat'",
+       Source::kPasted,
+       u"bats",
+       u"",
+       u"",
+       {bat, bat, bat},
+       u"bat",
+       0,
+       1,
+       1,
+       {u"bat", u"cab", u"cat"},
+       4,
+       u"bat"},
+      {"pasted miss",
+       Source::kPasted,
+       u"went",
+       u"",
+       u"",
+       {u""},
+       u"went",
+       -1,
+       12,
+       12,
+       {u"west", u"wolf", u"yak"},
+       1,
+       u"went"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -660,9 +809,9 @@ TEST_F(LookupFlowTest, Flows) {
 TEST_F(LookupFlowTest, ExactMatchShowsFirstThenSelects) {
   OpenAnimals();
   view_.Type(u"owl");
-  EXPECT_EQ(view_.log, (std::vector<std::string>{"main owl", "show a night bird", "scroll 9",
-                                                 "clear", "select 0", "show a night bird",
-                                                 "suppress", "main owl"}));
+  EXPECT_EQ(view_.log,
+            (std::vector<std::string>{"main owl", "show a night bird", "scroll 9", "clear",
+                                      "select 0", "show a night bird", "suppress", "main owl"}));
 }
 
 TEST_F(LookupFlowTest, BaseFormGoesThroughThePasteBox) {
@@ -711,9 +860,9 @@ TEST_F(LookupFlowTest, LookupInputReadsThePasteBox) {
 }
 
 TEST_F(LookupFlowTest, AgreesWithTheOutcomeOfLookupWord) {
-  const std::u16string texts[] = {u"dog",  u"DOG",  u"  cat ", u"cats", u"bats", u"dogs",
-                                  u"hens", u"wolves", u"went", u"zzz",  u"aaa",  u"",
-                                  u"   ",  u"123",  u"yak's", u"owls'", u"rams"};
+  const std::u16string texts[] = {u"dog",  u"DOG",    u"  cat ", u"cats",  u"bats", u"dogs",
+                                  u"hens", u"wolves", u"went",   u"zzz",   u"aaa",  u"",
+                                  u"   ",  u"123",    u"yak's",  u"owls'", u"rams"};
   for (bool with_view : {true, false}) {
     for (const auto& t : texts) {
       SCOPED_TRACE(Utf16ToUtf8(t) + (with_view ? " with a view" : " without a view"));

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "test_util.h"
 #include "wordbase/entry_line.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -44,7 +44,7 @@ TEST(EntryLine, HeadwordOrderIsByCodeUnit) {
   EXPECT_LT(CompareHeadwords(u"abcd", u"abd"), 0);
   EXPECT_LT(CompareHeadwords(u"Zebra", u"apple"), 0);
   EXPECT_LT(CompareHeadwords(u"", u"a"), 0);
-  EXPECT_LT(CompareHeadwords(u"z", u"\u0430"), 0);      // Cyrillic after Latin
+  EXPECT_LT(CompareHeadwords(u"z", u"\u0430"), 0);       // Cyrillic after Latin
   EXPECT_LT(CompareHeadwords(u"\u7FFF", u"\uFF21"), 0);  // unsigned, not signed
   EXPECT_EQ(CompareHeadwords(u"cat", u"cat"), 0);
 }
@@ -89,10 +89,10 @@ TEST_F(WordBaseTest, OffsetIndexOfFixtureFiles) {
   const IndexCase cases[] = {
       {"bare line feeds", Utf16Lines({u"a@a", u"z@z"}, u"\n"), {0, 8, 16}},
       {"CR LF", Utf16Lines({u"a@a", u"z@z"}, u"\r\n"), {0, 10, 20}},
-      {"empty fourth line", Utf16Lines({u"a@a", u"b@b", u"c@c", u"", u"d@d"}, u"\n"),
+      {"empty fourth line",
+       Utf16Lines({u"a@a", u"b@b", u"c@c", u"", u"d@d"}, u"\n"),
        {0, 8, 16, 24}},
-      {"line of only CR is not empty", Utf16Lines({u"a@a", u"\r", u"z@z"}, u"\n"),
-       {0, 8, 12, 20}},
+      {"line of only CR is not empty", Utf16Lines({u"a@a", u"\r", u"z@z"}, u"\n"), {0, 8, 12, 20}},
       {"no final line feed", test::Utf16Bytes(u"a@a\nz@z"), {0, 8, 14}},
       {"empty file", "", {0}},
   };
@@ -131,9 +131,9 @@ TEST_F(WordBaseTest, BuildShowsProgressInOrder) {
   WriteDic({u"a@a", u"z@z"});
   ws_.m_strName = u"T";
   ASSERT_TRUE(ws_.BuildOffsetIndex());
-  EXPECT_EQ(progress_.calls, (std::vector<std::string>{"Begin", "SetStep 1",
-                                                       "SetStatusText Create Date Basa",
-                                                       "SetRange 0 100", "End"}));
+  EXPECT_EQ(progress_.calls,
+            (std::vector<std::string>{"Begin", "SetStep 1", "SetStatusText Create Date Basa",
+                                      "SetRange 0 100", "End"}));
   // A file shorter than 800 bytes: every threshold is 0, one step per line
   // once the first line has been passed.
   EXPECT_EQ(progress_.steps, 1);
@@ -248,8 +248,8 @@ TEST_F(WordBaseTest, MapCaseUsesTheDictionaryStrings) {
   } cases[] = {
       {u"ABC", u"abc", u"Cab", u"cab"},
       {u"", u"", u"Cab", u"Cab"},
-      {u"AA", u"ab", u"A", u"a"},            // the first occurrence counts
-      {u"ABC", u"a", u"CAB", u"CaB"},        // no small letter: unchanged
+      {u"AA", u"ab", u"A", u"a"},      // the first occurrence counts
+      {u"ABC", u"a", u"CAB", u"CaB"},  // no small letter: unchanged
       {u"\u041f", u"\u043f", u"\u041fA", u"\u043fA"},
   };
   for (const auto& c : cases) {
@@ -273,7 +273,9 @@ void ExpectFinds(CWordString& ws, const std::vector<FindCase>& cases) {
     uint64_t i = ws.FindWord(c.text, &entry, &exact);
     EXPECT_EQ(i, c.index) << Utf16ToUtf8(c.text);
     EXPECT_EQ(exact, c.exact) << Utf16ToUtf8(c.text);
-    if (c.exact) EXPECT_EQ(entry, c.entry) << Utf16ToUtf8(c.text);
+    if (c.exact) {
+      EXPECT_EQ(entry, c.entry) << Utf16ToUtf8(c.text);
+    }
   }
 }
 
@@ -299,17 +301,17 @@ TEST_F(WordBaseTest, FindWordWithoutEntries) {
 
 TEST_F(WordBaseTest, FindWordAcrossALargerBase) {
   std::vector<std::u16string> lines = {u"a@a"};
-  const std::u16string words[] = {u"bat", u"cab", u"cat", u"dog", u"icecream", u"mouse",
-                                  u"owl", u"z"};
+  const std::u16string words[] = {u"bat",      u"cab",   u"cat", u"dog",
+                                  u"icecream", u"mouse", u"owl", u"z"};
   for (const auto& w : words) lines.push_back(w + u"@" + w + u" entry");
   lines.push_back(u"zebra@zebra entry");
   Open(lines);
   ExpectFinds(ws_, {{u"cat", 3, true, u"cat entry"},
                     {u"ice-cream", 5, true, u"icecream entry"},
                     {u"ice cream 2", 5, true, u"icecream entry"},
-                    {u"cb", 4, false, u""},        // first headword after it
-                    {u"\u00e0", 9, false, u""},    // greater than every headword
-                    {u"Aa", 0, false, u""},        // smaller than every headword
+                    {u"cb", 4, false, u""},      // first headword after it
+                    {u"\u00e0", 9, false, u""},  // greater than every headword
+                    {u"Aa", 0, false, u""},      // smaller than every headword
                     {u"a", 0, true, u"a"},
                     {u"z", 8, true, u"z entry"},
                     {u"zebra", 9, true, u"zebra entry"},

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/env.h"
 #include "config/config_file.h"
 #include "crash_plan.h"
-#include "base/env.h"
 #include "wordbase/update.h"
 #include "wordbase/word_string.h"
 

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "config/config_file.h"
 #include "crash_plan.h"
 #include "test_util.h"
 #include "wordbase/entry_line.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::crash {

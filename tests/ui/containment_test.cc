@@ -85,7 +85,8 @@ constexpr char kAllPicturesSettled[] =
 
 // The schemes whose opening the test answers itself: nothing reaches the
 // real desktop, and every opening is recorded.
-const char* const kOpenedSchemes[] = {"http", "https", "mailto", "file", "ftp", "data", "javascript", "foo"};
+const char* const kOpenedSchemes[] = {"http", "https", "mailto",     "file",
+                                      "ftp",  "data",  "javascript", "foo"};
 
 }  // namespace
 
@@ -118,7 +119,9 @@ class ContainmentTest : public QObject {
     return ReadBody(lx_->View()).html.contains(QStringLiteral("<b>%1</b>").arg(headword));
   }
   QString PicturePath(const QString& name) const { return files_.filePath(name); }
-  QString PictureUrl(const QString& name) const { return QUrl::fromLocalFile(PicturePath(name)).toString(); }
+  QString PictureUrl(const QString& name) const {
+    return QUrl::fromLocalFile(PicturePath(name)).toString();
+  }
 
   Listener listener_;
   QTemporaryDir files_;
@@ -149,15 +152,18 @@ const MarkupCase kMarkup[] = {
      "<style>@import url(%1import); @font-face { font-family: remote; src: url(%1font) }"
      " .remote { font-family: remote }</style><span class=\"remote\">font</span>"},
     {"video", "<video src=\"%1video\" poster=\"%1poster\" preload=\"auto\"></video>"},
-    {"videosource", "<video preload=\"auto\"><source src=\"%1source\"><track src=\"%1track\" default></video>"},
+    {"videosource",
+     "<video preload=\"auto\"><source src=\"%1source\"><track src=\"%1track\" default></video>"},
     {"audio", "<audio src=\"%1audio\" preload=\"auto\" controls></audio>"},
     {"embed", "<embed src=\"%1embed\" type=\"application/x-shockwave-flash\" width=10 height=10>"},
     {"object", "<object data=\"%1object\" width=10 height=10></object>"},
-    {"svgimage", "<svg width=\"10\" height=\"10\"><image href=\"%1svg\" width=\"10\" height=\"10\"/></svg>"},
+    {"svgimage",
+     "<svg width=\"10\" height=\"10\"><image href=\"%1svg\" width=\"10\" height=\"10\"/></svg>"},
     {"tablebackground", "<table background=\"%1table\"><tr><td>cell</td></tr></table>"},
     {"inputimage", "<input type=\"image\" src=\"%1input\" width=10 height=10>"},
     {"prefetch",
-     "<link rel=\"prefetch\" href=\"%1prefetch\"><link rel=\"preload\" as=\"image\" href=\"%1preload\">"
+     "<link rel=\"prefetch\" href=\"%1prefetch\"><link rel=\"preload\" as=\"image\" "
+     "href=\"%1preload\">"
      "<link rel=\"dns-prefetch\" href=\"%1\"><link rel=\"preconnect\" href=\"%1\">"},
     {"icon", "<link rel=\"icon\" href=\"%1icon\"><link rel=\"apple-touch-icon\" href=\"%1touch\">"},
 };
@@ -176,7 +182,8 @@ const LinkCase kLinks[] = {
      "https://example.invalid/page"},
     {"mailto", "<a id=t href=\"mailto:someone@example.invalid\">mail</a>", LinkCase::kOpened,
      "mailto:someone@example.invalid"},
-    {"new window", "<a id=t target=\"_blank\" href=\"%1blank\">blank</a>", LinkCase::kOpened, "%1blank"},
+    {"new window", "<a id=t target=\"_blank\" href=\"%1blank\">blank</a>", LinkCase::kOpened,
+     "%1blank"},
     {"fragment", "<a id=t href=\"#cat\">cat</a>", LinkCase::kLookedUp, "cat"},
     {"bare word", "<a id=t href=\"dog\">dog</a>", LinkCase::kLookedUp, "dog"},
     {"inflected word", "<a id=t href=\"#cats\">cats</a>", LinkCase::kLookedUp, "cat"},
@@ -184,7 +191,8 @@ const LinkCase kLinks[] = {
     {"ping", "<a id=t href=\"#nosuchword\" ping=\"%1ping\">ping</a>", LinkCase::kNothing, ""},
     {"file", "<a id=t href=\"file:///etc/hostname\">file</a>", LinkCase::kNothing, ""},
     {"javascript", "<a id=t href=\"javascript:void(0)\">js</a>", LinkCase::kNothing, ""},
-    {"data", "<a id=t href=\"data:text/html,&lt;b&gt;x&lt;/b&gt;\">data</a>", LinkCase::kNothing, ""},
+    {"data", "<a id=t href=\"data:text/html,&lt;b&gt;x&lt;/b&gt;\">data</a>", LinkCase::kNothing,
+     ""},
     {"ftp", "<a id=t href=\"ftp://127.0.0.1:%2/x\">ftp</a>", LinkCase::kNothing, ""},
     {"unknown scheme", "<a id=t href=\"foo:bar\">foo</a>", LinkCase::kNothing, ""},
     {"form", "<form action=\"%1form\"><input id=t type=\"submit\" value=\"go\"></form>",
@@ -203,7 +211,8 @@ QString LinkHeadword(int i) { return QStringLiteral("link") + QChar(u'a' + i); }
 void ContainmentTest::initTestCase() {
   QVERIFY(listener_.Start());
   QVERIFY(files_.isValid());
-  for (const char* s : kOpenedSchemes) QDesktopServices::setUrlHandler(QString::fromLatin1(s), this, "OpenUrl");
+  for (const char* s : kOpenedSchemes)
+    QDesktopServices::setUrlHandler(QString::fromLatin1(s), this, "OpenUrl");
 
   // Local files: pictures by name and content, a picture under another
   // name, a text file under a picture's name, and a style sheet.
@@ -212,7 +221,8 @@ void ContainmentTest::initTestCase() {
   QVERIFY(picture.save(PicturePath(QStringLiteral("red.png"))));
   QVERIFY(picture.save(PicturePath(QStringLiteral("red.bmp"))));
   QVERIFY(picture.save(PicturePath(QStringLiteral("picture.txt")), "PNG"));
-  QVERIFY(QFile::link(PicturePath(QStringLiteral("picture.txt")), PicturePath(QStringLiteral("link.png"))));
+  QVERIFY(QFile::link(PicturePath(QStringLiteral("picture.txt")),
+                      PicturePath(QStringLiteral("link.png"))));
   const auto write = [this](const QString& name, const QByteArray& bytes) {
     QFile f(PicturePath(name));
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -236,10 +246,11 @@ void ContainmentTest::initTestCase() {
                PictureUrl(QStringLiteral("style.css"))),
   };
   for (const MarkupCase& c : kMarkup)
-    entries << QStringLiteral("%1@<b>%1</b> ").arg(QString::fromLatin1(c.headword)) + listener_.Fill(c.markup);
+    entries << QStringLiteral("%1@<b>%1</b> ").arg(QString::fromLatin1(c.headword)) +
+                   listener_.Fill(c.markup);
   for (int i = 0; i < int(std::size(kLinks)); ++i)
-    entries << QStringLiteral("%1@<b>%1</b> <p>").arg(LinkHeadword(i)) + listener_.Fill(kLinks[i].markup) +
-                   QStringLiteral("</p>");
+    entries << QStringLiteral("%1@<b>%1</b> <p>").arg(LinkHeadword(i)) +
+                   listener_.Fill(kLinks[i].markup) + QStringLiteral("</p>");
   std::sort(entries.begin(), entries.end());
 
   data_ = std::make_unique<DataFolder>();
@@ -292,7 +303,8 @@ void ContainmentTest::markupLoadsNothing() {
   QFETCH(QString, headword);
   const int before = listener_.connections;
   QVERIFY(Show(headword));
-  QTRY_VERIFY_WITH_TIMEOUT(Eval(lx_->View()->page(), QString::fromLatin1(kAllPicturesSettled)).toBool(), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      Eval(lx_->View()->page(), QString::fromLatin1(kAllPicturesSettled)).toBool(), 3000);
   // The requests of the markup start while it is laid out; a short wait
   // lets a connection arrive (the test's end waits again for late ones).
   QTest::qWait(100);
@@ -354,10 +366,11 @@ void ContainmentTest::localPictures() {
   QWebEnginePage* page = lx_->View()->page();
   QTRY_VERIFY_WITH_TIMEOUT(Eval(page, QString::fromLatin1(kAllPicturesSettled)).toBool(), 3000);
   const QVariantMap sizes =
-      Eval(page, QStringLiteral("(function(){var r={};"
-                                "['png','bmp','svg','txt','lnk','notes'].forEach(function(id){"
-                                "r[id]=document.getElementById(id).naturalWidth;});"
-                                "r.probe=document.getElementById('probe').offsetWidth; return r;})()"))
+      Eval(page,
+           QStringLiteral("(function(){var r={};"
+                          "['png','bmp','svg','txt','lnk','notes'].forEach(function(id){"
+                          "r[id]=document.getElementById(id).naturalWidth;});"
+                          "r.probe=document.getElementById('probe').offsetWidth; return r;})()"))
           .toMap();
   // Pictures by name and content are shown.
   QCOMPARE(sizes.value(QStringLiteral("png")).toInt(), 16);
@@ -384,17 +397,20 @@ void ContainmentTest::editorLoadsOnlyLocalPictures() {
   const QUrl page_url = view->url();
   const int before = listener_.connections;
   view->RenderEditorEntry(
-      QStringLiteral("<img id=png src=\"%1\"><img id=remote src=\"%2\">"
-                     "<iframe src=\"%3\"></iframe><meta http-equiv=\"refresh\" content=\"0;url=%4\">")
+      QStringLiteral(
+          "<img id=png src=\"%1\"><img id=remote src=\"%2\">"
+          "<iframe src=\"%3\"></iframe><meta http-equiv=\"refresh\" content=\"0;url=%4\">")
           .arg(PictureUrl(QStringLiteral("red.png")), listener_.Url(QStringLiteral("editor-img")),
-               listener_.Url(QStringLiteral("editor-frame")), listener_.Url(QStringLiteral("editor-refresh")))
+               listener_.Url(QStringLiteral("editor-frame")),
+               listener_.Url(QStringLiteral("editor-refresh")))
           .toStdU16String());
   QTRY_COMPARE_WITH_TIMEOUT(
       Eval(view->page(), QStringLiteral("(function(){var p=document.getElementById('png');"
                                         "return p && p.complete ? p.naturalWidth : -1;})()"))
           .toInt(),
       16, 3000);
-  QTRY_VERIFY_WITH_TIMEOUT(Eval(view->page(), QString::fromLatin1(kAllPicturesSettled)).toBool(), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(Eval(view->page(), QString::fromLatin1(kAllPicturesSettled)).toBool(),
+                           3000);
   QTest::qWait(150);
   QVERIFY2(listener_.connections == before, qPrintable(listener_.Report(before)));
   QCOMPARE(view->url(), page_url);

@@ -21,13 +21,14 @@
 #include <memory>
 
 #include "app/app.h"
+#include "base/env.h"
 #include "config/config_file.h"
 #include "dicts/font_dialog.h"
 #include "dicts/info_dialog.h"
 #include "dicts/new_dictionary.h"
 #include "dicts/select_dictionary.h"
-#include "dicts/update_dialog.h"
 #include "dicts/upcase_dialog.h"
+#include "dicts/update_dialog.h"
 #include "res/dict_ids.h"
 #include "res/ids.h"
 #include "ui/font_map.h"
@@ -36,18 +37,27 @@
 #include "ui/output_pane.h"
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
-#include "base/env.h"
 
 namespace lexara {
 // Font records in failure messages.
 char* toString(const FontRecord& r) {
-  return QTest::toString(QStringLiteral("{h %1 w %2 esc %3 or %4 wt %5 it %6 ul %7 so %8 cs %9 op %10 "
-                                        "cp %11 q %12 pf %13 \"%14\"}")
-                             .arg(r.height).arg(r.width).arg(r.escapement).arg(r.orientation)
-                             .arg(r.weight).arg(r.italic).arg(r.underline).arg(r.strike_out)
-                             .arg(r.char_set).arg(r.out_precision).arg(r.clip_precision)
-                             .arg(r.quality).arg(r.pitch_and_family)
-                             .arg(QString::fromStdU16String(r.FaceName())));
+  return QTest::toString(
+      QStringLiteral("{h %1 w %2 esc %3 or %4 wt %5 it %6 ul %7 so %8 cs %9 op %10 "
+                     "cp %11 q %12 pf %13 \"%14\"}")
+          .arg(r.height)
+          .arg(r.width)
+          .arg(r.escapement)
+          .arg(r.orientation)
+          .arg(r.weight)
+          .arg(r.italic)
+          .arg(r.underline)
+          .arg(r.strike_out)
+          .arg(r.char_set)
+          .arg(r.out_precision)
+          .arg(r.clip_precision)
+          .arg(r.quality)
+          .arg(r.pitch_and_family)
+          .arg(QString::fromStdU16String(r.FaceName())));
 }
 }  // namespace lexara
 
@@ -314,11 +324,14 @@ void DictsTest::deleteDictionary_data() {
   QTest::addColumn<QString>("current");
   QTest::addColumn<QString>("word");  // a headword of the current dictionary
 
-  QTest::newRow("B while current: C follows") << 1 << true << QStringList{"A", "C"} << "C" << "gamma";
-  QTest::newRow("C while current: B before it")
-      << 2 << true << QStringList{"A", "B"} << "B" << "beta";
-  QTest::newRow("A as it opened: B follows") << -1 << true << QStringList{"B", "C"} << "B" << "beta";
-  QTest::newRow("answered No") << 1 << false << QStringList{"A", "B", "C"} << "B" << "beta";
+  QTest::newRow("B while current: C follows") << 1 << true << QStringList{"A", "C"} << "C"
+                                              << "gamma";
+  QTest::newRow("C while current: B before it") << 2 << true << QStringList{"A", "B"} << "B"
+                                                << "beta";
+  QTest::newRow("A as it opened: B follows") << -1 << true << QStringList{"B", "C"} << "B"
+                                             << "beta";
+  QTest::newRow("answered No") << 1 << false << QStringList{"A", "B", "C"} << "B"
+                               << "beta";
 }
 
 void DictsTest::deleteDictionary() {
@@ -340,7 +353,8 @@ void DictsTest::deleteDictionary() {
   };
   ButtonOf(dlg.get(), ids::kDeleteDictionaryButton)->click();
 
-  QCOMPARE(asked_, QStringList{QStringLiteral("Delete\n\"%1\"\r\n\"%2\"\r\nDictionary?").arg(name, info)});
+  QCOMPARE(asked_,
+           QStringList{QStringLiteral("Delete\n\"%1\"\r\n\"%2\"\r\nDictionary?").arg(name, info)});
   QCOMPARE(asked_buttons_.value(0), QMessageBox::Yes | QMessageBox::No);
   QCOMPARE(RecordNames(), left);
   QCOMPARE(Rows(dlg->DictList()), left);
@@ -375,17 +389,20 @@ void DictsTest::deleteKeepsTheLastOne() {
 
 void DictsTest::cancelReturnsToTheStart_data() {
   QTest::addColumn<int>("start");
-  QTest::addColumn<int>("deleted");  // row deleted in the dialog, -1: none
+  QTest::addColumn<int>("deleted");   // row deleted in the dialog, -1: none
   QTest::addColumn<int>("selected");  // row selected before Cancel
   QTest::addColumn<bool>("escape");   // Esc instead of the button
   QTest::addColumn<QString>("after");
   QTest::addColumn<QString>("word");
 
-  QTest::newRow("back to the start") << 0 << -1 << 1 << false << "A" << "alpha";
-  QTest::newRow("Esc, back to the start") << 0 << -1 << 2 << true << "A" << "alpha";
-  QTest::newRow("start was the last, deleted: clamped") << 2 << 2 << 0 << false << "B" << "beta";
-  QTest::newRow("an earlier one deleted: the one moved up")
-      << 1 << 0 << 0 << false << "C" << "gamma";
+  QTest::newRow("back to the start") << 0 << -1 << 1 << false << "A"
+                                     << "alpha";
+  QTest::newRow("Esc, back to the start") << 0 << -1 << 2 << true << "A"
+                                          << "alpha";
+  QTest::newRow("start was the last, deleted: clamped") << 2 << 2 << 0 << false << "B"
+                                                        << "beta";
+  QTest::newRow("an earlier one deleted: the one moved up") << 1 << 0 << 0 << false << "C"
+                                                            << "gamma";
 }
 
 void DictsTest::cancelReturnsToTheStart() {
@@ -542,19 +559,28 @@ void DictsTest::newDictionary_data() {
   QTest::addColumn<QString>("created");  // empty: nothing created
   QTest::addColumn<QString>("message");
 
-  QTest::newRow("trimmed") << "  Fr  " << true << "Fr" << "";
-  QTest::newRow("digits") << "EngRus2" << true << "EngRus2" << "";
+  QTest::newRow("trimmed") << "  Fr  " << true << "Fr"
+                           << "";
+  QTest::newRow("digits") << "EngRus2" << true << "EngRus2"
+                          << "";
   QTest::newRow("Cyrillic") << QString::fromUtf8("РусАнг") << true << QString::fromUtf8("РусАнг")
                             << "";
-  QTest::newRow("Armenian") << QString::fromUtf8("Հայերեն") << true
-                            << QString::fromUtf8("Հայերեն") << "";
-  QTest::newRow("space") << "Eng Rus" << true << "" << "Incorrect name!";
-  QTest::newRow("full stop") << "Eng.Rus" << true << "" << "Incorrect name!";
-  QTest::newRow("comma") << "Eng,Rus" << true << "" << "Incorrect name!";
-  QTest::newRow("semicolon") << "Eng;Rus" << true << "" << "Incorrect name!";
-  QTest::newRow("blank") << "   " << true << "" << "Incorrect name!";
-  QTest::newRow("installed name") << "B" << true << "" << "Dictionary already exists!";
-  QTest::newRow("cancelled") << "Fr" << false << "" << "";
+  QTest::newRow("Armenian") << QString::fromUtf8("Հայերեն") << true << QString::fromUtf8("Հայերեն")
+                            << "";
+  QTest::newRow("space") << "Eng Rus" << true << ""
+                         << "Incorrect name!";
+  QTest::newRow("full stop") << "Eng.Rus" << true << ""
+                             << "Incorrect name!";
+  QTest::newRow("comma") << "Eng,Rus" << true << ""
+                         << "Incorrect name!";
+  QTest::newRow("semicolon") << "Eng;Rus" << true << ""
+                             << "Incorrect name!";
+  QTest::newRow("blank") << "   " << true << ""
+                         << "Incorrect name!";
+  QTest::newRow("installed name") << "B" << true << ""
+                                  << "Dictionary already exists!";
+  QTest::newRow("cancelled") << "Fr" << false << ""
+                             << "";
 }
 
 void DictsTest::newDictionary() {
@@ -566,15 +592,14 @@ void DictsTest::newDictionary() {
   QVERIFY(dlg);
   const QByteArray b_before = Read("B.DIC");
   int result = -1;
-  auto drive = WhenModal<CNewDictionary>(
-      [&](CNewDictionary* nd) {
-        QCOMPARE(nd->windowTitle(), QStringLiteral("New Dictionary"));
-        QCOMPARE(nd->NameEdit()->text(), QString());
-        QCOMPARE(nd->NameEdit()->objectName(), QStringLiteral("1032"));
-        nd->NameEdit()->setText(typed);
-        ButtonOf(nd, confirm ? ids::kOk : ids::kCancel)->click();
-        result = nd->result();
-      });
+  auto drive = WhenModal<CNewDictionary>([&](CNewDictionary* nd) {
+    QCOMPARE(nd->windowTitle(), QStringLiteral("New Dictionary"));
+    QCOMPARE(nd->NameEdit()->text(), QString());
+    QCOMPARE(nd->NameEdit()->objectName(), QStringLiteral("1032"));
+    nd->NameEdit()->setText(typed);
+    ButtonOf(nd, confirm ? ids::kOk : ids::kCancel)->click();
+    result = nd->result();
+  });
   ButtonOf(dlg.get(), ids::kNewDictionaryButton)->click();
   QVERIFY(drive->ran);
   QCOMPARE(result, int(confirm ? QDialog::Accepted : QDialog::Rejected));
@@ -606,11 +631,10 @@ void DictsTest::newDictionary() {
 void DictsTest::recordsReachTheFileWithTheWindow() {
   auto dlg = Select();
   QVERIFY(dlg);
-  auto drive = WhenModal<CNewDictionary>(
-      [](CNewDictionary* nd) {
-        nd->NameEdit()->setText("Fr");
-        ButtonOf(nd, ids::kOk)->click();
-      });
+  auto drive = WhenModal<CNewDictionary>([](CNewDictionary* nd) {
+    nd->NameEdit()->setText("Fr");
+    ButtonOf(nd, ids::kOk)->click();
+  });
   ButtonOf(dlg.get(), ids::kNewDictionaryButton)->click();
   QVERIFY(drive->ran);
   ClickRow(dlg->DictList(), 1);
@@ -649,16 +673,15 @@ void DictsTest::information() {
   QFETCH(QString, stored);
   auto dlg = Select();
   QVERIFY(dlg);
-  auto drive = WhenModal<CInfo>(
-      [&](CInfo* info) {
-        QCOMPARE(info->windowTitle(), QStringLiteral("Information"));
-        QVERIFY(info->findChild<QLabel*>() &&
-                info->findChild<QLabel*>()->text() == QStringLiteral("Input Inormation:"));
-        QCOMPARE(info->InfoEdit()->objectName(), QStringLiteral("1031"));
-        QCOMPARE(info->InfoEdit()->text(), QStringLiteral("first"));
-        info->InfoEdit()->setText(typed);
-        ButtonOf(info, confirm ? ids::kOk : ids::kCancel)->click();
-      });
+  auto drive = WhenModal<CInfo>([&](CInfo* info) {
+    QCOMPARE(info->windowTitle(), QStringLiteral("Information"));
+    QVERIFY(info->findChild<QLabel*>() &&
+            info->findChild<QLabel*>()->text() == QStringLiteral("Input Inormation:"));
+    QCOMPARE(info->InfoEdit()->objectName(), QStringLiteral("1031"));
+    QCOMPARE(info->InfoEdit()->text(), QStringLiteral("first"));
+    info->InfoEdit()->setText(typed);
+    ButtonOf(info, confirm ? ids::kOk : ids::kCancel)->click();
+  });
   ButtonOf(dlg.get(), ids::kInfoButton)->click();
   QVERIFY(drive->ran);
   QCOMPARE(QString::fromStdU16String(app_->Config().CurrentDict().m_strInfo), stored);
@@ -682,21 +705,20 @@ void DictsTest::caseStrings() {
   a.m_lfInput = FontRecord::Make(23, 400, u"DejaVu Serif");
   auto dlg = Select();
   QVERIFY(dlg);
-  auto drive = WhenModal<CUpCase>(
-      [&](CUpCase* up) {
-        QCOMPARE(up->windowTitle(), QStringLiteral("UpCase/LoCase"));
-        QCOMPARE(up->UpCaseEdit()->objectName(), QStringLiteral("1030"));
-        QCOMPARE(up->LoCaseEdit()->objectName(), QStringLiteral("1031"));
-        QCOMPARE(up->UpCaseEdit()->text(), QStringLiteral("XY"));
-        QCOMPARE(up->LoCaseEdit()->text(), QStringLiteral("xy"));
-        for (QLineEdit* e : {up->UpCaseEdit(), up->LoCaseEdit()}) {
-          QCOMPARE(e->font().pixelSize(), 23);
-          QCOMPARE(e->font().family(), QStringLiteral("DejaVu Serif"));
-        }
-        up->UpCaseEdit()->setText("ABC");
-        up->LoCaseEdit()->setText("abc");
-        ButtonOf(up, confirm ? ids::kOk : ids::kCancel)->click();
-      });
+  auto drive = WhenModal<CUpCase>([&](CUpCase* up) {
+    QCOMPARE(up->windowTitle(), QStringLiteral("UpCase/LoCase"));
+    QCOMPARE(up->UpCaseEdit()->objectName(), QStringLiteral("1030"));
+    QCOMPARE(up->LoCaseEdit()->objectName(), QStringLiteral("1031"));
+    QCOMPARE(up->UpCaseEdit()->text(), QStringLiteral("XY"));
+    QCOMPARE(up->LoCaseEdit()->text(), QStringLiteral("xy"));
+    for (QLineEdit* e : {up->UpCaseEdit(), up->LoCaseEdit()}) {
+      QCOMPARE(e->font().pixelSize(), 23);
+      QCOMPARE(e->font().family(), QStringLiteral("DejaVu Serif"));
+    }
+    up->UpCaseEdit()->setText("ABC");
+    up->LoCaseEdit()->setText("abc");
+    ButtonOf(up, confirm ? ids::kOk : ids::kCancel)->click();
+  });
   ButtonOf(dlg.get(), ids::kUpCaseButton)->click();
   QVERIFY(drive->ran);
   QCOMPARE(QString::fromStdU16String(a.m_strUpCase), confirm ? "ABC" : "XY");
@@ -751,23 +773,22 @@ void DictsTest::fonts() {
   view->setGeometry(0, 0, 1, 1);
 
   QFont chosen;
-  auto drive = WhenModal<CDictFontDialog>(
-      [&](CDictFontDialog* fd) {
-        for (QCheckBox* box : fd->findChildren<QCheckBox*>()) QVERIFY(!box->isVisible());
-        // It opens on the record's face and style.
-        QCOMPARE(fd->currentFont().family(), QStringLiteral("DejaVu Sans"));
-        QCOMPARE(fd->currentFont().italic(), false);
-        QCOMPARE(fd->currentFont().weight(), QFont::Normal);
-        QFont serif("DejaVu Serif", 30);
-        serif.setItalic(true);
-        serif.setWeight(QFont::Bold);
-        if (choose) fd->setCurrentFont(serif);
-        chosen = fd->currentFont();
-        if (confirm)
-          fd->accept();
-        else
-          fd->reject();
-      });
+  auto drive = WhenModal<CDictFontDialog>([&](CDictFontDialog* fd) {
+    for (QCheckBox* box : fd->findChildren<QCheckBox*>()) QVERIFY(!box->isVisible());
+    // It opens on the record's face and style.
+    QCOMPARE(fd->currentFont().family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(fd->currentFont().italic(), false);
+    QCOMPARE(fd->currentFont().weight(), QFont::Normal);
+    QFont serif("DejaVu Serif", 30);
+    serif.setItalic(true);
+    serif.setWeight(QFont::Bold);
+    if (choose) fd->setCurrentFont(serif);
+    chosen = fd->currentFont();
+    if (confirm)
+      fd->accept();
+    else
+      fd->reject();
+  });
   ButtonOf(dlg.get(), button)->click();
   QVERIFY(drive->ran);
 
@@ -811,9 +832,12 @@ void DictsTest::updateFromFile_data() {
   QTest::addColumn<QString>("added");
 
   QTest::newRow("present, empty and new line")
-      << "alpha@again\n\ndelta@fourth letter" << true << "2 -\t Total\n1 -\t new words" << "delta";
-  QTest::newRow("empty box") << "" << true << "0 -\t Total\n0 -\t new words" << "";
-  QTest::newRow("cancelled") << "delta@fourth letter" << false << "" << "";
+      << "alpha@again\n\ndelta@fourth letter" << true << "2 -\t Total\n1 -\t new words"
+      << "delta";
+  QTest::newRow("empty box") << "" << true << "0 -\t Total\n0 -\t new words"
+                             << "";
+  QTest::newRow("cancelled") << "delta@fourth letter" << false << ""
+                             << "";
 }
 
 void DictsTest::updateFromFile() {
@@ -825,25 +849,24 @@ void DictsTest::updateFromFile() {
   QVERIFY(dlg);
   const QByteArray before = Read("A.DIC");
   bool disabled_while_running = false, progress_shown = false;
-  auto drive = WhenModal<CDialogUpdateFromFile>(
-      [&](CDialogUpdateFromFile* up) {
-        QCOMPARE(up->windowTitle(), QStringLiteral("Update from file"));
-        QPlainTextEdit* box = up->TextEdit();
-        QCOMPARE(box->objectName(), QStringLiteral("1000"));
-        QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
-        up->resize(600, 400);
-        QTRY_COMPARE(up->width(), 600);
-        QCOMPARE(box->geometry(), QRect(4, 4, 592, 367));
-        QCOMPARE(ButtonOf(up, ids::kOk)->geometry(), QRect(410, 375, 90, 22));
-        QCOMPARE(ButtonOf(up, ids::kCancel)->geometry(), QRect(502, 375, 90, 22));
-        box->setPlainText(text);
-        QTimer::singleShot(0, up, [&, up] {
-          disabled_while_running = !up->isEnabled();
-          auto* p = up->findChild<CProgressDlg*>();
-          progress_shown = p && p->isVisible();
-        });
-        ButtonOf(up, confirm ? ids::kOk : ids::kCancel)->click();
-      });
+  auto drive = WhenModal<CDialogUpdateFromFile>([&](CDialogUpdateFromFile* up) {
+    QCOMPARE(up->windowTitle(), QStringLiteral("Update from file"));
+    QPlainTextEdit* box = up->TextEdit();
+    QCOMPARE(box->objectName(), QStringLiteral("1000"));
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    up->resize(600, 400);
+    QTRY_COMPARE(up->width(), 600);
+    QCOMPARE(box->geometry(), QRect(4, 4, 592, 367));
+    QCOMPARE(ButtonOf(up, ids::kOk)->geometry(), QRect(410, 375, 90, 22));
+    QCOMPARE(ButtonOf(up, ids::kCancel)->geometry(), QRect(502, 375, 90, 22));
+    box->setPlainText(text);
+    QTimer::singleShot(0, up, [&, up] {
+      disabled_while_running = !up->isEnabled();
+      auto* p = up->findChild<CProgressDlg*>();
+      progress_shown = p && p->isVisible();
+    });
+    ButtonOf(up, confirm ? ids::kOk : ids::kCancel)->click();
+  });
   ButtonOf(dlg.get(), ids::kUpdateFromFileButton)->click();
   QVERIFY(drive->ran);
   QCOMPARE(told_, message.isEmpty() ? QStringList{} : QStringList{message});
@@ -859,8 +882,8 @@ void DictsTest::updateFromFile() {
     return;
   }
   // Saved, sorted, and the dictionary opened again.
-  QCOMPARE(Read("A.DIC"), EntryFile({"a@a", "alpha@first letter", "cab@taxi",
-                                     "delta@fourth letter", "z@z"}));
+  QCOMPARE(Read("A.DIC"),
+           EntryFile({"a@a", "alpha@first letter", "cab@taxi", "delta@fourth letter", "z@z"}));
   QVERIFY(dlg->InfoText()->text().endsWith(" # items:\t5"));
   QCOMPARE(app_->WordBase()->m_nSavedDicLength, app_->WordBase()->GetEntryFileLength());
   app_->m_pMainEdit->clear();

@@ -37,6 +37,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "base/env.h"
 #include "config/config_file.h"
 #include "config/dict_info.h"
 #include "editor/add_edit_dialog.h"
@@ -50,7 +51,6 @@
 #include "ui/main_frame.h"
 #include "ui/toolbar_ex.h"
 #include "ui/web_view.h"
-#include "base/env.h"
 
 namespace lexara {
 namespace {
@@ -61,11 +61,16 @@ constexpr char kDictName[] = "Test";
 
 // The dictionary of most tests, in key order; entry 5 is "elephant".
 const QStringList kEntries = {
-    QStringLiteral("apple@a fruit"),       QStringLiteral("banana@a long fruit"),
-    QStringLiteral("cat@a"),               QStringLiteral("dog@an animal"),
-    QStringLiteral("duck@a bird"),         QStringLiteral("elephant@a big animal"),
-    QStringLiteral("fig@a small fruit"),   QStringLiteral("grape@a berry"),
-    QStringLiteral("house@a building"),    QStringLiteral("igloo@a snow house"),
+    QStringLiteral("apple@a fruit"),
+    QStringLiteral("banana@a long fruit"),
+    QStringLiteral("cat@a"),
+    QStringLiteral("dog@an animal"),
+    QStringLiteral("duck@a bird"),
+    QStringLiteral("elephant@a big animal"),
+    QStringLiteral("fig@a small fruit"),
+    QStringLiteral("grape@a berry"),
+    QStringLiteral("house@a building"),
+    QStringLiteral("igloo@a snow house"),
 };
 
 // Runs the event loop until `done` holds or `ms` have passed. QTest's own
@@ -176,7 +181,8 @@ class Program {
 
   QStringList ListLines() const {
     QStringList lines;
-    for (int i = 0; i < app_->m_pWordList->count(); ++i) lines << app_->m_pWordList->item(i)->text();
+    for (int i = 0; i < app_->m_pWordList->count(); ++i)
+      lines << app_->m_pWordList->item(i)->text();
     return lines;
   }
 
@@ -252,7 +258,8 @@ QWidget* Click(CLexaraViewEditor* view) {
   QWidget* target = Focus(view);
   QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(20, 20));
   (void)Until([view] {
-    return Eval(view, QStringLiteral("document.hasFocus() && getSelection().rangeCount > 0")).toBool();
+    return Eval(view, QStringLiteral("document.hasFocus() && getSelection().rangeCount > 0"))
+        .toBool();
   });
   return target;
 }
@@ -281,8 +288,8 @@ bool Select(CLexaraViewEditor* view, const QString& word, bool caret = false) {
       }
       return false;
     })(%1, %2))")
-                          .arg(QStringLiteral("\"%1\"").arg(word),
-                               caret ? QStringLiteral("true") : QStringLiteral("false")))
+                        .arg(QStringLiteral("\"%1\"").arg(word),
+                             caret ? QStringLiteral("true") : QStringLiteral("false")))
       .toBool();
 }
 
@@ -306,7 +313,9 @@ bool Press(CDialogAddEditWord* dlg, int id) {
   return true;
 }
 
-void Save(CDialogAddEditWord* dlg) { QTest::mouseClick(dlg->Button(e::kSaveButton), Qt::LeftButton); }
+void Save(CDialogAddEditWord* dlg) {
+  QTest::mouseClick(dlg->Button(e::kSaveButton), Qt::LeftButton);
+}
 
 // The modal dialog of a given class that a command opened, handled by `act`
 // as soon as it shows. The command runs after the handler is armed.
@@ -381,8 +390,10 @@ class EditorTest : public QObject {
   void saveRefused_data() {
     QTest::addColumn<QString>("headword");
     QTest::addColumn<QString>("message");
-    QTest::newRow("existing word") << "Apple" << "\"apple\"\nThis word already exist!";
-    QTest::newRow("no letters") << "12-34 !" << "";
+    QTest::newRow("existing word") << "Apple"
+                                   << "\"apple\"\nThis word already exist!";
+    QTest::newRow("no letters") << "12-34 !"
+                                << "";
   }
   void saveRefused() {
     QFETCH(QString, headword);
@@ -445,19 +456,39 @@ class EditorTest : public QObject {
     QTest::addColumn<QString>("way");     // "cancel", "escape", "escape in text", "close"
     QTest::addColumn<int>("answer");      // to "Discard the changes to this entry?"
     const int yes = QMessageBox::Yes, no = QMessageBox::No;
-    QTest::newRow("add, nothing changed") << "add" << "" << "escape" << no;
-    QTest::newRow("add, nothing changed, Escape in the document")
-        << "add" << "" << "escape in text" << no;
-    QTest::newRow("edit, nothing changed") << "edit" << "" << "cancel" << no;
-    QTest::newRow("edit, nothing changed, close box") << "edit" << "" << "close" << no;
-    QTest::newRow("edit, headword typed and typed back") << "edit" << "same headword" << "escape"
-                                                         << no;
-    QTest::newRow("add, headword, No") << "add" << "headword" << "escape" << no;
-    QTest::newRow("add, headword, Yes") << "add" << "headword" << "cancel" << yes;
-    QTest::newRow("add, text, No") << "add" << "text" << "cancel" << no;
-    QTest::newRow("edit, text, No") << "edit" << "text" << "escape in text" << no;
-    QTest::newRow("edit, text, Yes") << "edit" << "text" << "escape" << yes;
-    QTest::newRow("edit, bold only, No") << "edit" << "format" << "close" << no;
+    QTest::newRow("add, nothing changed") << "add"
+                                          << ""
+                                          << "escape" << no;
+    QTest::newRow("add, nothing changed, Escape in the document") << "add"
+                                                                  << ""
+                                                                  << "escape in text" << no;
+    QTest::newRow("edit, nothing changed") << "edit"
+                                           << ""
+                                           << "cancel" << no;
+    QTest::newRow("edit, nothing changed, close box") << "edit"
+                                                      << ""
+                                                      << "close" << no;
+    QTest::newRow("edit, headword typed and typed back") << "edit"
+                                                         << "same headword"
+                                                         << "escape" << no;
+    QTest::newRow("add, headword, No") << "add"
+                                       << "headword"
+                                       << "escape" << no;
+    QTest::newRow("add, headword, Yes") << "add"
+                                        << "headword"
+                                        << "cancel" << yes;
+    QTest::newRow("add, text, No") << "add"
+                                   << "text"
+                                   << "cancel" << no;
+    QTest::newRow("edit, text, No") << "edit"
+                                    << "text"
+                                    << "escape in text" << no;
+    QTest::newRow("edit, text, Yes") << "edit"
+                                     << "text"
+                                     << "escape" << yes;
+    QTest::newRow("edit, bold only, No") << "edit"
+                                         << "format"
+                                         << "close" << no;
   }
   void cancelAsksAboutChanges() {
     QFETCH(QString, mode);
@@ -502,7 +533,8 @@ class EditorTest : public QObject {
                     } else {
                       dlg->close();
                     }
-                    const bool changed = !change.isEmpty() && change != QLatin1String("same headword");
+                    const bool changed =
+                        !change.isEmpty() && change != QLatin1String("same headword");
                     if (changed) QTRY_COMPARE(p.asked.size(), 1);
                     if (!changed || answer == QMessageBox::Yes) {
                       QTRY_VERIFY(!dlg->isVisible());
@@ -519,8 +551,7 @@ class EditorTest : public QObject {
     const bool changed = !change.isEmpty() && change != QLatin1String("same headword");
     QCOMPARE(p.asked, changed ? QStringList{QString::fromUtf8(editor_text::kDiscardChanges)}
                               : QStringList());
-    if (changed)
-      QCOMPARE(p.asked_buttons.first(), QMessageBox::Yes | QMessageBox::No);
+    if (changed) QCOMPARE(p.asked_buttons.first(), QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(open_after, changed && answer == QMessageBox::No);
     QCOMPARE(folder_->EntryLines(), before);
     QVERIFY(!p.ws().m_bModified);
@@ -599,10 +630,18 @@ class EditorTest : public QObject {
     QTest::addColumn<QString>("after");   // the line behind it; empty: none
     // Another entry's headword is refused in edit mode, so an edit moves an
     // entry only between other headwords.
-    QTest::newRow("renamed between its new neighbours")
-        << "" << "dog" << "Cow" << "b" << "cat@a" << "duck@a bird";
-    QTest::newRow("after every line")
-        << "" << "" << "zebra" << "z" << "igloo@a snow house" << "";
+    QTest::newRow("renamed between its new neighbours") << ""
+                                                        << "dog"
+                                                        << "Cow"
+                                                        << "b"
+                                                        << "cat@a"
+                                                        << "duck@a bird";
+    QTest::newRow("after every line") << ""
+                                      << ""
+                                      << "zebra"
+                                      << "z"
+                                      << "igloo@a snow house"
+                                      << "";
   }
   void placement() {
     QFETCH(QString, stored);
@@ -616,27 +655,29 @@ class EditorTest : public QObject {
     p.app().Config().m_bTextView = 1;
     if (!stored.isEmpty()) {
       const qsizetype at = stored.indexOf(QLatin1Char('@'));
-      QVERIFY(p.ws().AddEntry(stored.left(at).toStdU16String(), stored.mid(at + 1).toStdU16String()));
+      QVERIFY(
+          p.ws().AddEntry(stored.left(at).toStdU16String(), stored.mid(at + 1).toStdU16String()));
     }
     if (!edit.isEmpty()) {
       p.Find(edit);
       QTRY_VERIFY(p.Action(ids::kEditCurrentWord)->isEnabled());
     }
     uint64_t saved = 0;
-    QVERIFY(Drive([&] { edit.isEmpty() ? p.app().OnAddNewWord() : p.app().OnEditCurrentWord(); },
-                  [&](CDialogAddEditWord* dlg) {
-                    if (!edit.isEmpty()) {
-                      QTRY_VERIFY(!BodyText(dlg->Editor()).isEmpty());
-                      QVERIFY(Eval(dlg->Editor(), QStringLiteral("document.body.innerHTML = ''; true"))
-                                  .toBool());
-                    }
-                    QVERIFY(Type(dlg->Editor(), text));
-                    dlg->HeadwordBox()->clear();
-                    QTest::keyClicks(dlg->HeadwordBox(), headword);
-                    Save(dlg);
-                    QTRY_VERIFY(!dlg->isVisible());
-                    saved = dlg->GetSavedIndex();
-                  }));
+    QVERIFY(Drive(
+        [&] { edit.isEmpty() ? p.app().OnAddNewWord() : p.app().OnEditCurrentWord(); },
+        [&](CDialogAddEditWord* dlg) {
+          if (!edit.isEmpty()) {
+            QTRY_VERIFY(!BodyText(dlg->Editor()).isEmpty());
+            QVERIFY(
+                Eval(dlg->Editor(), QStringLiteral("document.body.innerHTML = ''; true")).toBool());
+          }
+          QVERIFY(Type(dlg->Editor(), text));
+          dlg->HeadwordBox()->clear();
+          QTest::keyClicks(dlg->HeadwordBox(), headword);
+          Save(dlg);
+          QTRY_VERIFY(!dlg->isVisible());
+          saved = dlg->GetSavedIndex();
+        }));
     // Entry lines as stored, without their line ends.
     auto line_at = [&p](uint64_t i) {
       QString l = QString::fromStdU16String(p.ws().ReadEntryLine(i));
@@ -791,7 +832,8 @@ class EditorTest : public QObject {
                     QTRY_VERIFY(view->BlockFormatMenu() && view->BlockFormatMenu()->isVisible());
                     CFormatMenu* menu = view->BlockFormatMenu();
                     QStringList expected;
-                    for (const BlockFormat& f : BlockFormats()) expected << QString::fromLatin1(f.name);
+                    for (const BlockFormat& f : BlockFormats())
+                      expected << QString::fromLatin1(f.name);
                     QCOMPARE(menu->Names(), expected);
                     QCOMPARE(menu->actions().size(), expected.size());
                     QCOMPARE(menu->CheckedName(), QStringLiteral("Normal"));
@@ -810,7 +852,8 @@ class EditorTest : public QObject {
                     QVERIFY(Press(dlg, e::kSelectFormat));
                     QTRY_VERIFY(view->BlockFormatMenu()->isVisible() &&
                                 view->BlockFormatMenu()->actions().size() == expected.size());
-                    QCOMPARE(view->BlockFormatMenu()->CheckedName(), QStringLiteral("Bulleted List"));
+                    QCOMPARE(view->BlockFormatMenu()->CheckedName(),
+                             QStringLiteral("Bulleted List"));
                     view->BlockFormatMenu()->hide();
                     QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("heading"));
                     Save(dlg);
@@ -884,8 +927,8 @@ class EditorTest : public QObject {
     QTest::newRow("text view") << QList<int>{e::kTextViewButton} << true << "strong words";
     QTest::newRow("text view, then HTML view")
         << QList<int>{e::kTextViewButton, e::kHtmlViewButton} << false << "<b>strong</b> words";
-    QTest::newRow("text view twice") << QList<int>{e::kTextViewButton, e::kTextViewButton} << true
-                                     << "strong words";
+    QTest::newRow("text view twice")
+        << QList<int>{e::kTextViewButton, e::kTextViewButton} << true << "strong words";
   }
   void views() {
     QFETCH(QList<int>, clicks);
@@ -906,8 +949,8 @@ class EditorTest : public QObject {
                     QCOMPARE(dlg->FormatBar()->isVisible(), !text_view);
                     QCOMPARE(p.app().Config().m_bTextView, text_view ? 1 : 0);
                     const int w = dlg->width(), h = dlg->height();
-                    QCOMPARE(view->geometry(), text_view ? QRect(2, 25, w - 4, h - 55)
-                                                         : QRect(2, 55, w - 4, h - 87));
+                    QCOMPARE(view->geometry(),
+                             text_view ? QRect(2, 25, w - 4, h - 55) : QRect(2, 55, w - 4, h - 87));
                     QCOMPARE(dlg->FormatBar()->geometry(), QRect(4, 24, 4000, 30));
                     QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("strong"));
                     Save(dlg);
@@ -923,11 +966,12 @@ class EditorTest : public QObject {
     QTest::addColumn<bool>("text_view");
     QTest::addColumn<QString>("body");  // the document as the engine holds it
     QTest::addColumn<QString>("stored");
-    QTest::newRow("pre") << false << "<pre>c\nde\nf</pre>" << "<pre>c<br>de<br>f</pre>";
-    QTest::newRow("pre, blank line at its start")
-        << false << "<pre>\n\nx\n</pre>" << "<pre><br>x<br></pre>";
-    QTest::newRow("pre, inside an element")
-        << false << "<pre>a<b>\nb</b>\n</pre>" << "<pre>a<b><br>b</b><br></pre>";
+    QTest::newRow("pre") << false << "<pre>c\nde\nf</pre>"
+                         << "<pre>c<br>de<br>f</pre>";
+    QTest::newRow("pre, blank line at its start") << false << "<pre>\n\nx\n</pre>"
+                                                  << "<pre><br>x<br></pre>";
+    QTest::newRow("pre, inside an element") << false << "<pre>a<b>\nb</b>\n</pre>"
+                                            << "<pre>a<b><br>b</b><br></pre>";
     QTest::newRow("white space that keeps lines")
         << false << "<span style=\"white-space: pre-line\">a\nb</span>"
         << "<span style=\"white-space: pre-line\">a<br>b</span>";
@@ -937,8 +981,10 @@ class EditorTest : public QObject {
                                      << "<p title=\"x y\">z</p>";
     QTest::newRow("text view, line break") << true << "first line<br>second line"
                                            << "first line second line";
-    QTest::newRow("text view, paragraphs") << true << "<p>one</p><p>two</p>" << "one  two";
-    QTest::newRow("text view, pre") << true << "<pre>c\nde\nf</pre>" << "c de f";
+    QTest::newRow("text view, paragraphs") << true << "<p>one</p><p>two</p>"
+                                           << "one  two";
+    QTest::newRow("text view, pre") << true << "<pre>c\nde\nf</pre>"
+                                    << "c de f";
   }
   void lineBreaksStayWhiteSpace() {
     QFETCH(bool, text_view);
@@ -949,10 +995,11 @@ class EditorTest : public QObject {
     QString saved;
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
                   [&](CDialogAddEditWord* dlg) {
-                    QVERIFY(Eval(dlg->Editor(), QStringLiteral("document.body.innerHTML = %1; true")
-                                                    .arg(QString::fromUtf8(QJsonDocument(QJsonArray{body})
-                                                                               .toJson(QJsonDocument::Compact))
-                                                         + QStringLiteral("[0]")))
+                    QVERIFY(Eval(dlg->Editor(),
+                                 QStringLiteral("document.body.innerHTML = %1; true")
+                                     .arg(QString::fromUtf8(QJsonDocument(QJsonArray{body})
+                                                                .toJson(QJsonDocument::Compact)) +
+                                          QStringLiteral("[0]")))
                                 .toBool());
                     QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("lines"));
                     Save(dlg);
@@ -990,7 +1037,8 @@ class EditorTest : public QObject {
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
                   [&](CDialogAddEditWord* dlg) {
                     CLexaraViewEditor* view = dlg->Editor();
-                    QVERIFY(Eval(view, QStringLiteral("document.body.innerHTML = '<pre>cd</pre>'; true"))
+                    QVERIFY(Eval(view,
+                                 QStringLiteral("document.body.innerHTML = '<pre>cd</pre>'; true"))
                                 .toBool());
                     QWidget* keys = Click(view);
                     QVERIFY(Select(view, QStringLiteral("cd"), true));
@@ -1036,7 +1084,8 @@ class EditorTest : public QObject {
     if (text_view) {
       QCOMPARE(saved, text);
     } else {
-      QVERIFY2(saved.startsWith(QStringLiteral("<font")) && saved.contains(text), qPrintable(saved));
+      QVERIFY2(saved.startsWith(QStringLiteral("<font")) && saved.contains(text),
+               qPrintable(saved));
     }
     QVERIFY(!saved.contains(QChar(0xFFFD)));
     // Shown again as it was stored.
@@ -1071,30 +1120,30 @@ class EditorTest : public QObject {
   void layoutFollowsSize() {
     QFETCH(QSize, size);
     Program& p = *program_;
-    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
-                  [&](CDialogAddEditWord* dlg) {
-                    if (size.isValid()) {
-                      dlg->resize(size);
-                      QTRY_COMPARE(dlg->size(), size);
-                    }
-                    const int w = dlg->width(), h = dlg->height();
-                    auto at = [dlg](int id) {
-                      return dlg->findChild<QWidget*>(QString::number(id))->geometry();
-                    };
-                    QCOMPARE(at(e::kInputLabel), QRect(4, 4, 50, 15));
-                    QCOMPARE(at(e::kHeadwordBox), QRect(56, 2, w - 248, 20));
-                    QCOMPARE(at(e::kTextViewButton), QRect(w - 186, 2, 90, 20));
-                    QCOMPARE(at(e::kHtmlViewButton), QRect(w - 96, 2, 90, 20));
-                    QCOMPARE(at(e::kSaveButton), QRect(w - 190, h - 25, 90, 22));
-                    QCOMPARE(at(e::kCancelButton), QRect(w - 98, h - 25, 90, 22));
-                    QCOMPARE(at(e::kEditorView), QRect(2, 55, w - 4, h - 87));
-                    QCOMPARE(dlg->findChild<QLabel*>(QString::number(e::kInputLabel))->text(),
-                             QStringLiteral("Input:"));
-                    QCOMPARE(dlg->windowTitle(), QStringLiteral("Dialog"));
-                    for (int id : {e::kSaveButton, e::kCancelButton, e::kTextViewButton,
-                                   e::kHtmlViewButton})
-                      QVERIFY(!dlg->Button(id)->isDefault() && !dlg->Button(id)->autoDefault());
-                  }));
+    QVERIFY(Drive(
+        [&] { p.app().OnAddNewWord(); },
+        [&](CDialogAddEditWord* dlg) {
+          if (size.isValid()) {
+            dlg->resize(size);
+            QTRY_COMPARE(dlg->size(), size);
+          }
+          const int w = dlg->width(), h = dlg->height();
+          auto at = [dlg](int id) {
+            return dlg->findChild<QWidget*>(QString::number(id))->geometry();
+          };
+          QCOMPARE(at(e::kInputLabel), QRect(4, 4, 50, 15));
+          QCOMPARE(at(e::kHeadwordBox), QRect(56, 2, w - 248, 20));
+          QCOMPARE(at(e::kTextViewButton), QRect(w - 186, 2, 90, 20));
+          QCOMPARE(at(e::kHtmlViewButton), QRect(w - 96, 2, 90, 20));
+          QCOMPARE(at(e::kSaveButton), QRect(w - 190, h - 25, 90, 22));
+          QCOMPARE(at(e::kCancelButton), QRect(w - 98, h - 25, 90, 22));
+          QCOMPARE(at(e::kEditorView), QRect(2, 55, w - 4, h - 87));
+          QCOMPARE(dlg->findChild<QLabel*>(QString::number(e::kInputLabel))->text(),
+                   QStringLiteral("Input:"));
+          QCOMPARE(dlg->windowTitle(), QStringLiteral("Dialog"));
+          for (int id : {e::kSaveButton, e::kCancelButton, e::kTextViewButton, e::kHtmlViewButton})
+            QVERIFY(!dlg->Button(id)->isDefault() && !dlg->Button(id)->autoDefault());
+        }));
   }
 
   void viewChoiceIsRemembered() {
@@ -1132,8 +1181,7 @@ class EditorTest : public QObject {
                     QVERIFY(Type(view, QStringLiteral("copy me")));
                     // A right click on a word: the engine asks for the menu.
                     auto show = [view](const QString& word) {
-                      const QVariantList c =
-                          Eval(view, QStringLiteral(R"((function(word) {
+                      const QVariantList c = Eval(view, QStringLiteral(R"((function(word) {
                               var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n;
                               while ((n = w.nextNode())) {
                                 var i = n.data.indexOf(word);
@@ -1144,12 +1192,15 @@ class EditorTest : public QObject {
                                 return [b.left + b.width / 2, b.top + b.height / 2];
                               }
                               return [];
-                            })("%1"))").arg(word)).toList();
+                            })("%1"))")
+                                                            .arg(word))
+                                                 .toList();
                       if (c.size() != 2) return false;
                       QTest::mouseClick(Focus(view), Qt::RightButton, {},
                                         QPoint(qRound(c[0].toDouble()), qRound(c[1].toDouble())));
-                      return Until(
-                          [view] { return view->ContextMenu() && view->ContextMenu()->isVisible(); });
+                      return Until([view] {
+                        return view->ContextMenu() && view->ContextMenu()->isVisible();
+                      });
                     };
                     auto state = [view](int id) {
                       QAction* a = view->ContextMenu()->findChild<QAction*>(QString::number(id));
@@ -1185,8 +1236,9 @@ class EditorTest : public QObject {
 
   void toolbarTips() {
     static const ToolBarResource kNoLineFeed = {
-        1, QSize(16, 15), {{1, "a"}, {0, nullptr}, {2, "b"}},
-        [](int id) { return id == 1 ? QStringLiteral("only a tip") : QString(); }};
+        1, QSize(16, 15), {{1, "a"}, {0, nullptr}, {2, "b"}}, [](int id) {
+          return id == 1 ? QStringLiteral("only a tip") : QString();
+        }};
     QWidget host;
     CToolBarEx bar(&host);
     QVERIFY(bar.LoadButtons(&kNoLineFeed));

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/progress.h"
 #include "res/ids.h"
 #include "tests/ui/ui_support.h"
 #include "ui/input_pane.h"
@@ -25,7 +26,6 @@
 #include "ui/output_pane.h"
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
-#include "base/progress.h"
 #include "wordbase/word_string.h"
 
 Q_DECLARE_METATYPE(lexara::WindowRect)
@@ -167,9 +167,10 @@ void FrameTest::startShowsAFullPage() {
 void FrameTest::statusPane_data() {
   QTest::addColumn<QString>("info");
   QTest::addColumn<QString>("text");
-  QTest::newRow("the demo's information")
-      << "English-Russian demo dictionary" << " Demo:  English-Russian demo dictionary ";
-  QTest::newRow("no information text") << "" << " Demo:   ";
+  QTest::newRow("the demo's information") << "English-Russian demo dictionary"
+                                          << " Demo:  English-Russian demo dictionary ";
+  QTest::newRow("no information text") << ""
+                                       << " Demo:   ";
 }
 
 void FrameTest::statusPane() {
@@ -341,8 +342,9 @@ void FrameTest::deleteEnabling_data() {
   QTest::addColumn<QStringList>("entries");
   QTest::addColumn<bool>("enabled");  // with a line selected
   QTest::newRow("two entries") << QStringList{"a@<b>a</b> first", "z@<b>z</b> last"} << false;
-  QTest::newRow("three entries")
-      << QStringList{"a@<b>a</b> first", "m@<b>m</b> middle", "z@<b>z</b> last"} << true;
+  QTest::newRow("three entries") << QStringList{"a@<b>a</b> first", "m@<b>m</b> middle",
+                                                "z@<b>z</b> last"}
+                                 << true;
 }
 
 void FrameTest::deleteEnabling() {

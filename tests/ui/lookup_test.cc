@@ -40,7 +40,9 @@ const QString kYellow = QStringLiteral("yellow adj. жёлтый");
 
 constexpr int kGenerated = 200;
 
-QString GeneratedText(int i) { return QStringLiteral("%1 entry %2").arg(GeneratedHeadword(i)).arg(i); }
+QString GeneratedText(int i) {
+  return QStringLiteral("%1 entry %2").arg(GeneratedHeadword(i)).arg(i);
+}
 
 // A count written in terms of the page size v and the entry count n:
 // "2v-1", "n-v", "v", "50".
@@ -173,17 +175,36 @@ void LookupTest::typing_data() {
   QTest::addColumn<QString>("current");   // the current entry's headword
   QTest::addColumn<QString>("shown");     // the page text; empty: a cleared page
 
-  QTest::newRow("cats: the entry of the base form cat")
-      << "cats" << "cat" << "cat" << "cat" << kCat;
-  QTest::newRow("cat: exact") << "cat" << "cat" << "cat" << "cat" << kCat;
-  QTest::newRow("Dog: the stored headword replaces the typed one")
-      << "Dog" << "dog" << "dog" << "dog" << kDog;
-  QTest::newRow("a blank after the word is ignored") << "dog " << "dog" << "dog" << "dog" << kDog;
-  QTest::newRow("went: a miss clears the page, the list stands on window")
-      << "went" << "went" << "" << "window" << "";
-  QTest::newRow("blanks only: the page is cleared, the list stays")
-      << "  " << "  " << "house" << "house" << "";
-  QTest::newRow("no letters: the last entry") << "7" << "z" << "z" << "z" << kZ;
+  QTest::newRow("cats: the entry of the base form cat") << "cats"
+                                                        << "cat"
+                                                        << "cat"
+                                                        << "cat" << kCat;
+  QTest::newRow("cat: exact") << "cat"
+                              << "cat"
+                              << "cat"
+                              << "cat" << kCat;
+  QTest::newRow("Dog: the stored headword replaces the typed one") << "Dog"
+                                                                   << "dog"
+                                                                   << "dog"
+                                                                   << "dog" << kDog;
+  QTest::newRow("a blank after the word is ignored") << "dog "
+                                                     << "dog"
+                                                     << "dog"
+                                                     << "dog" << kDog;
+  QTest::newRow("went: a miss clears the page, the list stands on window") << "went"
+                                                                           << "went"
+                                                                           << ""
+                                                                           << "window"
+                                                                           << "";
+  QTest::newRow("blanks only: the page is cleared, the list stays") << "  "
+                                                                    << "  "
+                                                                    << "house"
+                                                                    << "house"
+                                                                    << "";
+  QTest::newRow("no letters: the last entry") << "7"
+                                              << "z"
+                                              << "z"
+                                              << "z" << kZ;
 }
 
 void LookupTest::typing() {
@@ -217,10 +238,14 @@ void LookupTest::caretStaysWhereTyped_data() {
   QTest::addColumn<QString>("box");
   QTest::addColumn<int>("after");  // the caret afterwards
 
-  QTest::newRow("C in front of at") << "at" << 0 << "C" << "cat" << 1;
-  QTest::newRow("D in front of og") << "og" << 0 << "D" << "dog" << 1;
-  QTest::newRow("a into cts: the base form") << "cts" << 1 << "a" << "cat" << 2;
-  QTest::newRow("s behind cat: the base form") << "cat" << 3 << "s" << "cat" << 3;
+  QTest::newRow("C in front of at") << "at" << 0 << "C"
+                                    << "cat" << 1;
+  QTest::newRow("D in front of og") << "og" << 0 << "D"
+                                    << "dog" << 1;
+  QTest::newRow("a into cts: the base form") << "cts" << 1 << "a"
+                                             << "cat" << 2;
+  QTest::newRow("s behind cat: the base form") << "cat" << 3 << "s"
+                                               << "cat" << 3;
 }
 
 void LookupTest::caretStaysWhereTyped() {
@@ -298,27 +323,54 @@ void LookupTest::listKeys_data() {
   QTest::addColumn<QList<int>>("keys");
   QTest::addColumn<QString>("current");
   QTest::addColumn<QString>("top");
-  QTest::addColumn<QString>("line");    // the selected line
-  QTest::addColumn<QString>("thumb");   // the scroll bar's position
+  QTest::addColumn<QString>("line");   // the selected line
+  QTest::addColumn<QString>("thumb");  // the scroll bar's position
 
   using K = QList<int>;
   QTest::newRow("Page Down from the first entry: the last line of the next page")
-      << 0 << K{Qt::Key_PageDown} << "2v-1" << "v" << "v-1" << "v";
+      << 0 << K{Qt::Key_PageDown} << "2v-1"
+      << "v"
+      << "v-1"
+      << "v";
   QTest::newRow("Page Down near the end: the last page, its last line")
-      << 195 << K{Qt::Key_PageDown} << "n-1" << "n-v" << "v-1" << "n-v";
-  QTest::newRow("Page Up") << 100 << K{Qt::Key_PageUp} << "100-v" << "100-v" << "0" << "100-v";
-  QTest::newRow("Page Up near the start stops at the first entry")
-      << 3 << K{Qt::Key_PageUp} << "0" << "0" << "0" << "0";
-  QTest::newRow("Down inside the page") << 50 << K{Qt::Key_Down} << "51" << "50" << "1" << "51";
-  QTest::newRow("Up above the page scrolls by one")
-      << 50 << K{Qt::Key_Up} << "49" << "49" << "0" << "49";
-  QTest::newRow("Up on the first entry") << 0 << K{Qt::Key_Up} << "0" << "0" << "0" << "0";
-  QTest::newRow("Down on the last entry")
-      << 199 << K{Qt::Key_Down} << "n-1" << "n-v" << "v-1" << "n-1";
+      << 195 << K{Qt::Key_PageDown} << "n-1"
+      << "n-v"
+      << "v-1"
+      << "n-v";
+  QTest::newRow("Page Up") << 100 << K{Qt::Key_PageUp} << "100-v"
+                           << "100-v"
+                           << "0"
+                           << "100-v";
+  QTest::newRow("Page Up near the start stops at the first entry") << 3 << K{Qt::Key_PageUp} << "0"
+                                                                   << "0"
+                                                                   << "0"
+                                                                   << "0";
+  QTest::newRow("Down inside the page") << 50 << K{Qt::Key_Down} << "51"
+                                        << "50"
+                                        << "1"
+                                        << "51";
+  QTest::newRow("Up above the page scrolls by one") << 50 << K{Qt::Key_Up} << "49"
+                                                    << "49"
+                                                    << "0"
+                                                    << "49";
+  QTest::newRow("Up on the first entry") << 0 << K{Qt::Key_Up} << "0"
+                                         << "0"
+                                         << "0"
+                                         << "0";
+  QTest::newRow("Down on the last entry") << 199 << K{Qt::Key_Down} << "n-1"
+                                          << "n-v"
+                                          << "v-1"
+                                          << "n-1";
   QTest::newRow("End (the list's own), then Down scrolls by one")
-      << 50 << K{Qt::Key_End, Qt::Key_Down} << "50+v" << "51" << "v-1" << "50+v";
+      << 50 << K{Qt::Key_End, Qt::Key_Down} << "50+v"
+      << "51"
+      << "v-1"
+      << "50+v";
   QTest::newRow("Home is the list's own: the first line shown")
-      << 0 << K{Qt::Key_PageDown, Qt::Key_Home} << "v" << "v" << "0" << "v";
+      << 0 << K{Qt::Key_PageDown, Qt::Key_Home} << "v"
+      << "v"
+      << "0"
+      << "v";
 }
 
 void LookupTest::listKeys() {
@@ -428,19 +480,42 @@ void LookupTest::paste_data() {
   QTest::addColumn<QString>("shown");
 
   const QString sentence = QStringLiteral("a sentence, with; all: marks.");
-  QTest::newRow("hello, Ctrl+V in box 1000: looked up, a miss")
-      << "hello" << "ctrl+v" << "hello" << "" << "hope" << "";
-  QTest::newRow("one, two, the Paste button: looked up as a whole")
-      << "one, two" << "button" << "one, two" << "" << "play" << "";
-  QTest::newRow("a sentence with all five marks, Ctrl+V: nothing happens")
-      << sentence << "ctrl+v" << "house" << "house" << "house" << kHouse;
+  QTest::newRow("hello, Ctrl+V in box 1000: looked up, a miss") << "hello"
+                                                                << "ctrl+v"
+                                                                << "hello"
+                                                                << ""
+                                                                << "hope"
+                                                                << "";
+  QTest::newRow("one, two, the Paste button: looked up as a whole") << "one, two"
+                                                                    << "button"
+                                                                    << "one, two"
+                                                                    << ""
+                                                                    << "play"
+                                                                    << "";
+  QTest::newRow("a sentence with all five marks, Ctrl+V: nothing happens") << sentence << "ctrl+v"
+                                                                           << "house"
+                                                                           << "house"
+                                                                           << "house" << kHouse;
   QTest::newRow("a sentence with all five marks, the Paste button: nothing happens")
-      << sentence << "button" << "house" << "house" << "house" << kHouse;
-  QTest::newRow("Dogs, Shift+Insert: the base form")
-      << "Dogs" << "shift+insert" << "dog" << "dog" << "dog" << kDog;
-  QTest::newRow("cat, Ctrl+V in the word list") << "cat" << "list" << "cat" << "cat" << "cat" << kCat;
-  QTest::newRow("yellow, Ctrl+V in the history box")
-      << "yellow" << "history" << "yellow" << "yellow" << "yellow" << kYellow;
+      << sentence << "button"
+      << "house"
+      << "house"
+      << "house" << kHouse;
+  QTest::newRow("Dogs, Shift+Insert: the base form") << "Dogs"
+                                                     << "shift+insert"
+                                                     << "dog"
+                                                     << "dog"
+                                                     << "dog" << kDog;
+  QTest::newRow("cat, Ctrl+V in the word list") << "cat"
+                                                << "list"
+                                                << "cat"
+                                                << "cat"
+                                                << "cat" << kCat;
+  QTest::newRow("yellow, Ctrl+V in the history box") << "yellow"
+                                                     << "history"
+                                                     << "yellow"
+                                                     << "yellow"
+                                                     << "yellow" << kYellow;
 }
 
 void LookupTest::paste() {
@@ -499,18 +574,21 @@ void LookupTest::pasteOfTheSameTextLooksUpAgain() {
 
 void LookupTest::drop_data() {
   QTest::addColumn<QString>("text");  // empty: the data offers no text, only a file
-  QTest::addColumn<bool>("move");  // Shift held: the source proposes a move
+  QTest::addColumn<bool>("move");     // Shift held: the source proposes a move
   QTest::addColumn<bool>("accepted");
   QTest::addColumn<QString>("box");
   QTest::addColumn<QString>("current");
   QTest::addColumn<QString>("shown");
 
-  QTest::newRow("a word") << "dog" << false << true << "dog" << "dog" << kDog;
-  QTest::newRow("a word offered as a move is still copied")
-      << "yellow" << true << true << "yellow" << "yellow" << kYellow;
-  QTest::newRow("several words, looked up as typed")
-      << "one two" << false << true << "one two" << "play" << "";
-  QTest::newRow("a file, no text: refused") << "" << false << false << "house" << "house" << kHouse;
+  QTest::newRow("a word") << "dog" << false << true << "dog"
+                          << "dog" << kDog;
+  QTest::newRow("a word offered as a move is still copied") << "yellow" << true << true << "yellow"
+                                                            << "yellow" << kYellow;
+  QTest::newRow("several words, looked up as typed") << "one two" << false << true << "one two"
+                                                     << "play"
+                                                     << "";
+  QTest::newRow("a file, no text: refused") << "" << false << false << "house"
+                                            << "house" << kHouse;
 }
 
 void LookupTest::drop() {
@@ -581,12 +659,12 @@ void LookupTest::copy() {
   if (part_selected) {
     bool done = false;
     lx.View()->page()->runJavaScript(
-        QStringLiteral("var r = document.createRange(); var t = document.querySelector('b').firstChild;"
-                       "r.setStart(t, 0); r.setEnd(t, 2); getSelection().removeAllRanges();"
-                       "getSelection().addRange(r); getSelection().toString();"),
-        QWebEngineScript::ApplicationWorld, [&done](const QVariant& v) {
-          done = v.toString() == u"ca";
-        });
+        QStringLiteral(
+            "var r = document.createRange(); var t = document.querySelector('b').firstChild;"
+            "r.setStart(t, 0); r.setEnd(t, 2); getSelection().removeAllRanges();"
+            "getSelection().addRange(r); getSelection().toString();"),
+        QWebEngineScript::ApplicationWorld,
+        [&done](const QVariant& v) { done = v.toString() == u"ca"; });
     QTRY_VERIFY(done);
   }
   QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -622,16 +700,15 @@ void LookupTest::history_data() {
   QTest::newRow("the selected item is not repeated")
       << QStringList{"type cat", "type window", "type window"} << QStringList{"window", "cat"} << 0
       << "window";
-  QTest::newRow("an older item comes again")
-      << QStringList{"type cat", "type window", "type cat"} << QStringList{"cat", "window", "cat"}
-      << 0 << "cat";
-  QTest::newRow("Cat after cat is not added") << QStringList{"type cat", "paste Cat"}
-                                              << QStringList{"cat"} << 0 << "Cat";
+  QTest::newRow("an older item comes again") << QStringList{"type cat", "type window", "type cat"}
+                                             << QStringList{"cat", "window", "cat"} << 0 << "cat";
+  QTest::newRow("Cat after cat is not added")
+      << QStringList{"type cat", "paste Cat"} << QStringList{"cat"} << 0 << "Cat";
   QTest::newRow("a miss is added folded, HELLO after it is not")
       << QStringList{"paste Hello", "paste HELLO"} << QStringList{"hello"} << 0 << "HELLO";
   QTest::newRow("a choice adds nothing and stays selected")
-      << QStringList{"type a", "type bat", "type cat", "choose 2"}
-      << QStringList{"cat", "bat", "a"} << 2 << "a";
+      << QStringList{"type a", "type bat", "type cat", "choose 2"} << QStringList{"cat", "bat", "a"}
+      << 2 << "a";
   QTest::newRow("after a choice the next word is added again")
       << QStringList{"type a", "type bat", "choose 1", "type window"}
       << QStringList{"window", "bat", "a"} << 0 << "window";

@@ -11,12 +11,12 @@
 #include <QScrollBar>
 #include <cstdlib>
 
+#include "base/env.h"
 #include "res/ids.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
 #include "ui/output_pane.h"
 #include "ui/web_view.h"
-#include "base/env.h"
 
 namespace lexara::test {
 
@@ -25,8 +25,7 @@ namespace lexara::test {
 DataFolder::DataFolder() {
   if (!dir_.isValid()) return;
   QProcess make;
-  make.start(QStringLiteral(LEXARA_MAKE_DEMO),
-             {QStringLiteral(LEXARA_DEMO_TEXT), dir_.path()});
+  make.start(QStringLiteral(LEXARA_MAKE_DEMO), {QStringLiteral(LEXARA_DEMO_TEXT), dir_.path()});
   ok_ = make.waitForFinished(20000) && make.exitStatus() == QProcess::NormalExit &&
         make.exitCode() == 0 && QFile::exists(File(QString::fromLatin1(kConfigFileName)));
 }
@@ -76,9 +75,7 @@ void DataFolder::EditConfig(const std::function<void(AppConfig&)>& edit) const {
   WriteConfig(Env::Default(), folder(), cfg);
 }
 
-QString GeneratedHeadword(int i) {
-  return QString(QChar(u'a' + i / 26)) + QChar(u'a' + i % 26);
-}
+QString GeneratedHeadword(int i) { return QString(QChar(u'a' + i / 26)) + QChar(u'a' + i % 26); }
 
 QStringList GeneratedEntries(int n) {
   QStringList lines;

@@ -119,7 +119,7 @@ int RunUiTest(int argc, char** argv, const std::function<QObject*()>& make_test)
 }  // namespace test
 }  // namespace lexara
 
-#define LEXARA_UI_TEST_MAIN(Class)                                                       \
-  int main(int argc, char** argv) {                                                      \
-    return lexara::test::RunUiTest(argc, argv, [] { return new Class; });               \
+#define LEXARA_UI_TEST_MAIN(Class)                                        \
+  int main(int argc, char** argv) {                                       \
+    return lexara::test::RunUiTest(argc, argv, [] { return new Class; }); \
   }

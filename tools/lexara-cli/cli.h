@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "config/config_file.h"
 #include "base/progress.h"
 #include "base/prompts.h"
 #include "base/text.h"
+#include "config/config_file.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::cli {

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/text.h"
 #include "cli.h"
 #include "render/entry_html.h"
 #include "wordbase/lookup.h"
-#include "base/text.h"
 
 namespace lexara::cli {
 
@@ -129,9 +129,8 @@ json LookupJson(CWordString& ws, const std::string& query) {
   }
   j["index"] = out.index;
   j["headword"] = Utf16ToUtf8(ws.GetHeadwordAt(out.index));
-  j["entry"] = out.match == LookupOutcome::Match::kNone
-                   ? std::string()
-                   : Utf16ToUtf8(ws.GetEntryTextAt(out.index));
+  j["entry"] = out.match == LookupOutcome::Match::kNone ? std::string()
+                                                        : Utf16ToUtf8(ws.GetEntryTextAt(out.index));
   return j;
 }
 

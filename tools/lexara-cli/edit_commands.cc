@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text.h"
 #include "cli.h"
 #include "wordbase/dict_files.h"
-#include "base/text.h"
 #include "wordbase/update.h"
 
 namespace lexara::cli {
@@ -29,17 +29,21 @@ int Store(Session& s, bool edit, const std::string& headword, const std::string&
   uint64_t saved = 0;
   using R = CWordString::StoreResult;
   switch (s.ws->StoreEntry(edit, Utf8ToUtf16(headword), Utf8ToUtf16(entry), &saved)) {
-    case R::kStored: break;
-    case R::kEmptyKey: return Fail("the headword has no letters", kExitRefused);
-    case R::kExists: return kExitRefused;  // the message has been shown
-    case R::kFailed: return kExitError;
+    case R::kStored:
+      break;
+    case R::kEmptyKey:
+      return Fail("the headword has no letters", kExitRefused);
+    case R::kExists:
+      return kExitRefused;  // the message has been shown
+    case R::kFailed:
+      return kExitError;
   }
   if (int rc = SaveAndReport(s); rc != kExitOk) return rc;
   // The index after the save, which drops replaced lines.
   std::u16string entry_text;
   bool exact = false;
-  uint64_t index = s.ws->FindWord(s.ws->MapCase(KeepLetters(Utf8ToUtf16(headword))), &entry_text,
-                                  &exact);
+  uint64_t index =
+      s.ws->FindWord(s.ws->MapCase(KeepLetters(Utf8ToUtf16(headword))), &entry_text, &exact);
   PrintLine(std::to_string(exact ? index : saved));
   return kExitOk;
 }
@@ -47,16 +51,19 @@ int Store(Session& s, bool edit, const std::string& headword, const std::string&
 // The text of an update file: UTF-16 with a byte-order mark, else UTF-8.
 std::u16string DecodeText(const std::string& bytes) {
   auto unit = [&](size_t i, bool big) {
-    unsigned char a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    unsigned char a = static_cast<unsigned char>(bytes[i]),
+                  b = static_cast<unsigned char>(bytes[i + 1]);
     return static_cast<char16_t>(big ? (a << 8 | b) : (b << 8 | a));
   };
-  if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+  if (bytes.size() >= 2 &&
+      (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
     const bool big = bytes[0] == '\xFE';
     std::u16string out;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) out.push_back(unit(i, big));
     return out;
   }
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToUtf16(std::string_view(bytes).substr(3));
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    return Utf8ToUtf16(std::string_view(bytes).substr(3));
   return Utf8ToUtf16(bytes);
 }
 
@@ -69,7 +76,8 @@ int RunAdd(Session& s, const Args& a) {
 
 int RunEdit(Session& s, const Args& a) {
   if (a.positional.size() != 3) return Fail("edit takes INDEX HEADWORD ENTRY");
-  if (!EntryIndex(s, a.positional[0], &s.ws->m_nCurrent)) return Fail("no entry " + a.positional[0]);
+  if (!EntryIndex(s, a.positional[0], &s.ws->m_nCurrent))
+    return Fail("no entry " + a.positional[0]);
   return Store(s, true, a.positional[1], a.positional[2]);
 }
 
@@ -77,7 +85,8 @@ int RunDelete(Session& s, const Args& a) {
   if (a.positional.size() != 1) return Fail("delete takes INDEX");
   if (s.ws->GetWordCount() < 3)
     return Fail("a dictionary of two entries or fewer keeps them", kExitRefused);
-  if (!EntryIndex(s, a.positional[0], &s.ws->m_nCurrent)) return Fail("no entry " + a.positional[0]);
+  if (!EntryIndex(s, a.positional[0], &s.ws->m_nCurrent))
+    return Fail("no entry " + a.positional[0]);
   if (!s.ws->DeleteCurrentEntry()) return Fail("the working index could not be changed");
   return SaveAndReport(s);
 }

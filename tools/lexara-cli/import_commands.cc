@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/text.h"
 #include "cli.h"
 #include "formats/export.h"
 #include "formats/import.h"
-#include "base/text.h"
 
 namespace lexara::cli {
 namespace {
@@ -36,9 +36,8 @@ int RunImport(Session& s, const Args& a) {
   if (imported.IsInvalidArgument()) return kExitRefused;  // the message has been shown
   if (!imported.ok()) return Fail(imported.message());
   PrintLine(std::to_string(counts.articles) + " source articles, " +
-            std::to_string(counts.entries) + " entries written, " +
-            std::to_string(counts.merges) + " merges, " + std::to_string(counts.skipped) +
-            " skipped without letters");
+            std::to_string(counts.entries) + " entries written, " + std::to_string(counts.merges) +
+            " merges, " + std::to_string(counts.skipped) + " skipped without letters");
   return kExitOk;
 }
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "base/text.h"
 #include "cli.h"
 #include "config/data_folder.h"
-#include "base/text.h"
 
 namespace lexara::cli {
 namespace {
@@ -26,44 +26,92 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
-      {"lookup", RunLookup, true, {}, "lookup [WORD...]",
+      {"lookup",
+       RunLookup,
+       true,
+       {},
+       "lookup [WORD...]",
        "Looks each WORD up as the input pane does (trim, case strings, search, then the\n"
        "English base forms) and prints one JSON object per line:\n"
        "  {\"query\": WORD, \"match\": \"exact\"|\"base\"|\"none\"|\"empty\", \"index\": I,\n"
        "   \"headword\": H, \"entry\": E}\n"
        "With no WORD, reads one word per line from standard input.\n"},
-      {"list", RunList, true, {"--from", "--count"}, "list [--from I] [--count K]",
+      {"list",
+       RunList,
+       true,
+       {"--from", "--count"},
+       "list [--from I] [--count K]",
        "Prints the headwords of entries I .. I+K-1 (default 0 and 20) as\n"
        "'index<TAB>headword', one per line.\n"},
       {"count", RunCount, true, {}, "count", "Prints the number of entries.\n"},
-      {"reindex", RunReindex, true, {}, "reindex",
+      {"reindex",
+       RunReindex,
+       true,
+       {},
+       "reindex",
        "Rebuilds the offset index file and the working index, whatever their file times.\n"},
-      {"render", RunRender, true, {"--font-height"}, "render WORD [--font-height H]",
+      {"render",
+       RunRender,
+       true,
+       {"--font-height"},
+       "render WORD [--font-height H]",
        "Prints the display HTML that the entry pane shows for the lookup of WORD\n"
        "(the empty entry for a miss), with the measured font height H (default 3).\n"},
       {"config", RunConfig, false, {}, "config", "Prints \"Lexara.cfg\" as JSON.\n"},
-      {"add", RunAdd, true, {}, "add HEADWORD ENTRY",
+      {"add",
+       RunAdd,
+       true,
+       {},
+       "add HEADWORD ENTRY",
        "Adds an entry as the word editor does: the key is the letters of HEADWORD, with\n"
        "the case strings applied. An existing key is refused (exit status 1). Saves and\n"
        "prints the index of the new entry.\n"},
-      {"edit", RunEdit, true, {}, "edit INDEX HEADWORD ENTRY",
+      {"edit",
+       RunEdit,
+       true,
+       {},
+       "edit INDEX HEADWORD ENTRY",
        "Replaces entry INDEX as the word editor does, saves and prints its new index.\n"},
-      {"delete", RunDelete, true, {}, "delete INDEX",
+      {"delete",
+       RunDelete,
+       true,
+       {},
+       "delete INDEX",
        "Deletes entry INDEX and saves; refused while the dictionary holds fewer than\n"
        "three entries.\n"},
-      {"update", RunUpdate, true, {}, "update FILE",
+      {"update",
+       RunUpdate,
+       true,
+       {},
+       "update FILE",
        "Merges the entry lines of FILE (UTF-8, or UTF-16 with a byte-order mark):\n"
        "lines whose headword is new are added, the others skipped. Prints the counts\n"
        "and saves.\n"},
-      {"new", RunNew, false, {}, "new NAME",
+      {"new",
+       RunNew,
+       false,
+       {},
+       "new NAME",
        "Creates the dictionary NAME with the two entries 'a' and 'z' and adds it to\n"
        "\"Lexara.cfg\".\n"},
-      {"clean", RunClean, false, {}, "clean",
+      {"clean",
+       RunClean,
+       false,
+       {},
+       "clean",
        "Empties the dictionary down to the two entries 'a' and 'z'.\n"},
-      {"drop", RunDrop, false, {}, "drop",
+      {"drop",
+       RunDrop,
+       false,
+       {},
+       "drop",
        "Deletes the dictionary with its files and removes it from \"Lexara.cfg\";\n"
        "refused for the last one.\n"},
-      {"import", RunImport, false, {"--cases"}, "import FORMAT SOURCE NAME [--cases auto|latin]",
+      {"import",
+       RunImport,
+       false,
+       {"--cases"},
+       "import FORMAT SOURCE NAME [--cases auto|latin]",
        "Creates the dictionary NAME from SOURCE and adds it to \"Lexara.cfg\". FORMAT is\n"
        "  dictd     SOURCE is the .index file, with its .dict.dz or .dict beside it\n"
        "  stardict  SOURCE is the .ifo file, with its .idx (.idx.gz), .dict (.dict.dz)\n"
@@ -73,7 +121,11 @@ const std::vector<Command>& Commands() {
        "key are merged. --cases auto (the default) adds every capital of the source's\n"
        "headwords to the 26 Latin case pairs; --cases latin keeps the 26. Refused (exit\n"
        "status 1) when NAME is taken; a damaged source leaves nothing behind.\n"},
-      {"export", RunExport, false, {}, "export stardict NAME DIR | export tab NAME FILE",
+      {"export",
+       RunExport,
+       false,
+       {},
+       "export stardict NAME DIR | export tab NAME FILE",
        "Writes the dictionary NAME as a StarDict dictionary (DIR/NAME.ifo, .idx, .dict;\n"
        "HTML articles) or as 'headword<TAB>entry text' lines. Importing the result gives\n"
        "the same entries back.\n"},
@@ -190,8 +242,8 @@ int Main(int argc, char** argv) {
     }
     s.config.m_nCurDict = found;
   }
-  s.ws = std::make_unique<CWordString>(Env::Default(), s.folder, &s.config, &s.progress,
-                                       &s.prompts);
+  s.ws =
+      std::make_unique<CWordString>(Env::Default(), s.folder, &s.config, &s.progress, &s.prompts);
   s.ws->SetReadOnly(read_only);
   if (command->needs_dictionary && !s.OpenDictionary()) return kExitError;
   return command->run(s, args);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "config/config_file.h"
 #include "wordbase/entry_line.h"
-#include "base/text.h"
 #include "wordbase/word_string.h"
 
 using namespace lexara;
@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
   if (folder.back() != '/') folder += '/';
   std::filesystem::create_directories(folder);
   if (std::filesystem::exists(folder + kConfigFileName)) {
-    std::printf("%s%s exists; the data folder is left as it is\n", folder.c_str(),
-                kConfigFileName);
+    std::printf("%s%s exists; the data folder is left as it is\n", folder.c_str(), kConfigFileName);
     return 0;
   }
 
