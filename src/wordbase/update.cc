@@ -231,10 +231,11 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
         if (c != u'\n') text.push_back(c);
       bool exact = false;
       // An empty headword counts as present, also in an empty dictionary.
-      if (!key.empty()) ws.FindWordIn(index, key, &entry, &exact);
+      // The one search both tells whether the word is there and where a new
+      // one goes.
+      const uint64_t p = key.empty() ? 0 : ws.FindWordIn(index, key, &entry, &exact);
       if (!key.empty() && !exact) {
         // Behind every entry with an equal headword, as AddEntry places it.
-        const uint64_t p = ws.FindWordIn(index, key, &entry, &exact);
         uint64_t i = p == 0 ? 0 : p - 1;
         std::u16string stored;
         for (; i < index.Count(); ++i) {
