@@ -128,7 +128,11 @@ Expectation Expected(const DriverRun& run) {
 
 // Opens the dictionary as the next start does and checks it. Empty when
 // nothing is wrong.
-std::string Verify(const std::string& dir, const Expectation& e) {
+// killed: the driver was killed, and the one line it was appending may have
+// been cut short. No byte is ever cut off an entry file, so that line stays
+// as an entry of its own (a start of a line the driver writes), beside the
+// entry it would have replaced.
+std::string Verify(const std::string& dir, const Expectation& e, bool killed) {
   AppConfig cfg = test::OneDictConfig(kDictName);
   test::RecordingPrompts prompts;
   CWordString ws(Env::Default(), dir, &cfg, NullProgress(), &prompts);
@@ -141,9 +145,25 @@ std::string Verify(const std::string& dir, const Expectation& e) {
     raw.push_back(reader.Line(i));
     lines.push_back(TrimEnd(raw.back()));
   }
+  std::vector<std::u16string> whole_lines;
+  for (const auto& [head, allowed] : e)
+    for (const auto& text : allowed.texts) whole_lines.push_back(head + u"@" + text);
+  auto cut_short = [&](const std::u16string& line) {
+    const std::u16string head = GetHeadword(line);
+    const std::u16string start =
+        head.empty() ? GetEntryText(line) : head + u"@" + GetEntryText(line);
+    for (const auto& w : whole_lines)
+      if (w.size() > start.size() && w.starts_with(start)) return true;
+    return false;
+  };
   std::map<std::u16string, std::u16string> found;
+  std::optional<std::u16string> torn_head;
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::u16string head = GetHeadword(lines[i]), text = GetEntryText(lines[i]);
+    if (killed && !torn_head && cut_short(lines[i])) {
+      torn_head = head;
+      continue;
+    }
     auto it = e.find(head);
     if (it == e.end()) {
       out += "unexpected entry " + U8(lines[i]) + "\n";
@@ -151,7 +171,8 @@ std::string Verify(const std::string& dir, const Expectation& e) {
                it->second.texts.end()) {
       out += U8(head) + " holds \"" + U8(text) + "\"\n";
     }
-    if (i > 0 && head <= GetHeadword(lines[i - 1])) out += U8(head) + " is out of order\n";
+    if (i > 0 && head <= GetHeadword(lines[i - 1]) && !(torn_head && *torn_head == head))
+      out += U8(head) + " is out of order\n";
     found[head] = text;
   }
   for (const auto& [head, allowed] : e) {
@@ -161,7 +182,7 @@ std::string Verify(const std::string& dir, const Expectation& e) {
     ws.FindWordIn(reader, head, &text, &exact);
     if (!found.contains(head))
       out += U8(head) + " is missing\n";
-    else if (!exact || text != found[head])
+    else if ((!exact || text != found[head]) && !(torn_head && *torn_head == head))
       out += U8(head) + " is not found by FindWord\n";
   }
   // The entry file holds exactly the indexed lines, each ending in a line feed.
@@ -221,7 +242,7 @@ TEST_F(CrashTest, KilledAnywhereTheDictionaryKeepsEveryEntry) {
   const DriverRun full = RunDriver(whole, root_.path() + "whole.txt", std::nullopt);
   ASSERT_EQ(full.exit_code, 0) << "the driver fails on its own; its steps:\n" << full.steps;
   ASSERT_TRUE(full.Reached(kSaved));
-  const std::string problems = Verify(whole, Expected(full));
+  const std::string problems = Verify(whole, Expected(full), false);
   ASSERT_TRUE(problems.empty()) << "after a whole run:\n" << FirstLines(problems, 20);
   fs::remove_all(whole);
 
@@ -248,7 +269,7 @@ TEST_F(CrashTest, KilledAnywhereTheDictionaryKeepsEveryEntry) {
     const size_t cut = run.steps.rfind('\n', run.steps.size() >= 2 ? run.steps.size() - 2 : 0);
     ++last_steps[run.steps.empty() ? "nothing"
                                    : run.steps.substr(cut == std::string::npos ? 0 : cut + 1)];
-    const std::string p = Verify(dir, Expected(run));
+    const std::string p = Verify(dir, Expected(run), run.killed);
     if (!p.empty() && ++failing <= 3) {
       std::string steps = run.steps;
       for (char& c : steps) c = c == '\n' ? ' ' : c;
