@@ -11,11 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lexara::fuzz;
-  const std::string& root = ScratchFolder();
-  ClearFolder(root);
-  const std::string src = root + "src/", dst = root + "data/";
-  std::filesystem::create_directories(src);
-  std::filesystem::create_directories(dst);
+  const auto [src, dst] = FreshImportFolders();
 
   const auto files = SplitFiles(data, size, 2);
   WriteBytes(src + "db.index", files[0]);

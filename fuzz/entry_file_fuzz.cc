@@ -71,25 +71,9 @@ class MemoryFile : public File {
   size_t pos_ = 0;
 };
 
-struct RefLine {
-  uint64_t start;       // byte position of the line
-  std::u16string text;  // without its line feed
-  bool ended;           // a line feed follows (false only for the last line)
-};
-
-// The lines of UTF-16LE bytes, each ended by a line feed unit; the units
-// after the last line feed form one more line when there are any.
-std::vector<RefLine> SplitLines(const std::u16string& units) {
-  std::vector<RefLine> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (units[i] == u'\n') {
-      lines.push_back({start * 2, units.substr(start, i - start), true});
-      start = i + 1;
-    }
-  }
-  if (start < units.size()) lines.push_back({start * 2, units.substr(start), false});
-  return lines;
+using RefLine = fuzz::UnitLine;
+inline std::vector<RefLine> SplitLines(const std::u16string& units) {
+  return fuzz::SplitUnitLines(units);
 }
 
 void CheckLineScanner(std::string_view bytes, const std::vector<RefLine>& ref) {

@@ -82,6 +82,28 @@ inline std::u16string Utf16Units(const uint8_t* data, size_t size) {
   return out;
 }
 
+// A line of UTF-16LE units as the entry file holds it.
+struct UnitLine {
+  uint64_t start;       // byte position of the line
+  std::u16string text;  // without its line feed
+  bool ended;           // a line feed follows (false only for the last line)
+};
+
+// The lines of the units, each ended by a line feed unit; the units after the
+// last line feed form one more line when there are any.
+inline std::vector<UnitLine> SplitUnitLines(const std::u16string& units) {
+  std::vector<UnitLine> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == u'\n') {
+      lines.push_back({start * 2, units.substr(start, i - start), true});
+      start = i + 1;
+    }
+  }
+  if (start < units.size()) lines.push_back({start * 2, units.substr(start), false});
+  return lines;
+}
+
 inline std::string Utf16Bytes(std::u16string_view s) {
   std::string out;
   out.reserve(s.size() * 2);

@@ -43,6 +43,20 @@ inline std::vector<std::string_view> SplitFiles(const uint8_t* data, size_t size
   return out;
 }
 
+// An emptied scratch folder with the source folder "src/" and the data folder
+// "data/" in it.
+struct ImportFolders {
+  std::string src, dst;
+};
+inline ImportFolders FreshImportFolders() {
+  const std::string& root = ScratchFolder();
+  ClearFolder(root);
+  ImportFolders f{root + "src/", root + "data/"};
+  std::filesystem::create_directories(f.src);
+  std::filesystem::create_directories(f.dst);
+  return f;
+}
+
 inline bool IsGzip(std::string_view bytes) { return bytes.starts_with("\x1f\x8b"); }
 
 inline std::set<std::string> Listing(const std::string& dir) {

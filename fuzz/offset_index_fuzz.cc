@@ -124,25 +124,11 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-struct FileLine {
-  uint64_t start;
-  std::u16string text;  // without its line feed
-  bool ended;           // a line feed follows
-};
+using FileLine = fuzz::UnitLine;
 
 std::vector<FileLine> LinesOf(std::string_view bytes) {
-  const std::u16string units =
-      fuzz::Utf16Units(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  std::vector<FileLine> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < units.size(); ++i) {
-    if (units[i] == u'\n') {
-      lines.push_back({start * 2, units.substr(start, i - start), true});
-      start = i + 1;
-    }
-  }
-  if (start < units.size()) lines.push_back({start * 2, units.substr(start), false});
-  return lines;
+  return fuzz::SplitUnitLines(
+      fuzz::Utf16Units(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::u16string WithoutTrailingCr(std::u16string_view s) {

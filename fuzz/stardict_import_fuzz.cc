@@ -12,11 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace lexara::fuzz;
-  const std::string& root = ScratchFolder();
-  ClearFolder(root);
-  const std::string src = root + "src/", dst = root + "data/";
-  std::filesystem::create_directories(src);
-  std::filesystem::create_directories(dst);
+  const auto [src, dst] = FreshImportFolders();
 
   const auto files = SplitFiles(data, size, 4);
   WriteBytes(src + "sd.ifo", files[0]);

@@ -216,10 +216,6 @@ bool EntryReader::StartsLine(uint64_t offset) {
   return got == 2 && b[0] == '\n' && b[1] == 0;
 }
 
-uint64_t EntryReader::FirstLine() {
-  return OpenEntries() ? CWordString::FirstLineOffset(entries_.get()) : 0;
-}
-
 uint64_t EntryReader::EntriesSize() {
   if (!OpenEntries()) return 0;
   if (entries_mapped_) return entries_map_size_;

@@ -61,8 +61,6 @@ class EntryReader : public LineSource {
   bool StartsLine(uint64_t offset);
   // The entry file's length (0 when it cannot be opened).
   uint64_t EntriesSize();
-  // Where its first line starts (behind a byte-order mark).
-  uint64_t FirstLine();
   // A file could not be opened or read since the reader was made: lines and
   // offsets it returned may be empty or cut short. An operation that writes
   // what it decided from them must give up.
@@ -92,9 +90,7 @@ class EntryReader : public LineSource {
 // the byte position of the next line.
 class LineScanner {
  public:
-  // The file is read from its current position, which is `start`.
-  explicit LineScanner(File* file, size_t block = 1 << 20, uint64_t start = 0)
-      : file_(file), block_(block), pos_(start) {}
+  explicit LineScanner(File* file, size_t block = 1 << 20) : file_(file), block_(block) {}
   // The next line without its line feed. False at the end of the file when
   // nothing was read. A lone trailing byte is not a code unit and is dropped.
   bool Next(std::u16string* line);
