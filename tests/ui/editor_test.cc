@@ -529,6 +529,8 @@ class EditorTest : public QObject {
                     } else if (way == QLatin1String("escape")) {
                       QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Escape);
                     } else if (way == QLatin1String("escape in text")) {
+                      // The key reaches the document only once its page is there.
+                      QTRY_VERIFY(view->IsReady());
                       QTest::keyClick(Focus(view), Qt::Key_Escape);
                     } else {
                       dlg->close();
