@@ -2,7 +2,23 @@
 # Installs the Debian packages that building, running and testing Lexara need.
 # Idempotent: only missing packages are installed, and the package lists are
 # refreshed only when something has to be installed.
+#
+#   bash scripts/install-deps.sh [--bench]
+#
+# With --bench it also installs the optional bench group below (what only
+# the benchmarks use); without it, only the packages every build needs.
 set -euo pipefail
+
+BENCH=no
+for arg in "$@"; do
+  case "$arg" in
+    --bench) BENCH=yes ;;
+    *)
+      echo "usage: bash scripts/install-deps.sh [--bench]" >&2
+      exit 2
+      ;;
+  esac
+done
 
 PACKAGES=(
   g++ make cmake pkg-config
@@ -19,6 +35,16 @@ PACKAGES=(
   # read them independently (dictzip -dc, sdcv).
   mueller7-dict dict-freedict-eng-rus dictzip sdcv
 )
+
+# Optional bench group (--bench only): the large dictionary that
+# bench/import_bench.sh imports (GCIDE, 203,641 index lines), hyperfine for
+# the timings, and perf for profiling.
+BENCH_PACKAGES=(
+  dict-gcide hyperfine linux-perf
+)
+if [ "$BENCH" = yes ]; then
+  PACKAGES+=("${BENCH_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
