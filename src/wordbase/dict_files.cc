@@ -49,7 +49,10 @@ Status WriteEntryFile(Env* env, const std::string& folder, const std::string& pa
 }
 
 Status IncorrectName(const std::u16string& name) {
-  return Status::InvalidArgument("\"" + Utf16ToUtf8(name) + "\": Incorrect name!");
+  std::string text = "\"";
+  text += Utf16ToUtf8(name);
+  text += "\": Incorrect name!";
+  return Status::InvalidArgument(text);
 }
 
 bool HasRecord(const AppConfig& cfg, const std::u16string& name) {

@@ -1,5 +1,5 @@
 // Editing and saving the open word base. Edits append lines to the entry
-// file and replace the working index in one rename; a save writes the new
+// file and change the working index in memory; a save writes the new
 // entry file completely and durably before it takes the old one's place, so
 // that a failure or a crash at any moment leaves either the old or the new
 // dictionary on disk.
@@ -67,79 +67,22 @@ bool CWordString::WordExists(std::u16string_view key) {
 
 // --- the working index ---------------------------------------------------------
 
-bool CWordString::LoadWorkingIndex(std::vector<uint64_t>* offsets) {
-  if (read_only_) {
-    *offsets = index_cache_;
-    return true;
-  }
-  std::string data;
-  if (!Note(ReadWholeFile(env_, WorkingIndexPath(), &data))) return false;
-  offsets->resize(data.size() / 8);
-  if (!offsets->empty()) std::memcpy(offsets->data(), data.data(), offsets->size() * 8);
-  return true;
-}
-
-bool CWordString::StoreWorkingIndex(const std::vector<uint64_t>& offsets) {
-  if (read_only_) {
-    index_cache_ = offsets;
-    index_cache_valid_ = true;
-    return true;
-  }
-  // Written beside the working index and renamed over it, so the working
-  // index is always either the old or the new one.
-  std::unique_ptr<File> f;
-  if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
-  const char* p = reinterpret_cast<const char*>(offsets.data());
-  size_t left = offsets.size() * 8;
-  while (left > 0) {
-    size_t n = std::min(left, kWriteChunk);
-    if (!Note(f->Write(p, n))) {
-      f.reset();
-      env_->Remove(ScratchIndexPath());
-      return false;
-    }
-    p += n;
-    left -= n;
-  }
-  f.reset();
-  if (!Note(env_->Rename(ScratchIndexPath(), WorkingIndexPath()))) {
-    env_->Remove(ScratchIndexPath());
-    return false;
-  }
-  WorkingIndexWritten(&offsets);
-  return true;
-}
-
 bool CWordString::AppendOffset(uint64_t offset) {
-  if (read_only_) {
-    index_cache_.push_back(offset);
-    return true;
-  }
-  std::unique_ptr<File> f;
-  uint64_t end = 0;
-  if (!env_->Open(WorkingIndexPath(), OpenMode::kWriteExisting, &f).ok()) return false;
-  if (!f->SeekEnd(&end).ok()) return false;
-  if (end % 8 != 0) return false;  // not a working index of ours
-  WorkingIndexWritten();
-  if (!f->Write(&offset, 8).ok()) {
-    f->SetLength(end);
-    return false;
-  }
+  if (!index_ready_) return false;
+  index_.push_back(offset);
   return true;
 }
 
 bool CWordString::InsertOffset(uint64_t index, uint64_t offset) {
-  std::vector<uint64_t> offsets;
-  if (!LoadWorkingIndex(&offsets) || index > offsets.size()) return false;
-  offsets.insert(offsets.begin() + static_cast<ptrdiff_t>(index), offset);
-  return StoreWorkingIndex(offsets);
+  if (!index_ready_ || index > index_.size()) return false;
+  index_.insert(index_.begin() + static_cast<ptrdiff_t>(index), offset);
+  return true;
 }
 
 bool CWordString::DeleteOffset(uint64_t index) {
-  std::vector<uint64_t> offsets;
-  if (!LoadWorkingIndex(&offsets) || index >= offsets.size()) return false;
-  offsets.erase(offsets.begin() + static_cast<ptrdiff_t>(index));
-  return StoreWorkingIndex(offsets);
+  if (!index_ready_ || index >= index_.size()) return false;
+  index_.erase(index_.begin() + static_cast<ptrdiff_t>(index));
+  return true;
 }
 
 // --- the entry file -------------------------------------------------------------
@@ -190,11 +133,12 @@ bool CWordString::SaveWordBase() {
     progress->SetStep(1);
     progress->SetStatusText(u"Save Main Word Basa");
 
-    std::vector<uint64_t> offsets;
+    const std::vector<uint64_t>* offsets = &index_;
+    std::vector<uint64_t> sorted_offsets;
     std::unique_ptr<File> out;
     EntryReader reader(*this);
     reader.SetWindow(kSaveWindow);
-    if (!LoadWorkingIndex(&offsets) || !reader.OpenEntries()) return EntryFileFailed("changed");
+    if (!index_ready_ || !reader.OpenEntries()) return EntryFileFailed("changed");
     const uint64_t size = reader.EntriesSize();
     // An entry file that is a symbolic link (a dictionary kept elsewhere) is
     // replaced where it lives; the link stays. The new file is written beside
@@ -227,19 +171,21 @@ bool CWordString::SaveWordBase() {
     std::string buf;
     std::vector<uint64_t> records;
     buf.reserve(kWriteChunk + 4096);
-    std::u16string line, previous;
+    std::u16string_view line;
+    std::u16string previous;  // the headword of the line before
     for (bool sorted = false;;) {
       bool in_order = true;
       uint64_t written = 0;
       records.clear();
-      records.reserve(offsets.size() + 1);
+      records.reserve(offsets->size() + 1);
       buf.clear();
       previous.clear();
-      for (uint64_t i = 0; i < offsets.size(); ++i) {
-        const uint64_t offset = offsets[i];
-        if (offset >= size || !reader.StartsLine(offset) || !reader.LineAtOffset(offset, &line))
+      for (uint64_t i = 0; i < offsets->size(); ++i) {
+        const uint64_t offset = (*offsets)[i];
+        if (offset >= size || !reader.StartsLine(offset) || !reader.LineViewAt(offset, &line))
           return reader.failed() ? abandon("changed") : mismatch();
-        if (i > 0 && HeadwordOf(line) < HeadwordOf(previous)) {
+        const std::u16string_view head = HeadwordOf(line);
+        if (i > 0 && head < std::u16string_view(previous)) {
           in_order = false;
           break;
         }
@@ -255,13 +201,16 @@ bool CWordString::SaveWordBase() {
           buf.clear();
         }
         if (i % 100 == 0) progress->StepIt();
-        previous.swap(line);
+        previous.assign(head);
       }
       if (in_order) {
         records.push_back(written);
         break;
       }
-      if (sorted || !SortByHeadword(&offsets)) return abandon("changed");
+      if (sorted) return abandon("changed");
+      sorted_offsets = index_;
+      if (!SortByHeadword(&sorted_offsets)) return abandon("changed");
+      offsets = &sorted_offsets;
       sorted = true;
       out.reset();
       if (!Note(env_->Open(save_path, OpenMode::kCreateFresh, &out))) return abandon("changed");
@@ -296,14 +245,13 @@ bool CWordString::SaveWordBase() {
     }
     env_->SyncDir(folder_);
     first_unordered_ = kNoPosition;
-    // The old working index points into the old entry file. Should the new
-    // one not be made, none may stay behind for later edits and saves to work
-    // from; the next open builds both indexes.
-    if (!indexed || !CreateWorkingIndex()) {
-      env_->Remove(WorkingIndexPath());
-      WorkingIndexWritten();
-      return false;
-    }
+    // The new working index is the new file's lines, as they were written.
+    // It serves the edits that follow even when its file or the offset
+    // index could not be put in place (the next open builds those again).
+    records.pop_back();
+    StoreWorkingIndex(std::move(records));
+    if (!WriteWorkingIndex()) env_->Remove(WorkingIndexPath());
+    if (!indexed) return false;
   }
   return true;
 }
@@ -336,8 +284,7 @@ bool CWordString::DiscardChanges(bool keep_running) {
   // The old working index holds the discarded changes: should the new one
   // not be made, none may stay behind for later edits and saves to work from.
   if (records.empty() || !MakeWorkingIndex(records)) {
-    env_->Remove(WorkingIndexPath());
-    WorkingIndexWritten();
+    DropWorkingIndex();
     return false;
   }
   return built;
@@ -363,21 +310,24 @@ bool CWordString::AddEntry(const std::u16string& headword, const std::u16string&
 
 namespace {
 
-// The working index with pending changes, as the search sees it.
-class PendingSource : public LineSource {
+// The working index without one of its entries (none: hole kNoPosition),
+// as the search sees it while that entry is being replaced.
+class IndexWithHole : public LineSource {
  public:
-  PendingSource(CWordString& ws, const std::vector<uint64_t>& offsets)
-      : reader_(ws), offsets_(offsets) {}
-  uint64_t Count() override { return offsets_.size(); }
+  IndexWithHole(CWordString& ws, const std::vector<uint64_t>& offsets, uint64_t hole)
+      : reader_(ws), offsets_(offsets), hole_(hole) {}
+  uint64_t Count() override { return offsets_.size() - (hole_ == kNoPosition ? 0 : 1); }
   bool OpenLines() override { return reader_.OpenEntries(); }
   bool failed() const { return reader_.failed(); }
   void LineAt(uint64_t i, std::u16string* line) override {
-    if (!reader_.OpenEntries() || !reader_.LineAtOffset(offsets_[i], line)) line->clear();
+    const uint64_t at = hole_ != kNoPosition && i >= hole_ ? i + 1 : i;
+    if (!reader_.OpenEntries() || !reader_.LineAtOffset(offsets_[at], line)) line->clear();
   }
 
  private:
   EntryReader reader_;
   const std::vector<uint64_t>& offsets_;
+  uint64_t hole_;
 };
 
 }  // namespace
@@ -387,26 +337,26 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
                                                  uint64_t* saved_index) {
   const std::u16string key = MapCase(KeepLetters(typed_headword));
   if (key.empty()) return StoreResult::kEmptyKey;
-  // The working index changes once, as a whole: in edit mode the edited
-  // entry's offset goes and the new one comes in a single replacement.
-  std::vector<uint64_t> offsets;
-  if (!LoadWorkingIndex(&offsets) || (edit_mode && m_nCurrent >= offsets.size())) {
+  if (!index_ready_ || (edit_mode && m_nCurrent >= index_.size())) {
     EntryFileFailed("changed");
     return StoreResult::kFailed;
   }
+  // In edit mode the search runs over the working index without the edited
+  // entry, and the new offset takes its place in one move of the entries
+  // between the old place and the new.
+  const uint64_t hole = edit_mode ? m_nCurrent : kNoPosition;
   bool renamed = !edit_mode;
   if (edit_mode) {
     EntryReader reader(*this);
     std::u16string current;
-    if (!reader.OpenEntries() || !reader.LineAtOffset(offsets[m_nCurrent], &current) ||
-        reader.failed()) {
+    if (!reader.OpenEntries() || !reader.LineAtOffset(index_[hole], &current) || reader.failed()) {
       EntryFileFailed("changed");
       return StoreResult::kFailed;
     }
     renamed = SearchKey(HeadwordOf(current)) != key;
-    offsets.erase(offsets.begin() + static_cast<ptrdiff_t>(m_nCurrent));
   }
-  PendingSource source(*this, offsets);
+  IndexWithHole source(*this, index_, hole);
+  const uint64_t n = source.Count();
   if (renamed) {
     // The headword of another entry is taken: an entry renamed onto it
     // would stand beside it. A search that could not read cannot tell that
@@ -414,7 +364,7 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
     std::u16string entry;
     bool exact = false;
     FindWordIn(source, key, &entry, &exact);
-    if (exact && edit_mode && offsets.size() == 1) {
+    if (exact && edit_mode && n == 1) {
       // The search takes a lone entry for a match; the one other entry is
       // compared here.
       std::u16string other;
@@ -442,21 +392,26 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
   const uint64_t p = FindWordIn(source, key, &entry, &exact);
   uint64_t i = p == 0 || p == kNoPosition ? 0 : p - 1;
   std::u16string stored;
-  for (; i < offsets.size(); ++i) {
+  for (; i < n; ++i) {
     source.LineAt(i, &stored);
     if (line.compare(stored) < 0) break;
   }
-  if (i > offsets.size()) i = offsets.size();
+  if (i > n) i = n;
   // A place found from lines that could not be read may be out of order,
   // and the next save would drop the entry.
   if (source.failed()) {
     EntryFileFailed("changed");
     return StoreResult::kFailed;
   }
-  offsets.insert(offsets.begin() + static_cast<ptrdiff_t>(i), offset);
-  if (!StoreWorkingIndex(offsets)) {
-    EntryFileFailed("changed");
-    return StoreResult::kFailed;
+  const auto at = [&](uint64_t k) { return index_.begin() + static_cast<ptrdiff_t>(k); };
+  if (!edit_mode) {
+    index_.insert(at(i), offset);
+  } else if (i <= hole) {
+    std::move_backward(at(i), at(hole), at(hole + 1));
+    index_[i] = offset;
+  } else {
+    std::move(at(hole + 1), at(i + 1), at(hole));
+    index_[i] = offset;
   }
   *saved_index = i;
   m_bModified = true;

@@ -9,12 +9,6 @@ namespace {
 
 constexpr size_t kLineProbe = 512;
 
-uint64_t DecodeU64(const unsigned char* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
 // Position of the first line feed code unit in bytes [from, n) of p, where
 // code units start at even byte positions; npos when there is none.
 size_t FindLineFeed(const char* p, size_t from, size_t n) {
@@ -78,56 +72,91 @@ bool LineScanner::Next(std::u16string* line) {
 // ---------------------------------------------------------------------------
 // EntryReader
 
-bool EntryReader::OpenIndex() {
-  if (!index_tried_) {
-    index_tried_ = true;
-    // The working index as it was last read, while the file is unchanged.
-    cached_ = ws_.CachedWorkingIndex();
-    if (cached_) return true;
-    if (!ws_.env_->Open(ws_.WorkingIndexPath(), OpenMode::kRead, &index_).ok()) failed_ = true;
-  }
-  return cached_ != nullptr || index_ != nullptr;
-}
-
 uint64_t EntryReader::Count() {
-  if (!OpenIndex()) return 0;
-  if (cached_) return cached_->size();
-  uint64_t size = 0;
-  if (!index_->Size(&size).ok()) {
-    failed_ = true;
-    return 0;
-  }
-  return size / 8;
+  if (ws_.in_place_) return ws_.place_count_;
+  if (!ws_.index_ready_) failed_ = true;
+  return ws_.index_.size();
 }
 
 uint64_t EntryReader::Offset(uint64_t index) {
-  if (!OpenIndex()) return 0;
-  if (cached_) {
-    if (index >= cached_->size()) {
-      failed_ = true;
-      return 0;
-    }
-    return (*cached_)[index];
+  if (ws_.in_place_) {
+    uint64_t record = 0;
+    size_t got = 0;
+    if (index < ws_.place_count_ && ws_.place_dat_->ReadAt(index * 8, &record, 8, &got).ok() &&
+        got == 8)
+      return record;
+  } else if (index < ws_.index_.size()) {
+    return ws_.index_[index];
   }
-  unsigned char b[8];
-  size_t got = 0;
-  if (!index_->ReadAt(index * 8, b, 8, &got).ok() || got != 8) {
-    failed_ = true;
-    return 0;
-  }
-  return DecodeU64(b);
+  failed_ = true;
+  return 0;
 }
 
 bool EntryReader::OpenEntries() {
   if (entries_) return true;
-  if (!ws_.Note(ws_.env_->Open(ws_.EntryFilePath(), OpenMode::kRead, &entries_))) {
+  if (ws_.in_place_) {
+    entries_ = ws_.place_dic_.get();
+    return true;
+  }
+  if (!ws_.Note(ws_.env_->Open(ws_.EntryFilePath(), OpenMode::kRead, &own_entries_))) {
     failed_ = true;
     return false;
   }
+  entries_ = own_entries_.get();
   // Passes through the file in order read it through a mapping; searches,
   // which touch a few lines, read them one by one.
   if (window_ > 0) entries_mapped_ = entries_->Map(&entries_map_, &entries_map_size_).ok();
   return true;
+}
+
+bool EntryReader::LineViewAt(uint64_t offset, std::u16string_view* line) {
+  if (entries_mapped_) {
+    *line = {};
+    if (offset >= entries_map_size_ || offset % 2 != 0) return false;
+    const char* p = entries_map_ + offset;
+    const size_t avail = static_cast<size_t>(entries_map_size_ - offset);
+    size_t lf = FindLineFeed(p, 0, avail);
+    const size_t bytes = lf != std::string::npos ? lf : (avail & ~size_t{1});
+    *line = std::u16string_view(reinterpret_cast<const char16_t*>(p), bytes / 2);
+    return lf != std::string::npos || bytes > 0;
+  }
+  const bool read = LineAtOffset(offset, &view_buf_);
+  *line = view_buf_;
+  return read;
+}
+
+bool EntryReader::LineOf(uint64_t index, std::u16string* line) {
+  line->clear();
+  if (!OpenEntries()) return false;
+  if (index >= Count()) {
+    failed_ = true;
+    return false;
+  }
+  if (!ws_.in_place_) return LineAtOffset(Offset(index), line);
+  // Record index and the one behind it, in one read.
+  uint64_t records[2] = {0, 0};
+  size_t got = 0;
+  if (!ws_.place_dat_->ReadAt(index * 8, records, 16, &got).ok() || got != 16) {
+    failed_ = true;
+    ws_.index_mismatch_ = true;
+    return false;
+  }
+  const bool read = LineAtOffset(records[0], line);
+  CheckRecord(index, records[0], records[1], *line, read);
+  return read;
+}
+
+void EntryReader::CheckRecord(uint64_t index, uint64_t offset, uint64_t next,
+                              std::u16string_view line, bool read) {
+  const uint64_t size = ws_.place_dic_size_;
+  const uint64_t end = offset + line.size() * 2;
+  const bool starts = index == 0 ? offset == ws_.place_first_line_ : StartsLine(offset);
+  // Ended by a line feed (the line stopped short of the file's end) where
+  // the next record starts, or the last line of the file, without one.
+  const bool ends = next == end + 2 ? next <= size
+                                    : next == end && index + 1 == ws_.place_count_ &&
+                                          end == (size & ~uint64_t{1});
+  if (!read || !starts || !ends) ws_.index_mismatch_ = true;
 }
 
 bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
@@ -201,7 +230,7 @@ bool EntryReader::LineAtOffset(uint64_t offset, std::u16string* line) {
 bool EntryReader::StartsLine(uint64_t offset) {
   if (!OpenEntries() || offset % 2 != 0) return false;
   if (offset == 0) return true;
-  if (offset == 2 && CWordString::FirstLineOffset(entries_.get()) == 2) return true;
+  if (offset == 2 && CWordString::FirstLineOffset(entries_) == 2) return true;
   const uint64_t at = offset - 2;
   if (entries_mapped_)
     return offset <= entries_map_size_ && entries_map_[at] == '\n' && entries_map_[at + 1] == 0;
@@ -226,8 +255,7 @@ uint64_t EntryReader::EntriesSize() {
 
 std::u16string EntryReader::Line(uint64_t index) {
   std::u16string line;
-  if (!OpenEntries()) return line;
-  LineAtOffset(Offset(index), &line);
+  LineOf(index, &line);
   return line;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/env.h"
@@ -26,7 +27,9 @@ class LineSource {
 };
 
 // Reads the working index and the entry file of an open word base, keeping
-// both files open for the life of one operation.
+// the entry file open for the life of one operation. For a word base opened
+// in place (CWordString::OpenForReading) the records are those of the
+// offset index file, and every record a line is read by is checked against it.
 class EntryReader : public LineSource {
  public:
   explicit EntryReader(CWordString& ws) : ws_(ws) {}
@@ -34,26 +37,24 @@ class EntryReader : public LineSource {
   // the entry file mostly in order.
   void SetWindow(size_t bytes) { window_ = bytes; }
 
+  // Number of entries; 0 when there is no working index.
   uint64_t Count() override;
   bool OpenLines() override { return OpenEntries(); }
-  void LineAt(uint64_t index, std::u16string* line) override {
-    if (OpenEntries())
-      LineAtOffset(Offset(index), line);
-    else
-      line->clear();
-  }
+  void LineAt(uint64_t index, std::u16string* line) override { LineOf(index, line); }
 
-  // Count(): number of entries (working index length / 8); 0 when it cannot
-  // be read.
-  // Record i of the working index; 0 when it cannot be read.
+  // Record i of the working index; 0 when there is none.
   uint64_t Offset(uint64_t index);
   // Opens the entry file; false when it cannot be opened.
   bool OpenEntries();
   // The line at a byte offset of the entry file, without its line feed.
   // False when nothing could be read (or OpenEntries() did not succeed).
   bool LineAtOffset(uint64_t offset, std::u16string* line);
-  // LineAt(Offset(index)), opening the entry file when needed; an empty line
-  // when it cannot be opened.
+  // The same as a view: into the mapping of the entry file when there is
+  // one, else into the reader's own buffer. Valid until the next call.
+  bool LineViewAt(uint64_t offset, std::u16string_view* line);
+  // The line of entry index (opening the entry file when needed); empty
+  // when it cannot be read.
+  bool LineOf(uint64_t index, std::u16string* line);
   std::u16string Line(uint64_t index);
   // Whether a line of the entry file starts at offset: an even offset inside
   // the file at its start or just behind a line feed. False also when the
@@ -67,20 +68,22 @@ class EntryReader : public LineSource {
   bool failed() const { return failed_; }
 
  private:
-  bool OpenIndex();
+  // In place: record index must be where line starts, and the next record
+  // where it ends. Marks the word base otherwise.
+  void CheckRecord(uint64_t index, uint64_t offset, uint64_t next, std::u16string_view line,
+                   bool read);
 
   CWordString& ws_;
   bool failed_ = false;
-  // The working index kept by the word base object, when it has one.
-  const std::vector<uint64_t>* cached_ = nullptr;
-  // A mapping of the entry file, for passes in file order.
+  // The entry file: the word base's own when it is open in place, else
+  // opened here.
+  File* entries_ = nullptr;
+  std::unique_ptr<File> own_entries_;
   bool entries_mapped_ = false;
   const char* entries_map_ = nullptr;
   uint64_t entries_map_size_ = 0;
-  std::unique_ptr<File> index_;
-  bool index_tried_ = false;
-  std::unique_ptr<File> entries_;
   std::string buf_;
+  std::u16string view_buf_;
   size_t window_ = 0;
   uint64_t win_start_ = 0;
   std::string win_;

@@ -7,10 +7,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "wordbase/word_string.h"
 
@@ -21,7 +19,7 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-constexpr size_t kCopyBlock = 20480;
+constexpr size_t kCopyBlock = 1 << 20;
 constexpr size_t kWriteBlock = 1 << 20;
 // Reads of every line in index order go through a window of this size (or
 // a mapping of the entry file).
@@ -253,29 +251,6 @@ Status ScanEntryLines(File* dic, ProgressSink* sink, std::vector<uint64_t>* reco
   return Status::OK();
 }
 
-namespace {
-
-// The working index of a folder is written by every word base object of the
-// process that opens a dictionary there; each write counts here, so that no
-// object keeps offsets another one has replaced, whatever the file's times.
-std::mutex g_generation_mu;
-std::unordered_map<std::string, uint64_t>& Generations() {
-  static auto* generations = new std::unordered_map<std::string, uint64_t>;
-  return *generations;
-}
-
-uint64_t Generation(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_generation_mu);
-  return Generations()[path];
-}
-
-uint64_t NextGeneration(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_generation_mu);
-  return ++Generations()[path];
-}
-
-}  // namespace
-
 bool CWordString::IsUtf16Lines(const std::vector<uint64_t>& records) {
   // One line and no line feed code unit: either a one-entry dictionary or
   // text in another encoding, whose line feeds are single bytes. Such a file
@@ -379,11 +354,12 @@ bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
   return ScanEntryLines(dic.get(), progress_, records, &first_unordered_).ok();
 }
 
-bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable) {
+bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable,
+                                    size_t count) {
   std::unique_ptr<File> f;
   if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
   const char* p = reinterpret_cast<const char*>(records.data());
-  size_t left = records.size() * 8;
+  size_t left = std::min(count, records.size()) * 8;
   bool ok = true;
   while (ok && left > 0) {
     const size_t n = std::min(left, kWriteBlock);
@@ -410,14 +386,17 @@ bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records, bool du
 }
 
 bool CWordString::MakeWorkingIndex(const std::vector<uint64_t>& records) {
-  if (first_unordered_ == kNoPosition || records.size() < 2) {
-    if (!read_only_ || records.empty()) return CreateWorkingIndex();
-    return StoreWorkingIndex(std::vector<uint64_t>(records.begin(), records.end() - 1));
+  std::vector<uint64_t> offsets(records.begin(),
+                                records.empty() ? records.end() : records.end() - 1);
+  // Lines out of headword order (a file of another program) are searched in
+  // a sorted working index, and left in the file as they are.
+  if (first_unordered_ != kNoPosition && offsets.size() >= 2 && !SortByHeadword(&offsets)) {
+    prompts_->ShowMessage(u"Problem with creating cache file");
+    return false;
   }
-  // Lines out of headword order (a file of another program): searched in a
-  // sorted working index, and left in the file as they are.
-  std::vector<uint64_t> sorted(records.begin(), records.end() - 1);
-  if (!SortByHeadword(&sorted) || !StoreWorkingIndex(sorted)) {
+  StoreWorkingIndex(std::move(offsets));
+  if (!WriteWorkingIndex()) {
+    DropWorkingIndex();
     prompts_->ShowMessage(u"Problem with creating cache file");
     return false;
   }
@@ -453,38 +432,47 @@ bool CWordString::SortByHeadword(std::vector<uint64_t>* offsets) {
 }
 
 bool CWordString::CreateWorkingIndex() {
-  if (read_only_) {
-    std::vector<uint64_t> records;
-    if (!ReadOffsetIndex(&records).ok()) {
-      prompts_->ShowMessage(u"Problem with creating cache file");
-      return false;
-    }
-    records.pop_back();
-    return StoreWorkingIndex(records);
-  }
-  if (!CopyFileData(IndexFilePath(), WorkingIndexPath())) {
+  std::vector<uint64_t> records;
+  if (!Note(ReadOffsetIndex(&records))) {
+    DropWorkingIndex();
     prompts_->ShowMessage(u"Problem with creating cache file");
     return false;
   }
-  std::unique_ptr<File> f;
-  if (!env_->Open(WorkingIndexPath(), OpenMode::kWriteExisting, &f).ok()) return false;
-  uint64_t size = 0;
-  if (!f->Size(&size).ok()) return false;
-  const bool cut = f->SetLength(size >= 8 ? size - 8 : 0).ok();
-  WorkingIndexWritten();
-  return cut;
+  records.pop_back();
+  StoreWorkingIndex(std::move(records));
+  if (!WriteWorkingIndex()) {
+    DropWorkingIndex();
+    prompts_->ShowMessage(u"Problem with creating cache file");
+    return false;
+  }
+  return true;
+}
+
+bool CWordString::StoreWorkingIndex(std::vector<uint64_t> offsets) {
+  index_ = std::move(offsets);
+  index_ready_ = true;
+  return true;
+}
+
+bool CWordString::WriteWorkingIndex() {
+  if (read_only_) return true;
+  // Written beside the working index and renamed over it, so the working
+  // index file is always either the old or the new one.
+  if (!WriteScratchIndex(index_, false)) return false;
+  if (!Note(env_->Rename(ScratchIndexPath(), WorkingIndexPath()))) {
+    env_->Remove(ScratchIndexPath());
+    return false;
+  }
+  return true;
+}
+
+void CWordString::DropWorkingIndex() {
+  index_.clear();
+  index_ready_ = false;
+  if (!read_only_) env_->Remove(WorkingIndexPath());
 }
 
 bool CWordString::CopyFileData(const std::string& source, const std::string& target) {
-  // Whatever happens below, a kept copy of the target is no longer known to
-  // match it.
-  struct Written {
-    CWordString* ws;
-    const std::string& target;
-    ~Written() {
-      if (target == ws->WorkingIndexPath()) ws->WorkingIndexWritten();
-    }
-  } written{this, target};
   std::unique_ptr<File> in, out;
   if (!env_->Open(source, OpenMode::kRead, &in).ok()) return false;
   if (!env_->Open(target, OpenMode::kCreateFresh, &out).ok()) return false;
@@ -496,57 +484,6 @@ bool CWordString::CopyFileData(const std::string& source, const std::string& tar
     if (got < kCopyBlock) break;
   }
   return true;
-}
-
-void CWordString::WorkingIndexWritten(const std::vector<uint64_t>* written) {
-  index_cache_valid_ = false;
-  index_generation_ = NextGeneration(WorkingIndexPath());
-  if (!written) {
-    index_cache_.clear();
-    return;
-  }
-  FileStamp stamp;
-  if (!env_->Stamp(WorkingIndexPath(), &stamp).ok() || stamp.size != written->size() * 8) return;
-  index_cache_ = *written;
-  index_stamp_ = stamp;
-  index_cache_valid_ = true;
-}
-
-const std::vector<uint64_t>* CWordString::CachedWorkingIndex() {
-  if (read_only_) return &index_cache_;
-  FileStamp stamp;
-  if (!env_->Stamp(WorkingIndexPath(), &stamp).ok()) {
-    index_cache_.clear();
-    index_cache_valid_ = false;
-    return nullptr;
-  }
-  // Kept offsets serve while no write of this process came since, and the
-  // file is the one they were read from (for writes of other programs).
-  const uint64_t generation = Generation(WorkingIndexPath());
-  if (index_cache_valid_ && generation == index_generation_ && stamp == index_stamp_)
-    return &index_cache_;
-  index_cache_valid_ = false;
-  std::unique_ptr<File> f;
-  uint64_t size = 0;
-  if (!env_->Open(WorkingIndexPath(), OpenMode::kRead, &f).ok() || !f->Size(&size).ok() ||
-      size != stamp.size)
-    return nullptr;
-  index_cache_.resize(size / 8);
-  size_t got = 0;
-  if (!f->ReadAt(0, index_cache_.data(), index_cache_.size() * 8, &got).ok() ||
-      got != index_cache_.size() * 8) {
-    index_cache_.clear();
-    return nullptr;
-  }
-  // Written again meanwhile: not to be trusted.
-  FileStamp after;
-  if (!env_->Stamp(WorkingIndexPath(), &after).ok() || !(after == stamp) ||
-      Generation(WorkingIndexPath()) != generation)
-    return nullptr;
-  index_stamp_ = stamp;
-  index_generation_ = generation;
-  index_cache_valid_ = true;
-  return &index_cache_;
 }
 
 }  // namespace lexara

@@ -111,7 +111,9 @@ bool CWordString::RecoverAppendedLines(const std::vector<uint64_t>& records, siz
   std::vector<uint64_t> sorted;
   sorted.reserve(kept.size());
   for (size_t k : kept) sorted.push_back(records[k]);
-  if (!StoreWorkingIndex(sorted)) {
+  StoreWorkingIndex(std::move(sorted));
+  if (!WriteWorkingIndex()) {
+    DropWorkingIndex();
     prompts_->ShowMessage(u"Problem with creating cache file");
     return false;
   }

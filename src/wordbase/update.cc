@@ -190,15 +190,10 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   progress->SetStep(1);
   progress->SetStatusText(u"Update");
 
-  std::vector<uint64_t> originals;
-  std::string working;
   // Without the working index the lines would make a dictionary of their own,
   // and the save would write only those.
-  const bool have_index = ReadWholeFile(ws.env(), ws.WorkingIndexPath(), &working).ok();
-  if (have_index) {
-    originals.resize(working.size() / 8);
-    if (!originals.empty()) std::memcpy(originals.data(), working.data(), originals.size() * 8);
-  }
+  const bool have_index = ws.has_working_index();
+  std::vector<uint64_t> originals = ws.working_index();
   std::unique_ptr<File> dic;
   uint64_t file_end = 0;
   // A last line without its line break is ended first, as AppendEntryLine
@@ -269,7 +264,7 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   }
   out.reset();
   if (written) {
-    written = ws.StoreWorkingIndex(new_index);
+    written = ws.StoreWorkingIndex(std::move(new_index));
     std::unique_ptr<File> scratch;
     if (!written && ws.env()->Open(ws.EntryFilePath(), OpenMode::kWriteExisting, &scratch).ok())
       scratch->SetLength(file_end);

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "wordbase/dict_files.h"
+#include "wordbase/paths.h"
 #include "wordbase/word_forms.h"
 
 namespace lexara {
@@ -28,6 +29,9 @@ std::string CWordString::EntryFilePath() const { return EntryFilePathIn(folder_,
 std::string CWordString::IndexFilePath() const { return IndexFilePathIn(folder_, m_strName); }
 
 bool CWordString::OpenWordBase() {
+  CloseInPlace();
+  index_.clear();
+  index_ready_ = false;
   m_strName = config_->CurrentDict().m_strName;
   first_unordered_ = kNoPosition;
   // A record that names no file of this folder, or the working files,
@@ -51,6 +55,9 @@ bool CWordString::OpenWordBase() {
   if (!outdated && have_entries && (!have_saved || !CheckOffsetIndex(saved))) outdated = true;
   if (!outdated) {
     if (have_entries && !IsUtf16Lines(saved)) return false;
+    // Found to be the lines of an entry file written after it, in the same
+    // second: written again, so that its time tells that it is current.
+    if (have_entries && EntryFileIsNewer() && !WriteOffsetIndex(saved, false)) return false;
     if (!(have_entries ? MakeWorkingIndex(saved) : CreateWorkingIndex())) return false;
   } else {
     std::vector<uint64_t> records;
@@ -67,8 +74,80 @@ bool CWordString::OpenWordBase() {
     if (!WriteOffsetIndex(records, false)) return false;
     if (!MakeWorkingIndex(records)) return false;
   }
+  if (first_unordered_ != kNoPosition) DateBackIndex();
   m_bModified = false;
   m_nSavedDicLength = GetEntryFileLength();
+  return true;
+}
+
+void CWordString::CloseInPlace() {
+  in_place_ = false;
+  index_mismatch_ = false;
+  place_count_ = 0;
+  place_dic_size_ = 0;
+  place_dat_.reset();
+  place_dic_.reset();
+}
+
+void CWordString::DateBackIndex() {
+  if (read_only_) return;
+  int64_t dic_time = 0, dat_time = 0;
+  if (!env_->ModTime(EntryFilePath(), &dic_time).ok() ||
+      !env_->ModTime(IndexFilePath(), &dat_time).ok() || dat_time < dic_time)
+    return;
+  env_->SetModTime(IndexFilePath(), dic_time - 1);
+}
+
+bool CWordString::OpenForReading() {
+  CloseInPlace();
+  index_.clear();
+  index_ready_ = false;
+  m_strName = config_->CurrentDict().m_strName;
+  first_unordered_ = kNoPosition;
+  m_bModified = false;
+  if (!IsValidDictionaryName(m_strName)) return false;
+  std::unique_ptr<File> dat, dic;
+  if (!env_->Open(IndexFilePath(), OpenMode::kRead, &dat).ok() ||
+      !env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok())
+    return false;
+  // Lines appended after the offset index, or an index dated back for
+  // lines out of order: the open that checks every line is needed.
+  FileStamp dic_stamp, dat_stamp;
+  if (env_->Stamp(EntryFilePath(), &dic_stamp).ok() &&
+      env_->Stamp(IndexFilePath(), &dat_stamp).ok()) {
+    if (dic_stamp.mtime_ns > dat_stamp.mtime_ns) return false;
+  } else if (IsIndexOutdated()) {
+    return false;
+  }
+  uint64_t dat_size = 0, dic_size = 0;
+  if (!dat->Size(&dat_size).ok() || !dic->Size(&dic_size).ok()) return false;
+  // Two entries at least: a file of one line may be text of another
+  // encoding, which only the full open tells.
+  if (dat_size < 24 || dat_size % 8 != 0) return false;
+  const uint64_t count = dat_size / 8 - 1;
+  const uint64_t first = FirstLineOffset(dic.get());
+  // The first record and the end record; every other one is checked when a
+  // read goes through it.
+  uint64_t head = 0, end = 0;
+  size_t got = 0;
+  if (!dat->ReadAt(0, &head, 8, &got).ok() || got != 8 || head != first) return false;
+  if (!dat->ReadAt(count * 8, &end, 8, &got).ok() || got != 8) return false;
+  // The end: the end of the file, or an empty line where indexing stopped.
+  if (end > dic_size || end % 2 != 0) return false;
+  if (end != dic_size) {
+    unsigned char lf[2];
+    if (!dic->ReadAt(end, lf, 2, &got).ok() || got != 2 || lf[0] != '\n' || lf[1] != 0)
+      return false;
+  }
+  // Read by single records and lines, not mapped: a lookup then brings in
+  // only the few pages it reads, whatever the dictionary's size.
+  place_dat_ = std::move(dat);
+  place_dic_ = std::move(dic);
+  place_count_ = count;
+  place_dic_size_ = dic_size;
+  place_first_line_ = first;
+  in_place_ = true;
+  m_nSavedDicLength = dic_size;
   return true;
 }
 
@@ -89,6 +168,16 @@ int CWordString::CompareFileTimes(const std::string& first, const std::string& s
 bool CWordString::BuildOffsetIndex() {
   std::vector<uint64_t> records;
   return ScanEntryFile(&records) && WriteOffsetIndex(records, false);
+}
+
+bool CWordString::RebuildIndexes() {
+  CloseInPlace();
+  std::vector<uint64_t> records;
+  if (!ScanEntryFile(&records) || !IsUtf16Lines(records) || !WriteOffsetIndex(records, false) ||
+      !MakeWorkingIndex(records))
+    return false;
+  if (first_unordered_ != kNoPosition) DateBackIndex();
+  return true;
 }
 
 uint64_t CWordString::GetWordCount() {
@@ -128,7 +217,7 @@ void CWordString::ReadHeadwords(std::vector<std::u16string>* words, uint64_t fir
   if (!reader.OpenEntries()) return;
   std::u16string line;
   for (uint64_t i = first; i < end; ++i) {
-    reader.LineAtOffset(reader.Offset(i), &line);
+    reader.LineOf(i, &line);
     words->push_back(GetHeadword(Trim(line)));
   }
 }

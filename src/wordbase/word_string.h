@@ -83,17 +83,47 @@ class CWordString {
   // Opening (the current dictionary record becomes the open word base).
   bool OpenWordBase();
   // Read only: no file is written, not even the working files (for a data
-  // folder that cannot be written). The working index is kept in memory;
-  // an offset index that is outdated is built there too, and unsaved lines
-  // are recovered there without a save. Edits and saves are not for this
-  // mode. Set before OpenWordBase.
+  // folder that cannot be written). An offset index that is outdated is
+  // built in memory, and unsaved lines are recovered there without a save.
+  // Edits and saves are not for this mode. Set before OpenWordBase.
   void SetReadOnly(bool read_only) { read_only_ = read_only; }
   bool read_only() const { return read_only_; }
+  // For the commands that only read: opens the current dictionary in place.
+  // The offset index is bisected as it is, read record by record; no working index is
+  // made and nothing is written, so the cost does not grow with the
+  // dictionary. Every record a read goes through is checked against the
+  // line it names (see index_mismatch()). False, with nothing shown, when
+  // the files do not allow it: no offset index, one older than the entry
+  // file (lines appended since, or dated back for lines out of headword
+  // order), one that does not end where the entry file does, or fewer than
+  // two entries; OpenWordBase is the way to open it then.
+  bool OpenForReading();
+  // A read in place met a record that is not where a line starts or whose
+  // line does not end at the next record: what it returned may be wrong,
+  // and the dictionary is to be opened again with OpenWordBase.
+  bool index_mismatch() const { return index_mismatch_; }
+  bool opened_in_place() const { return in_place_; }
   bool IsIndexOutdated();
   int CompareFileTimes(const std::string& first, const std::string& second);
   bool BuildOffsetIndex();
+  // Builds the offset index file anew and the working index from the same
+  // pass (sorted when the lines are out of headword order).
+  bool RebuildIndexes();
+  // The working index from the offset index file: its records without the
+  // end record, in memory and written as the working index file.
   bool CreateWorkingIndex();
   bool CopyFileData(const std::string& source, const std::string& target);
+
+  // The working index: the offsets of the entries in headword order. It is
+  // kept in memory; edits change it there, and the working index file is
+  // written from it by every open, save and discard (and by
+  // WriteWorkingIndex). An entry whose line was appended survives a stop
+  // without it: the next open recovers appended lines from the entry file.
+  const std::vector<uint64_t>& working_index() const { return index_; }
+  // There is one: the last open succeeded (or a working index was stored).
+  bool has_working_index() const { return index_ready_; }
+  // Writes the working index file from memory (a no-op when read only).
+  bool WriteWorkingIndex();
 
   // Reading the open word base.
   uint64_t GetWordCount();
@@ -125,8 +155,8 @@ class CWordString {
   // be changed.
   bool AppendEntryLine(const std::u16string& line, uint64_t* offset);
   bool AppendOffset(uint64_t offset);
-  // Writes offsets as the new working index in one replacement.
-  bool StoreWorkingIndex(const std::vector<uint64_t>& offsets);
+  // Replaces the working index in memory.
+  bool StoreWorkingIndex(std::vector<uint64_t> offsets);
   bool InsertOffset(uint64_t index, uint64_t offset);
   bool DeleteOffset(uint64_t index);
   // Writes the entries of the working index, in its order, as a compact entry
@@ -207,20 +237,18 @@ class CWordString {
   friend class EntryReader;
 
   std::u16string SearchKey(std::u16string_view headword) const;
-  // Offsets of the working index, or false when it cannot be read.
-  bool LoadWorkingIndex(std::vector<uint64_t>* offsets);
   // Shows "Access  is Denied!..." with the reason of the last failure noted.
   bool EntryFileFailed(const char* what);
   // Keeps a failure for the message that reports it; true when s is ok.
   bool Note(const Status& s);
   bool IndexIsComplete();
-  // The working index's offsets, read again only when this process wrote
-  // the file since or its stamp changed; null when the file layer cannot
-  // tell. Offsets only: no entry is kept.
-  const std::vector<uint64_t>* CachedWorkingIndex();
-  // Every write of the working index goes through here: the kept copy is
-  // dropped, or replaced by what was written.
-  void WorkingIndexWritten(const std::vector<uint64_t>* written = nullptr);
+  // Drops the working index (and its file), so that nothing later works
+  // from offsets into an entry file that is gone.
+  void DropWorkingIndex();
+  void CloseInPlace();
+  // An offset index of lines out of headword order is dated before its
+  // entry file, so that no read in place bisects it unsorted.
+  void DateBackIndex();
 
   // The offset index file's records: NotFound when it is missing,
   // Corruption when it is not a whole number of records (at least one).
@@ -233,8 +261,9 @@ class CWordString {
   // renamed into place, so no partial index is ever there.
   bool WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable);
   // Writes records to the scratch index; false (and no scratch index) when
-  // that fails.
-  bool WriteScratchIndex(const std::vector<uint64_t>& records, bool durable);
+  // that fails. count: how many of them (all by default).
+  bool WriteScratchIndex(const std::vector<uint64_t>& records, bool durable,
+                         size_t count = ~size_t{0});
   // Whether records can serve as the offset index of the entry file as it
   // is: strictly increasing, each inside the file at the start of a line,
   // and ending where indexing stops. Sets first_unordered_.
@@ -264,10 +293,16 @@ class CWordString {
   bool save_replaced_file_ = false;  // set by SaveWordBase
   bool read_only_ = false;
   Status last_error_;
-  std::vector<uint64_t> index_cache_;
-  FileStamp index_stamp_;
-  uint64_t index_generation_ = 0;
-  bool index_cache_valid_ = false;
+  std::vector<uint64_t> index_;
+  bool index_ready_ = false;
+  // Opened in place (OpenForReading): the offset index (place_count_
+  // entries and the end record) and the entry file.
+  bool in_place_ = false;
+  bool index_mismatch_ = false;
+  std::unique_ptr<File> place_dat_, place_dic_;
+  uint64_t place_count_ = 0;
+  uint64_t place_dic_size_ = 0;
+  uint64_t place_first_line_ = 0;
 
   Env* env_;
   std::string folder_;

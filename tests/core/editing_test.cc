@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +123,66 @@ TEST_F(EditingTest, DeleteMovesTheCurrentEntryBackAtTheEnd) {
   EXPECT_TRUE(ws_.m_bModified);
 }
 
+TEST_F(EditingTest, RandomEditsKeepTheIndexInOrderAndSaveAsTheyShow) {
+  // A model of the entries in headword order (equal headwords in the order
+  // they came), held against the working index after every add, edit
+  // (which may move the entry either way, or keep its place) and delete.
+  std::mt19937 rng(7);
+  Lines model = {u"a@a", u"m@m", u"z@z"};
+  Open(model);
+  auto word = [&] {
+    std::u16string w;
+    for (int k = std::uniform_int_distribution<int>(1, 3)(rng); k > 0; --k)
+      w.push_back(static_cast<char16_t>(u'a' + std::uniform_int_distribution<int>(0, 5)(rng)));
+    return w;
+  };
+  auto place = [&](const std::u16string& line) {
+    const auto it = model.insert(std::upper_bound(model.begin(), model.end(), line), line);
+    return static_cast<size_t>(it - model.begin());
+  };
+  for (int step = 0; step < 300; ++step) {
+    const int what = std::uniform_int_distribution<int>(0, 2)(rng);
+    uint64_t at = 0;
+    if (what == 0) {
+      const std::u16string w = word();
+      const bool taken = std::any_of(model.begin(), model.end(), [&](const std::u16string& l) {
+        return l.substr(0, l.find(u'@')) == w;
+      });
+      const auto result = ws_.StoreEntry(false, w, u"t" + Utf8ToUtf16(std::to_string(step)), &at);
+      ASSERT_EQ(result,
+                taken ? CWordString::StoreResult::kExists : CWordString::StoreResult::kStored);
+      if (!taken) EXPECT_EQ(at, place(w + u"@t" + Utf8ToUtf16(std::to_string(step))));
+    } else if (what == 1) {
+      ws_.m_nCurrent = std::uniform_int_distribution<uint64_t>(0, model.size() - 1)(rng);
+      const std::u16string old = model[ws_.m_nCurrent];
+      // Half of the edits keep the headword, half rename the entry.
+      const std::u16string w =
+          std::uniform_int_distribution<int>(0, 1)(rng) ? old.substr(0, old.find(u'@')) : word();
+      model.erase(model.begin() + static_cast<ptrdiff_t>(ws_.m_nCurrent));
+      const bool taken = std::any_of(model.begin(), model.end(), [&](const std::u16string& l) {
+        return l.substr(0, l.find(u'@')) == w;
+      });
+      const auto result = ws_.StoreEntry(true, w, u"e" + Utf8ToUtf16(std::to_string(step)), &at);
+      if (taken && w != old.substr(0, old.find(u'@'))) {
+        ASSERT_EQ(result, CWordString::StoreResult::kExists);
+        place(old);
+      } else {
+        ASSERT_EQ(result, CWordString::StoreResult::kStored);
+        EXPECT_EQ(at, place(w + u"@e" + Utf8ToUtf16(std::to_string(step))));
+      }
+    } else if (model.size() > 3) {
+      ws_.m_nCurrent = std::uniform_int_distribution<uint64_t>(0, model.size() - 1)(rng);
+      model.erase(model.begin() + static_cast<ptrdiff_t>(ws_.m_nCurrent));
+      ASSERT_TRUE(ws_.DeleteCurrentEntry());
+    }
+    ASSERT_EQ(Indexed(), model) << "step " << step;
+  }
+  ASSERT_TRUE(ws_.SaveChanges());
+  EXPECT_EQ(Dic(), Utf16Lines(model, u"\r\n"));
+  ASSERT_TRUE(ws_.OpenWordBase());
+  EXPECT_EQ(Indexed(), model);
+}
+
 TEST_F(EditingTest, SaveWritesEveryIndexedLineInHeadwordOrder) {
   Open({u"a@a", u"b@b", u"c@c", u"d@d"}, u"\n");
   EXPECT_FALSE(ws_.SaveWordBase());  // nothing changed: nothing done
@@ -135,9 +196,7 @@ TEST_F(EditingTest, SaveWritesEveryIndexedLineInHeadwordOrder) {
   ASSERT_TRUE(ws_.AppendEntryLine(u"@no headword", &o3));
   ASSERT_TRUE(ws_.AppendEntryLine(u"e@e\r\r\r", &o4));
   ASSERT_TRUE(ws_.AppendEntryLine(u"\r\r", &o5));
-  std::vector<uint64_t> offs = {0, 16, 8, 24, o1, o2, o3, o4, o5};
-  WriteFile(ws_.WorkingIndexPath(),
-            std::string(reinterpret_cast<char*>(offs.data()), offs.size() * 8));
+  ASSERT_TRUE(ws_.StoreWorkingIndex({0, 16, 8, 24, o1, o2, o3, o4, o5}));
   ws_.m_bModified = true;
   progress_ = {};
   ASSERT_TRUE(ws_.SaveChanges());
@@ -352,7 +411,7 @@ TEST(UpdateEquivalence, MatchesAddingLineByLine) {
     UpdateCounts slow = OneByOne(wb, text);
     EXPECT_EQ(fast, slow);
     EXPECT_EQ(ReadFile(a.File("T.DIC")), ReadFile(b.File("T.DIC")));
-    ASSERT_EQ(ReadFile(a.File("TEMP.DAT")), ReadFile(b.File("TEMP.DAT")));
+    ASSERT_EQ(wa.working_index(), wb.working_index());
     EXPECT_EQ(wa.m_bModified, wb.m_bModified);
     wa.m_bModified = wb.m_bModified = true;
     ASSERT_TRUE(wa.SaveChanges());

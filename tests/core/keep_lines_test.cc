@@ -272,14 +272,16 @@ TEST(KeptWorkingIndex, IsNeverOlderThanTheFile) {
   ws.FindWord(u"d", &text, &exact);
   EXPECT_TRUE(exact);
   EXPECT_EQ(text, u"4");
-  // Another word base object of the process writes the same working index:
-  // the first one reads what is there now.
+  // Another word base object of the process (an import) writes the working
+  // index file for its own dictionary: the first one keeps its own.
   ASSERT_EQ(ws.GetWordCount(), 4u);
-  CWordString other(&env, dir.path(), &cfg);
-  cfg.m_nCurDict = 0;
+  AppConfig other_cfg = cfg;
+  other_cfg.m_nCurDict = 0;
+  CWordString other(&env, dir.path(), &other_cfg);
   ASSERT_TRUE(other.OpenWordBase());
-  EXPECT_EQ(ws.GetWordCount(), 3u);
-  EXPECT_EQ(ws.GetEntryOffset(1), 10u);
+  EXPECT_EQ(other.GetWordCount(), 3u);
+  EXPECT_EQ(ws.GetWordCount(), 4u);
+  EXPECT_EQ(heads(), (Lines{u"d", u"xxx", u"yy", u"z"}));
 }
 
 TEST_F(KeepLinesTest, OnlyLinesThisProgramAppendedAreRecovered) {

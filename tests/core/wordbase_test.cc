@@ -224,11 +224,28 @@ TEST_F(WordBaseTest, IndexThatDoesNotReachTheEndIsRebuilt) {
   EXPECT_EQ(test::ReadFile(dat), before);
 }
 
-TEST_F(WordBaseTest, MissingWorkingIndexReadsAsEmpty) {
-  Open({u"a@a", u"z@z"});
+TEST_F(WordBaseTest, TheWorkingIndexLivesInMemoryAndEveryOpenWritesItsFile) {
+  Open({u"a@a", u"m@m", u"z@z"});
+  const std::string written = test::ReadFile(ws_.WorkingIndexPath());
+  EXPECT_EQ(written.size(), 3u * 8);
+  uint64_t at = 0;
+  ASSERT_EQ(ws_.StoreEntry(false, u"b", u"b", &at), CWordString::StoreResult::kStored);
+  EXPECT_EQ(at, 1u);
+  // An edit changes the index in memory only; its file is gone or stale
+  // without harm until the next open or save writes it.
   std::remove(ws_.WorkingIndexPath().c_str());
+  EXPECT_EQ(ws_.GetWordCount(), 4u);
+  EXPECT_EQ(ws_.GetHeadwordAt(1), u"b");
+  ASSERT_TRUE(ws_.SaveChanges());
+  EXPECT_EQ(test::ReadFile(ws_.WorkingIndexPath()).size(), 4u * 8);
+  std::remove(ws_.WorkingIndexPath().c_str());
+  ASSERT_TRUE(ws_.OpenWordBase());
+  EXPECT_EQ(test::ReadFile(ws_.WorkingIndexPath()).size(), 4u * 8);
+  // A failed open leaves no working index to edit from.
+  cfg_.m_arrDicts[0].m_strName = u"NOFILES";
+  EXPECT_FALSE(ws_.OpenWordBase());
+  EXPECT_FALSE(ws_.has_working_index());
   EXPECT_EQ(ws_.GetWordCount(), 0u);
-  EXPECT_EQ(ws_.GetEntryOffset(1), 0u);
 }
 
 TEST_F(WordBaseTest, CacheFileProblemIsReported) {

@@ -55,6 +55,21 @@ struct Session {
   // Opens the current dictionary as start-up does; prints the reason and
   // returns false when it cannot be opened.
   bool OpenDictionary();
+  // For the commands that only read: opens it in place when its files allow
+  // (nothing is written and the cost does not grow with its size), else as
+  // OpenDictionary does, in memory.
+  bool OpenForReading();
+  // Runs a read; should it have met a damaged offset index in place, opens
+  // the dictionary fully (in memory) and runs it again.
+  template <class Read>
+  auto Reading(Read read) -> decltype(read()) {
+    auto result = read();
+    if (ws->opened_in_place() && ws->index_mismatch()) {
+      ws->SetReadOnly(true);
+      if (OpenDictionary()) result = read();
+    }
+    return result;
+  }
 };
 
 struct Args {

@@ -113,6 +113,14 @@ bool Session::OpenDictionary() {
   return false;
 }
 
+bool Session::OpenForReading() {
+  // A read writes nothing, whatever the folder allows; an offset index that
+  // is outdated is built in memory.
+  ws->SetReadOnly(true);
+  if (ws->OpenForReading()) return true;
+  return OpenDictionary();
+}
+
 // --- commands ----------------------------------------------------------------
 
 namespace {
@@ -139,7 +147,7 @@ json LookupJson(CWordString& ws, const std::string& query) {
 int RunLookup(Session& s, const Args& a) {
   const bool interactive = ::isatty(1) == 1;
   auto emit = [&](const std::string& word) {
-    PrintLine(LookupJson(*s.ws, word).dump());
+    PrintLine(s.Reading([&] { return LookupJson(*s.ws, word); }).dump());
     if (interactive) std::fflush(stdout);
   };
   if (!a.positional.empty()) {
@@ -160,22 +168,31 @@ int RunList(Session& s, const Args& a) {
     std::fprintf(stderr, "lexara-cli: --from and --count take whole numbers\n");
     return kExitError;
   }
-  const uint64_t n = s.ws->GetWordCount();
-  const uint64_t end = from >= n ? from : (count > n - from ? n : from + count);
   std::vector<std::u16string> words;
-  s.ws->ReadHeadwords(&words, from, end);
+  s.Reading([&] {
+    const uint64_t n = s.ws->GetWordCount();
+    const uint64_t end = from >= n ? from : (count > n - from ? n : from + count);
+    s.ws->ReadHeadwords(&words, from, end);
+    return 0;
+  });
   for (size_t k = 0; k < words.size(); ++k)
     PrintLine(std::to_string(from + k) + "\t" + Utf16ToUtf8(words[k]));
   return kExitOk;
 }
 
 int RunCount(Session& s, const Args&) {
-  PrintLine(std::to_string(s.ws->GetWordCount()));
+  const uint64_t n = s.Reading([&] {
+    // The last line read checks, in place, the end record against the file.
+    const uint64_t count = s.ws->GetWordCount();
+    if (count > 0) s.ws->GetHeadwordAt(count - 1);
+    return count;
+  });
+  PrintLine(std::to_string(n));
   return kExitOk;
 }
 
 int RunReindex(Session& s, const Args&) {
-  if (!s.ws->BuildOffsetIndex() || !s.ws->CreateWorkingIndex()) {
+  if (!s.ws->RebuildIndexes()) {
     std::fprintf(stderr, "lexara-cli: cannot rebuild the index of %s\n",
                  Utf16ToUtf8(s.ws->m_strName).c_str());
     return kExitError;
@@ -194,11 +211,13 @@ int RunRender(Session& s, const Args& a) {
     std::fprintf(stderr, "lexara-cli: --font-height takes a whole number\n");
     return kExitError;
   }
-  LookupOutcome out = LookupWord(*s.ws, Utf8ToUtf16(a.positional[0]));
-  std::u16string entry;
-  if (out.index != kNoPosition &&
-      (out.match == LookupOutcome::Match::kExact || out.match == LookupOutcome::Match::kBase))
-    entry = s.ws->GetEntryTextAt(out.index);
+  const std::u16string entry = s.Reading([&] {
+    LookupOutcome out = LookupWord(*s.ws, Utf8ToUtf16(a.positional[0]));
+    if (out.index != kNoPosition &&
+        (out.match == LookupOutcome::Match::kExact || out.match == LookupOutcome::Match::kBase))
+      return s.ws->GetEntryTextAt(out.index);
+    return std::u16string();
+  });
   PrintLine(BuildDisplayHtml(s.config.CurrentDict().m_lfOutput, height, entry));
   return kExitOk;
 }

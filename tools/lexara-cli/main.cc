@@ -245,7 +245,14 @@ int Main(int argc, char** argv) {
   s.ws =
       std::make_unique<CWordString>(Env::Default(), s.folder, &s.config, &s.progress, &s.prompts);
   s.ws->SetReadOnly(read_only);
-  if (command->needs_dictionary && !s.OpenDictionary()) return kExitError;
+  if (command->needs_dictionary) {
+    const bool reading =
+        std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end();
+    // The reindex needs no open of its own when the files are whole; else it
+    // opens first, so that lines appended before a stop are recovered.
+    const bool whole = name == "reindex" && s.ws->OpenForReading();
+    if (!whole && !(reading ? s.OpenForReading() : s.OpenDictionary())) return kExitError;
+  }
   return command->run(s, args);
 }
 
