@@ -106,7 +106,7 @@ bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) 
   if (whole >= 2 && (!Note(f->ReadAt(whole - 2, last, tail, &got)) || got != tail)) return false;
   const bool run_on = last[0] != '\n' || last[1] != 0;
   bytes += Utf16Bytes((run_on ? u"\r\n" : u"") + line + u"\r\n");
-  if (!Note(f->Write(bytes.data(), bytes.size())) || !Note(f->Sync())) {
+  if (!Note(f->Write(bytes.data(), bytes.size())) || (sync_appends_ && !Note(f->Sync()))) {
     f->SetLength(end);  // no half line stays behind
     return false;
   }

@@ -154,6 +154,11 @@ class CWordString {
   // where the line starts. False (nothing written) when the entry file cannot
   // be changed.
   bool AppendEntryLine(const std::u16string& line, uint64_t* offset);
+  // Whether each append is made durable before it returns (the default).
+  // A batch of edits that saves at its end turns this off: the save makes
+  // the whole file durable once; a stop before it leaves the appended lines
+  // to the recovery, as far as the system had written them.
+  void SetSyncAppends(bool sync) { sync_appends_ = sync; }
   bool AppendOffset(uint64_t offset);
   // Replaces the working index in memory.
   bool StoreWorkingIndex(std::vector<uint64_t> offsets);
@@ -292,6 +297,7 @@ class CWordString {
   uint64_t first_unordered_ = kNoPosition;
   bool save_replaced_file_ = false;  // set by SaveWordBase
   bool read_only_ = false;
+  bool sync_appends_ = true;
   Status last_error_;
   std::vector<uint64_t> index_;
   bool index_ready_ = false;
