@@ -12,8 +12,11 @@ namespace {
 // Blocks in which files are read and streams inflated.
 constexpr size_t kBlock = 1 << 16;
 // Inflated dictzip chunks kept for the next reads: articles are read in
-// key order, which is near the order of the data but not the same.
+// key order, which is near the order of the data but not the same. The
+// cache starts with kCachedChunks and grows, when chunks are needed again
+// after they were dropped, to at most kChunkCacheBytes.
 constexpr size_t kCachedChunks = 32;
+constexpr size_t kChunkCacheBytes = size_t{64} << 20;
 
 // offset + length, or the largest number when that does not fit.
 uint64_t EndOf(uint64_t offset, uint64_t length) {
@@ -151,7 +154,15 @@ class PlainData final : public ArticleData {
 // A dictzip file: a gzip file whose deflate stream is flushed every CHLEN
 // uncompressed bytes, with the compressed size of every chunk in an "RA"
 // field of the gzip header. A chunk is inflated on its own when a read
-// needs it; the last few are kept.
+// needs it, into a slot of the chunk cache.
+//
+// The cache starts with kCachedChunks slots, which is all that a source
+// read near the order of its data needs. Articles are read in key order,
+// though, and some sources (GCIDE is one) keep their articles in an order
+// far from it: there a chunk that was dropped is needed again and again.
+// Each time a chunk has to be inflated a second time, the cache doubles,
+// up to kChunkCacheBytes; so it grows only where it saves work, and never
+// past a fixed size whatever the file.
 class DictzipData final : public ArticleData {
  public:
   DictzipData(std::string path, std::unique_ptr<File> file, uint32_t chunk_length,
@@ -160,8 +171,16 @@ class DictzipData final : public ArticleData {
         file_(std::move(file)),
         chunk_length_(chunk_length),
         starts_(std::move(starts)),
-        sizes_(std::move(sizes)) {
+        sizes_(std::move(sizes)),
+        slot_of_(sizes_.size(), kNoSlot),
+        inflated_(sizes_.size(), false) {
     size_ = total;
+    // One byte of room more than a chunk may give, so that a chunk that
+    // gives too much is seen.
+    stride_ = size_t{chunk_length_} + 1;
+    max_slots_ = std::min<size_t>(std::max<size_t>(kChunkCacheBytes / stride_, kCachedChunks),
+                                  sizes_.size());
+    slots_ = std::min(kCachedChunks, max_slots_);
     std::memset(&z_, 0, sizeof z_);
     ready_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
   }
@@ -172,52 +191,80 @@ class DictzipData final : public ArticleData {
   bool Read(uint64_t offset, uint64_t length, std::string* out, SourceError* error) override {
     out->clear();
     if (length == 0) return true;
-    for (uint64_t k = offset / chunk_length_; k <= (offset + length - 1) / chunk_length_; ++k) {
-      const std::string* chunk = Chunk(k, error);
-      if (!chunk) return false;
+    const uint64_t first = offset / chunk_length_, last = (offset + length - 1) / chunk_length_;
+    if (first == last) {  // the usual case: one piece of one chunk
+      const std::string_view chunk = Chunk(first, error);
+      if (!chunk.data()) return false;
+      const uint64_t from = offset - first * chunk_length_;
+      out->assign(chunk.substr(from, std::min<uint64_t>(length, chunk.size() - from)));
+      return true;
+    }
+    for (uint64_t k = first; k <= last; ++k) {
+      const std::string_view chunk = Chunk(k, error);
+      if (!chunk.data()) return false;
       const uint64_t chunk_start = k * chunk_length_;
       const uint64_t from = std::max(offset, chunk_start) - chunk_start;
-      const uint64_t to = std::min(offset + length, chunk_start + chunk->size()) - chunk_start;
-      out->append(*chunk, from, to - from);
+      const uint64_t to = std::min(offset + length, chunk_start + chunk.size()) - chunk_start;
+      out->append(chunk.substr(from, to - from));
     }
     return true;
   }
   std::string Where() const override { return " of the uncompressed data"; }
 
  private:
-  struct Cached {
+  static constexpr uint32_t kNoSlot = ~uint32_t{0};
+  struct Slot {
     uint64_t chunk = kNoPlace;
     uint64_t used = 0;
-    std::string bytes;
+    size_t size = 0;  // bytes the chunk gave
   };
 
-  const std::string* Chunk(uint64_t k, SourceError* error) {
+  // The bytes of chunk k, or a view without data (*error set).
+  std::string_view Chunk(uint64_t k, SourceError* error) {
     if (k >= sizes_.size()) {  // the callers keep within Size(); this is a guard
       *error =
           Fault(path_, kNoPlace, "chunk " + std::to_string(k + 1) + " is not in the chunk table");
-      return nullptr;
+      return {};
     }
-    Cached* slot = nullptr;
-    for (Cached& c : cache_) {
-      if (c.chunk == k) {
-        c.used = ++clock_;
-        return &c.bytes;
-      }
+    if (const uint32_t s = slot_of_[k]; s != kNoSlot) {
+      cache_[s].used = ++clock_;
+      return {arena_.get() + s * stride_, cache_[s].size};
     }
-    if (cache_.size() < kCachedChunks) {
-      slot = &cache_.emplace_back();
+    if (inflated_[k] && slots_ < max_slots_) slots_ = std::min(slots_ * 2, max_slots_);
+    if (!arena_ || arena_slots_ < slots_) Grow();
+    size_t s;
+    if (cache_.size() < slots_) {
+      s = cache_.size();
+      cache_.emplace_back();
     } else {
-      slot = &*std::min_element(cache_.begin(), cache_.end(),
-                                [](const Cached& a, const Cached& b) { return a.used < b.used; });
+      s = static_cast<size_t>(
+          std::min_element(cache_.begin(), cache_.end(),
+                           [](const Slot& a, const Slot& b) { return a.used < b.used; }) -
+          cache_.begin());
+      if (cache_[s].chunk != kNoPlace) slot_of_[cache_[s].chunk] = kNoSlot;
     }
-    slot->chunk = kNoPlace;
-    if (!Inflate(k, &slot->bytes, error)) return nullptr;
-    slot->chunk = k;
-    slot->used = ++clock_;
-    return &slot->bytes;
+    Slot& slot = cache_[s];
+    slot.chunk = kNoPlace;
+    char* bytes = arena_.get() + s * stride_;
+    if (!Inflate(k, bytes, &slot.size, error)) return {};
+    slot.chunk = k;
+    slot.used = ++clock_;
+    slot_of_[k] = static_cast<uint32_t>(s);
+    inflated_[k] = true;
+    return {bytes, slot.size};
   }
 
-  bool Inflate(uint64_t k, std::string* chunk, SourceError* error) {
+  // Makes room in the arena for slots_ slots, keeping the chunks held. The
+  // arena is one allocation, so that it goes back to the system whole when
+  // the source is closed (before the entry file is mapped).
+  void Grow() {
+    std::unique_ptr<char[]> bigger(new char[slots_ * stride_]);
+    if (arena_) std::memcpy(bigger.get(), arena_.get(), cache_.size() * stride_);
+    arena_ = std::move(bigger);
+    arena_slots_ = slots_;
+  }
+
+  bool Inflate(uint64_t k, char* chunk, size_t* produced_out, SourceError* error) {
     if (!ready_) {
       *error = Fault(path_, kNoPlace, "zlib cannot be started");
       return false;
@@ -226,16 +273,13 @@ class DictzipData final : public ArticleData {
     if (!ReadFileAt(file_.get(), path_, starts_[k], in_.size(), in_.data(), error)) return false;
     const bool last = k + 1 == sizes_.size();
     const uint64_t expected = last ? size_ - k * chunk_length_ : chunk_length_;
-    // One byte of room more than a chunk may give, so that a chunk that
-    // gives too much is seen.
-    chunk->assign(chunk_length_ + 1, '\0');
     inflateReset(&z_);
     z_.next_in = reinterpret_cast<Bytef*>(in_.data());
     z_.avail_in = static_cast<uInt>(in_.size());
-    z_.next_out = reinterpret_cast<Bytef*>(chunk->data());
-    z_.avail_out = static_cast<uInt>(chunk->size());
+    z_.next_out = reinterpret_cast<Bytef*>(chunk);
+    z_.avail_out = static_cast<uInt>(stride_);
     const int rc = inflate(&z_, Z_SYNC_FLUSH);
-    const uint64_t produced = chunk->size() - z_.avail_out;
+    const uint64_t produced = stride_ - z_.avail_out;
     // The stream may end in the last chunk or in the bytes behind it.
     if ((rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) || z_.avail_in != 0 ||
         produced != expected || (rc == Z_STREAM_END && !last)) {
@@ -245,7 +289,7 @@ class DictzipData final : public ArticleData {
       *error = Fault(path_, starts_[k], what);
       return false;
     }
-    chunk->resize(produced);
+    *produced_out = static_cast<size_t>(produced);
     return true;
   }
 
@@ -257,7 +301,14 @@ class DictzipData final : public ArticleData {
   z_stream z_;
   bool ready_ = false;
   std::string in_;
-  std::vector<Cached> cache_;
+  size_t stride_ = 0;     // bytes of a slot
+  size_t slots_ = 0;      // slots the cache may use now
+  size_t max_slots_ = 0;  // and at most
+  std::unique_ptr<char[]> arena_;
+  size_t arena_slots_ = 0;
+  std::vector<Slot> cache_;        // the slots in use
+  std::vector<uint32_t> slot_of_;  // per chunk: its slot, or kNoSlot
+  std::vector<bool> inflated_;     // per chunk: inflated before
   uint64_t clock_ = 0;
 };
 
