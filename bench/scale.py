@@ -297,7 +297,7 @@ def scale_rows(a, size, table, cli, gen, window, refs, data_root, batch_help):
             for k, w in enumerate(fresh[:10000]):
                 f.write(f"add\t{w}\t{text} {k};\n")
         # The file as an argument when the usage names one, else on standard input.
-        by_file = "FILE" in batch_help.split("\n", 1)[0] or "FILE" in batch_help
+        by_file = "FILE" in batch_help
 
         def check_batch(r, out):
             if r != 0:
