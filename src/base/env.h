@@ -48,6 +48,17 @@ class File {
     (void)data, (void)size;
     return Status::IOError("mapping not supported");
   }
+  // Writes n bytes of source, from offset on, where this file stands. The
+  // file layer may copy them inside the system, without passing them
+  // through the process; by default they are read and written in blocks
+  // through ReadAt and Write.
+  virtual Status CopyFrom(File* source, uint64_t offset, uint64_t n);
+  // The system's handle of the open file, for CopyFrom; -1 when there is
+  // none (a file that another one wraps keeps its own to itself).
+  virtual int NativeHandle() const { return -1; }
+  // A hint: bytes [offset, offset + n) written so far may start on their
+  // way to the disk now, so that a later Sync has less left to wait for.
+  virtual void StartWriteBack(uint64_t offset, uint64_t n) { (void)offset, (void)n; }
 };
 
 // Forwards every call to another File, which it owns; a file layer that
@@ -71,6 +82,7 @@ class FileWrapper : public File {
   Status SetLength(uint64_t length) override { return target_->SetLength(length); }
   Status Sync() override { return target_->Sync(); }
   Status Map(const char** data, uint64_t* size) override { return target_->Map(data, size); }
+  void StartWriteBack(uint64_t offset, uint64_t n) override { target_->StartWriteBack(offset, n); }
 
  private:
   std::unique_ptr<File> target_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -75,6 +76,32 @@ class PosixFile final : public File {
       }
       if (r == 0) break;
       *got += static_cast<size_t>(r);
+    }
+    return Status::OK();
+  }
+
+  int NativeHandle() const override { return fd_; }
+  void StartWriteBack(uint64_t offset, uint64_t n) override {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+
+  Status CopyFrom(File* source, uint64_t offset, uint64_t n) override {
+    const int in = source->NativeHandle();
+    if (in < 0) return File::CopyFrom(source, offset, n);
+    auto from = static_cast<off_t>(offset);
+    while (n > 0) {
+      const ssize_t w = ::copy_file_range(in, &from, fd_, nullptr, static_cast<size_t>(n), 0);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        // Not between these two files (another file system, an old
+        // kernel): the bytes go through the process.
+        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)
+          return File::CopyFrom(source, static_cast<uint64_t>(from), n);
+        return PosixError(path_, errno);
+      }
+      if (w == 0) return Status::IOError(path_ + ": the source ended early");
+      n -= static_cast<uint64_t>(w);
     }
     return Status::OK();
   }
@@ -265,6 +292,22 @@ Status ReadWholeFile(Env* env, const std::string& path, std::string* data) {
     if (!s.ok()) return s;
     if (got == 0) break;
     data->append(buf, got);
+  }
+  return Status::OK();
+}
+
+Status File::CopyFrom(File* source, uint64_t offset, uint64_t n) {
+  constexpr size_t kBlock = 1 << 20;
+  std::string buf(static_cast<size_t>(std::min<uint64_t>(n, kBlock)), '\0');
+  while (n > 0) {
+    size_t got = 0;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(n, kBlock));
+    Status s = source->ReadAt(offset, buf.data(), want, &got);
+    if (!s.ok()) return s;
+    if (got == 0) return Status::IOError("the source ended early");
+    if (!(s = Write(buf.data(), got)).ok()) return s;
+    offset += got;
+    n -= got;
   }
   return Status::OK();
 }

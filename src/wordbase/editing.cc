@@ -15,6 +15,8 @@ namespace {
 
 constexpr size_t kSaveWindow = 1 << 20;
 constexpr size_t kWriteChunk = 1 << 20;
+constexpr size_t kRunChunk = 8 << 20;
+constexpr uint64_t kWriteBackChunk = 16 << 20;
 
 std::string Utf16Bytes(std::u16string_view s) {
   std::string out(s.size() * 2, '\0');
@@ -172,36 +174,77 @@ bool CWordString::SaveWordBase() {
     std::vector<uint64_t> records;
     buf.reserve(kWriteChunk + 4096);
     std::u16string_view line;
-    std::u16string previous;  // the headword of the line before
+    std::u16string_view previous;  // the headword of the line before
+    std::u16string previous_copy;
+    // Lines that follow each other in the entry file and end in one CR LF
+    // are copied as they stand, a run at a time (inside the system, where
+    // the file layer can).
+    // What is written goes on to the disk while the pass goes on, so that
+    // the sync at the end has little left to wait for.
+    uint64_t run = 0, run_bytes = 0, out_bytes = 0, out_started = 0;
+    const auto flush = [&] {
+      if (!buf.empty() && !Note(out->Write(buf.data(), buf.size()))) return false;
+      out_bytes += buf.size();
+      buf.clear();
+      if (run_bytes > 0 && !Note(out->CopyFrom(reader.entries_file(), run, run_bytes)))
+        return false;
+      out_bytes += run_bytes;
+      run_bytes = 0;
+      if (out_bytes - out_started >= kWriteBackChunk) {
+        out->StartWriteBack(out_started, out_bytes - out_started);
+        out_started = out_bytes;
+      }
+      return true;
+    };
     for (bool sorted = false;;) {
       bool in_order = true;
       uint64_t written = 0;
       records.clear();
       records.reserve(offsets->size() + 1);
       buf.clear();
-      previous.clear();
+      run_bytes = out_bytes = out_started = 0;
+      previous = {};
       for (uint64_t i = 0; i < offsets->size(); ++i) {
         const uint64_t offset = (*offsets)[i];
         if (offset >= size || !reader.StartsLine(offset) || !reader.LineViewAt(offset, &line))
           return reader.failed() ? abandon("changed") : mismatch();
         const std::u16string_view head = HeadwordOf(line);
-        if (i > 0 && head < std::u16string_view(previous)) {
+        if (i > 0 && head < previous) {
           in_order = false;
           break;
         }
-        const size_t end = SavedLength(line);
         records.push_back(written);
-        const size_t at = buf.size();
-        buf.resize(at + end * 2 + 4);
-        std::memcpy(buf.data() + at, line.data(), end * 2);
-        std::memcpy(buf.data() + at + end * 2, u"\r\n", 4);
-        written += end * 2 + 4;
-        if (buf.size() >= kWriteChunk) {
-          if (!Note(out->Write(buf.data(), buf.size()))) return abandon("changed");
-          buf.clear();
+        const size_t n = line.size();
+        const bool ended = offset + n * 2 + 2 <= size;  // by a line feed
+        const char* bytes = reinterpret_cast<const char*>(line.data());
+        if (ended && n >= 2 && line[n - 1] == u'\r' && line[n - 2] != u'\r') {
+          if (run_bytes > 0 && run + run_bytes != offset) {
+            if (!flush()) return abandon("changed");
+          }
+          if (run_bytes == 0) {
+            if (!flush()) return abandon("changed");
+            run = offset;
+          }
+          run_bytes += n * 2 + 2;
+          written += n * 2 + 2;
+          if (run_bytes >= kRunChunk && !flush()) return abandon("changed");
+        } else {
+          if (run_bytes > 0 && !flush()) return abandon("changed");
+          const size_t end = SavedLength(line);
+          buf.append(bytes, end * 2);
+          buf.append("\r\0\n\0", 4);
+          written += end * 2 + 4;
+          if (buf.size() >= kWriteChunk && !flush()) return abandon("changed");
         }
         if (i % 100 == 0) progress->StepIt();
-        previous.assign(head);
+        // A line of the mapping stays where it is; one read into the
+        // reader's buffer does not.
+        if (reader.views_stay()) {
+          previous = head;
+        } else {
+          previous_copy.assign(head);
+          previous = previous_copy;
+        }
       }
       if (in_order) {
         records.push_back(written);
@@ -217,11 +260,19 @@ bool CWordString::SaveWordBase() {
     }
     // A line that could not be read would be missing from the new file.
     if (reader.failed()) return abandon("changed");
-    if (!buf.empty() && !Note(out->Write(buf.data(), buf.size()))) return abandon("changed");
-    if (!Note(out->Sync())) return abandon("changed");
+    if (!flush()) return abandon("changed");
+    // The new offset index comes from the same pass; it is written before
+    // the entry file is synced, so that both reach the disk together.
+    if (!WriteScratchIndex(records, false)) return abandon("changed");
+    if (!Note(out->Sync())) {
+      env_->Remove(ScratchIndexPath());
+      return abandon("changed");
+    }
     out.reset();
-    // The new offset index comes from the same pass.
-    if (!WriteScratchIndex(records, true)) return abandon("changed");
+    if (!SyncScratchIndex()) {
+      env_->Remove(ScratchIndexPath());
+      return abandon("changed");
+    }
 
     // Until the new files are in place, the old offset index is what tells
     // the next open which lines were saved and which appended since. It is

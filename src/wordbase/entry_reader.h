@@ -52,6 +52,11 @@ class EntryReader : public LineSource {
   // The same as a view: into the mapping of the entry file when there is
   // one, else into the reader's own buffer. Valid until the next call.
   bool LineViewAt(uint64_t offset, std::u16string_view* line);
+  // Views of LineViewAt stay valid for the life of the reader (the entry
+  // file is mapped).
+  bool views_stay() const { return entries_mapped_; }
+  // The entry file, once OpenEntries() succeeded.
+  File* entries_file() const { return entries_; }
   // The line of entry index (opening the entry file when needed); empty
   // when it cannot be read.
   bool LineOf(uint64_t index, std::u16string* line);

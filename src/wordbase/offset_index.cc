@@ -47,16 +47,14 @@ size_t ScanLine(const char* p, size_t n, size_t* at_sign) {
   *at_sign = std::string::npos;
   size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), at = _mm_set1_epi8('@'), zero = _mm_setzero_si128();
-  for (; i + 17 <= n; i += 16) {
+  // Sixteen bytes, eight code units, at a time: p and every line start are
+  // even, so the lanes of a 16-bit compare are the code units.
+  const __m128i lf = _mm_set1_epi16('\n'), at = _mm_set1_epi16('@');
+  for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // Bit b: byte b + 1 is 0, so that byte b starts the code unit b, 0.
-    const unsigned high_zero = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1)), zero)));
-    const unsigned even = 0x5555u & high_zero;
-    const unsigned lfs = even & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lf)));
     if (*at_sign == std::string::npos) {
-      unsigned ats = even & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, at)));
+      unsigned ats = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, at)));
       if (lfs) ats &= (lfs & (~lfs + 1)) - 1;  // only before the line feed
       if (ats) *at_sign = i + static_cast<size_t>(std::countr_zero(ats));
     }
@@ -354,12 +352,11 @@ bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
   return ScanEntryLines(dic.get(), progress_, records, &first_unordered_).ok();
 }
 
-bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable,
-                                    size_t count) {
+bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable) {
   std::unique_ptr<File> f;
   if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
   const char* p = reinterpret_cast<const char*>(records.data());
-  size_t left = std::min(count, records.size()) * 8;
+  size_t left = records.size() * 8;
   bool ok = true;
   while (ok && left > 0) {
     const size_t n = std::min(left, kWriteBlock);
@@ -371,6 +368,11 @@ bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool d
   f.reset();
   if (!ok) env_->Remove(ScratchIndexPath());
   return ok;
+}
+
+bool CWordString::SyncScratchIndex() {
+  std::unique_ptr<File> f;
+  return Note(env_->Open(ScratchIndexPath(), OpenMode::kReadWrite, &f)) && Note(f->Sync());
 }
 
 bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable) {

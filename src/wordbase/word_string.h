@@ -266,9 +266,10 @@ class CWordString {
   // renamed into place, so no partial index is ever there.
   bool WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable);
   // Writes records to the scratch index; false (and no scratch index) when
-  // that fails. count: how many of them (all by default).
-  bool WriteScratchIndex(const std::vector<uint64_t>& records, bool durable,
-                         size_t count = ~size_t{0});
+  // that fails.
+  bool WriteScratchIndex(const std::vector<uint64_t>& records, bool durable);
+  // Makes the scratch index durable.
+  bool SyncScratchIndex();
   // Whether records can serve as the offset index of the entry file as it
   // is: strictly increasing, each inside the file at the start of a line,
   // and ending where indexing stops. Sets first_unordered_.

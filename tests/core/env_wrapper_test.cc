@@ -11,6 +11,7 @@
 
 #include "base/env.h"
 #include "fault_env.h"
+#include "test_util.h"
 
 namespace lexara {
 namespace {
@@ -176,6 +177,42 @@ TEST(FileWrapperTest, EveryCallReachesTheWrappedFile) {
   ExpectEveryFileCallReaches(*f, "FaultEnv's file");
   // A mapping reads the file and counts as a read.
   EXPECT_EQ(fault.count(test::Call::kRead), 3);
+}
+
+TEST(FileCopyTest, TheSameBytesInsideTheSystemOrThroughTheProcess) {
+  test::ScratchDir dir;
+  std::string data(3 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 4096);
+  test::WriteFile(dir.File("src"), data);
+  Env* env = Env::Default();
+  // Plain files copy inside the system; a wrapped one on either side makes
+  // the bytes go through Read and Write, so a file layer that fails writes
+  // sees the copy's writes too.
+  for (int wrap = 0; wrap < 3; ++wrap) {
+    SCOPED_TRACE(wrap);
+    std::unique_ptr<File> in, out;
+    ASSERT_TRUE(env->Open(dir.File("src"), OpenMode::kRead, &in).ok());
+    ASSERT_TRUE(env->Open(dir.File("dst"), OpenMode::kCreateTruncate, &out).ok());
+    if (wrap == 1) in = std::make_unique<PlainFileWrapper>(std::move(in));
+    if (wrap == 2) out = std::make_unique<PlainFileWrapper>(std::move(out));
+    ASSERT_TRUE(out->Write("head", 4).ok());
+    ASSERT_TRUE(out->CopyFrom(in.get(), 1000, (2 << 20) + 5).ok());
+    ASSERT_TRUE(out->CopyFrom(in.get(), 10, 20).ok());
+    // Beyond the end of the source: an error, not a short file taken for
+    // a whole one.
+    EXPECT_FALSE(out->CopyFrom(in.get(), data.size() - 8, 16).ok());
+    out.reset();
+    const std::string got = test::ReadFile(dir.File("dst"));
+    ASSERT_GE(got.size(), 4 + (2u << 20) + 5 + 20);
+    EXPECT_EQ(got.substr(0, 4 + (2 << 20) + 5 + 20),
+              "head" + data.substr(1000, (2 << 20) + 5) + data.substr(10, 20));
+  }
+  test::FaultEnv fault(env);
+  std::unique_ptr<File> in, out;
+  ASSERT_TRUE(env->Open(dir.File("src"), OpenMode::kRead, &in).ok());
+  ASSERT_TRUE(fault.Open(dir.File("dst"), OpenMode::kCreateTruncate, &out).ok());
+  fault.FailFrom(test::Call::kWrite, 1);
+  EXPECT_FALSE(out->CopyFrom(in.get(), 0, 100).ok());
 }
 
 TEST(EnvWrapperTest, EveryCallReachesTheWrappedEnv) {
