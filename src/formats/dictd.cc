@@ -41,11 +41,17 @@ class DictdSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& index_path, SourceError* error, ProgressSink* progress);
   bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
-    std::string bytes;
-    if (!ReadRange(body, &bytes, error)) return false;
-    *html = PlainTextToHtml(DecodeSourceText(bytes));
+    if (!ReadRange(body, &bytes_, error)) return false;
+    DecodeSourceTextInto(bytes_, &text_);
+    html->clear();
+    AppendPlainTextAsHtml(text_, html);
     return true;
   }
+
+ private:
+  // Of the body being read; kept so that their storage serves the next one.
+  std::string bytes_;
+  std::u16string text_;
 };
 
 bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* error,

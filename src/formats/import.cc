@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 #include "base/text.h"
@@ -20,22 +21,45 @@ using source_data::ProgressPhase;
 // Blocks in which the entry file and the exports are written.
 constexpr size_t kWriteBlock = 1 << 20;
 
-// --- text ----------------------------------------------------------------
+// --- writing -------------------------------------------------------------
 
-std::u16string Lead(std::u16string_view headword, std::u16string_view html) {
-  std::u16string text = u"<b>" + EscapeText(DisplayHeadword(headword)) + u"</b>";
+// The bold lead of an article and its markup, appended to *line:
+// <b>headword</b>, then a space and the article when it has one. shown is
+// scratch storage.
+void AppendArticle(std::u16string_view headword, std::u16string_view html, std::u16string* line,
+                   std::u16string* shown) {
+  shown->assign(headword);
+  for (char16_t& c : *shown)
+    if (c < 0x20 || c == 0x7F) c = u' ';  // as DisplayHeadword shows it
+  std::u16string_view trimmed(*shown);
+  while (!trimmed.empty() && IsSpace(trimmed.front())) trimmed.remove_prefix(1);
+  while (!trimmed.empty() && IsSpace(trimmed.back())) trimmed.remove_suffix(1);
+  *line += u"<b>";
+  AppendEscaped(trimmed, line);
+  *line += u"</b>";
   if (!html.empty()) {
-    text += u' ';
-    text += html;
+    *line += u' ';
+    *line += html;
   }
-  return text;
 }
 
-// --- writing -------------------------------------------------------------
+// Writes units as UTF-16LE.
+Status WriteUnits(File* f, const std::u16string& units, std::string* bytes) {
+  if constexpr (std::endian::native == std::endian::little)
+    return f->Write(units.data(), units.size() * sizeof(char16_t));
+  bytes->resize(units.size() * 2);
+  char* p = bytes->data();
+  for (char16_t c : units) {
+    *p++ = static_cast<char>(c & 0xFF);
+    *p++ = static_cast<char>(c >> 8);
+  }
+  return f->Write(bytes->data(), bytes->size());
+}
 
 // Writes the planned entries as key@text CR LF lines of UTF-16LE, as a save
 // does, reading the articles of each entry as it is written, and makes the
-// file durable.
+// file durable. The lines are gathered in code units and written whenever
+// they reach kWriteBlock bytes.
 Status WriteEntryLines(Env* env, const std::string& path, Source* source, const EntryPlan& plan,
                        ProgressSink* progress) {
   ProgressPhase phase(progress, u"Writing", plan.entries);
@@ -45,22 +69,17 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
     return Status::FromSystem(st.code(), "cannot write " + path + ": " + st.message(), st.reason());
   };
   if (!st.ok()) return write_fault();
-  std::string out;
-  out.reserve(kWriteBlock + 4096);
-  const auto put = [&](std::u16string_view s) {
-    for (char16_t c : s) {
-      out.push_back(static_cast<char>(c & 0xFF));
-      out.push_back(static_cast<char>(c >> 8));
-    }
-  };
+  std::u16string lines, html, shown;
+  lines.reserve(kWriteBlock / sizeof(char16_t) + 4096);
+  std::string bytes;  // for a machine that is not little-endian
   const std::vector<SourceArticle>& articles = source->articles();
-  std::u16string text, html;
   std::vector<uint64_t> bodies;  // of the entry being built
   uint64_t done = 0;
   for (size_t first = 0; first < plan.items.size();) {
     const std::u16string& key = plan.items[first].key;
+    lines += key;
+    lines += u'@';
     size_t end = first;
-    text.clear();
     bodies.clear();
     for (; end < plan.items.size() && plan.items[end].key == key; ++end) {
       const SourceArticle& a = articles[plan.items[end].article];
@@ -68,23 +87,20 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
         continue;  // its text is in the entry already
       SourceError fault;
       if (!source->ReadBody(a.body, &html, &fault)) return fault.ToStatus();
-      if (!bodies.empty()) text += u"<hr>";
-      text += Lead(a.headword, html);
+      if (!bodies.empty()) lines += u"<hr>";
+      AppendArticle(a.headword, html, &lines, &shown);
       bodies.push_back(a.body);
     }
-    put(key);
-    put(u"@");
-    put(text);
-    put(u"\r\n");
-    if (out.size() >= kWriteBlock) {
-      if (st = f->Write(out.data(), out.size()); !st.ok()) return write_fault();
-      out.clear();
+    lines += u"\r\n";
+    if (lines.size() * sizeof(char16_t) >= kWriteBlock) {
+      if (st = WriteUnits(f.get(), lines, &bytes); !st.ok()) return write_fault();
+      lines.clear();
     }
     phase.At(++done);
     first = end;
   }
-  if (!out.empty())
-    if (st = f->Write(out.data(), out.size()); !st.ok()) return write_fault();
+  if (!lines.empty())
+    if (st = WriteUnits(f.get(), lines, &bytes); !st.ok()) return write_fault();
   if (st = f->Sync(); !st.ok()) return write_fault();
   return Status::OK();
 }

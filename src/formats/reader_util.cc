@@ -1,5 +1,7 @@
 #include "formats/reader_util.h"
 
+#include <cstring>
+
 #include "base/text.h"
 
 namespace lexara::source_data {
@@ -45,10 +47,72 @@ size_t FirstBadUtf8(std::string_view s) {
 // Text of a source that declares no encoding of its own: UTF-8, or Latin-1
 // when it is not well-formed UTF-8 (older dictd databases are 8-bit).
 std::u16string DecodeSourceText(std::string_view bytes) {
-  if (FirstBadUtf8(bytes) == std::string_view::npos) return Utf8ToUtf16(bytes);
-  std::u16string out(bytes.size(), u'\0');
-  for (size_t i = 0; i < bytes.size(); ++i) out[i] = static_cast<unsigned char>(bytes[i]);
+  std::u16string out;
+  DecodeSourceTextInto(bytes, &out);
   return out;
+}
+
+void DecodeSourceTextInto(std::string_view bytes, std::u16string* out) {
+  if (Utf8Into(bytes, out)) return;
+  out->resize(bytes.size());
+  char16_t* p = out->data();
+  for (char c : bytes) *p++ = static_cast<unsigned char>(c);
+}
+
+// The sequences decoded as Utf8ToUtf16 decodes them; runs of ASCII eight
+// bytes at a time.
+bool Utf8Into(std::string_view s, std::u16string* out) {
+  const size_t n = s.size();
+  out->resize(n);  // a byte gives at most one unit; four give two
+  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+  char16_t* const begin = out->data();
+  char16_t* p = begin;
+  bool well_formed = true;
+  const auto cont = [&](size_t k) { return k < n && (in[k] & 0xC0) == 0x80; };
+  for (size_t i = 0; i < n;) {
+    if (i + 8 <= n) {
+      uint64_t eight;
+      std::memcpy(&eight, in + i, 8);
+      if ((eight & 0x8080808080808080u) == 0) {
+        for (int k = 0; k < 8; ++k) *p++ = in[i + k];
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char b = in[i];
+    char32_t cp;
+    size_t len;
+    if (b < 0x80) {
+      cp = b;
+      len = 1;
+    } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
+      cp = ((b & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu);
+      len = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
+      cp = ((b & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
+      len = 3;
+      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD, well_formed = false;
+    } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+      cp = ((b & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) |
+           (in[i + 3] & 0x3Fu);
+      len = 4;
+      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD, well_formed = false;
+    } else {
+      cp = 0xFFFD;
+      len = 1;
+      well_formed = false;
+    }
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      *p++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *p++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      *p++ = static_cast<char16_t>(cp);
+    }
+  }
+  out->resize(static_cast<size_t>(p - begin));
+  return well_formed;
 }
 
 uint32_t BigEndian32(const unsigned char* p) {

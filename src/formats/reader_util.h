@@ -36,6 +36,14 @@ size_t FirstBadUtf8(std::string_view s);
 // Text of a source that declares no encoding of its own: UTF-8, or Latin-1
 // when it is not well-formed UTF-8 (older dictd databases are 8-bit).
 std::u16string DecodeSourceText(std::string_view bytes);
+// The same into *out (replaced), which keeps its storage from one call to
+// the next.
+void DecodeSourceTextInto(std::string_view bytes, std::u16string* out);
+
+// s as UTF-16 in *out (replaced), as Utf8ToUtf16 gives it: each malformed
+// sequence as U+FFFD. Whether s was well-formed UTF-8 (FirstBadUtf8 finds
+// nothing).
+bool Utf8Into(std::string_view s, std::u16string* out);
 
 // The 32-bit number at p, most significant byte first.
 uint32_t BigEndian32(const unsigned char* p);

@@ -86,4 +86,11 @@ std::u16string HtmlToLine(std::u16string_view html);
 // & < > " as character references.
 std::u16string EscapeText(std::u16string_view text);
 
+// The same three, appended to *out: what the import runs per article, with
+// no string made on the way (out keeps its storage from one call to the
+// next). text must not be a view into *out.
+void AppendPlainTextAsHtml(std::u16string_view text, std::u16string* out);
+void AppendHtmlAsLine(std::u16string_view html, std::u16string* out);
+void AppendEscaped(std::u16string_view text, std::u16string* out);
+
 }  // namespace lexara

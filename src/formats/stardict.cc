@@ -15,14 +15,19 @@ using Got = StreamReader::Got;
 
 namespace {
 
-// Entry markup of one StarDict field of type t.
-void AppendField(char type, std::string_view field, std::u16string* html) {
+// Entry markup of one StarDict field of type t, after a <br> when *html
+// holds a field before it; text is scratch storage.
+void AppendField(char type, std::string_view field, std::u16string* html, std::u16string* text) {
   if (std::isupper(static_cast<unsigned char>(type))) return;  // sound, picture: no text
-  std::u16string text = DecodeSourceText(field);
-  std::u16string part = (type == 'h' || type == 'g') ? HtmlToLine(text) : PlainTextToHtml(text);
-  if (part.empty()) return;
-  if (!html->empty()) *html += u"<br>";
-  *html += part;
+  DecodeSourceTextInto(field, text);
+  const size_t before = html->size();
+  if (before != 0) *html += u"<br>";
+  const size_t at = html->size();
+  if (type == 'h' || type == 'g')
+    AppendHtmlAsLine(*text, html);
+  else
+    AppendPlainTextAsHtml(*text, html);
+  if (html->size() == at) html->resize(before);  // an empty field adds nothing
 }
 
 // The fields of one article: with a sametypesequence, the types are given
@@ -30,7 +35,7 @@ void AppendField(char type, std::string_view field, std::u16string* html) {
 // field starts with its type.
 bool DecodeArticle(std::string_view data, std::string_view types, const std::string& file,
                    uint64_t offset, const std::string& where, std::u16string* html,
-                   SourceError* error) {
+                   std::u16string* text, SourceError* error) {
   size_t pos = 0;
   const auto fail = [&](const std::string& what) {
     *error = Fault(file, offset + pos, where + what);
@@ -70,7 +75,7 @@ bool DecodeArticle(std::string_view data, std::string_view types, const std::str
   if (!types.empty()) {
     for (size_t k = 0; k < types.size(); ++k) {
       if (!field(types[k], k + 1 == types.size(), &f)) return false;
-      AppendField(types[k], f, html);
+      AppendField(types[k], f, html, text);
     }
     return true;
   }
@@ -78,7 +83,7 @@ bool DecodeArticle(std::string_view data, std::string_view types, const std::str
     const char type = data[pos++];
     if (!std::isalpha(static_cast<unsigned char>(type))) return fail("a field has no type");
     if (!field(type, false, &f)) return false;
-    AppendField(type, f, html);
+    AppendField(type, f, html, text);
   }
   return true;
 }
@@ -88,11 +93,11 @@ class StarDictSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& ifo_path, SourceError* error, ProgressSink* progress);
   bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
-    std::string bytes;
-    if (!ReadRange(body, &bytes, error)) return false;
+    if (!ReadRange(body, &bytes_, error)) return false;
     html->clear();
     const std::string where = "the article of word " + std::to_string(body + 1) + ": ";
-    if (!DecodeArticle(bytes, types_, dict_path_, ranges_[body].offset, where, html, error)) {
+    if (!DecodeArticle(bytes_, types_, dict_path_, ranges_[body].offset, where, html, &text_,
+                       error)) {
       if (!data_->Where().empty()) error->what += " (in the uncompressed data)";
       return false;
     }
@@ -107,6 +112,9 @@ class StarDictSource final : public RangedSource {
                const std::map<std::string, std::string>& keys, SourceError* error);
 
   std::string dict_path_, types_;
+  // Of the body being read; kept so that their storage serves the next one.
+  std::string bytes_;
+  std::u16string text_;
 };
 
 bool StarDictSource::Open(Env* env, const std::string& ifo_path, SourceError* error,

@@ -20,11 +20,17 @@ class TabSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& path, SourceError* error, ProgressSink* progress);
   bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
-    std::string bytes;
-    if (!ReadRange(body, &bytes, error)) return false;
-    *html = HtmlToLine(Utf8ToUtf16(bytes));
+    if (!ReadRange(body, &bytes_, error)) return false;
+    Utf8Into(bytes_, &text_);  // checked when the file was opened; U+FFFD if it changed since
+    html->clear();
+    AppendHtmlAsLine(text_, html);
     return true;
   }
+
+ private:
+  // Of the body being read; kept so that their storage serves the next one.
+  std::string bytes_;
+  std::u16string text_;
 };
 
 bool TabSource::Open(Env* env, const std::string& path, SourceError* error,
