@@ -141,8 +141,29 @@ bool EntryReader::LineOf(uint64_t index, std::u16string* line) {
     ws_.index_mismatch_ = true;
     return false;
   }
-  const bool read = LineAtOffset(records[0], line);
-  CheckRecord(index, records[0], records[1], *line, read);
+  const uint64_t offset = records[0];
+  // The two bytes before the line come with it, for the check that a line
+  // feed ends the line before; a line longer than the probe is read again.
+  if (index > 0 && offset >= 2 && offset % 2 == 0) {
+    buf_.resize(kLineProbe + 2);
+    size_t read_bytes = 0;
+    if (!entries_->ReadAt(offset - 2, buf_.data(), buf_.size(), &read_bytes).ok()) {
+      failed_ = true;
+      ws_.index_mismatch_ = true;
+      return false;
+    }
+    const size_t lf =
+        read_bytes >= 2 ? FindLineFeed(buf_.data() + 2, 0, read_bytes - 2) : std::string::npos;
+    if (lf != std::string::npos) {
+      line->assign(reinterpret_cast<const char16_t*>(buf_.data() + 2), lf / 2);
+      const bool starts = read_bytes >= 2 && buf_[0] == '\n' && buf_[1] == 0;
+      const uint64_t end = offset + lf;
+      if (!starts || records[1] != end + 2) ws_.index_mismatch_ = true;
+      return true;
+    }
+  }
+  const bool read = LineAtOffset(offset, line);
+  CheckRecord(index, offset, records[1], *line, read);
   return read;
 }
 
