@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -297,6 +299,182 @@ TEST(CliEditing, ReadingNeverRewritesAFile) {
       test::ReadFile(dir.File("EngRus.DIC")),
       test::Utf16Lines({u"plain line", u"other plain", u"a@a", u"m@middle", u"z@z"}, u"\r\n"));
   EXPECT_EQ(RunCli(dir, {"count"}).err, "");
+}
+
+}  // namespace
+}  // namespace lexara
+
+namespace lexara {
+namespace {
+
+// `batch`: the lines of standard input as add, edit and delete commands,
+// saved once at the end.
+class CliBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RunCli(dir_, {"config"}).status, 0);
+    ASSERT_EQ(RunCli(dir_, {"new", "Fr"}).status, 0);
+    ASSERT_EQ(Fr({"reindex"}).status, 0);  // its offset index, which `clean` needs
+  }
+  CliResult Fr(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), {"--dict", "Fr"});
+    return RunCli(dir_, args, input);
+  }
+  std::string Dic() const { return test::ReadFile(dir_.File("Fr.DIC")); }
+  ScratchDir dir_;
+};
+
+TEST_F(CliBatchTest, RunsTheLinesInOrderAndSavesThem) {
+  // CR LF ends, empty lines, a byte-order mark, UTF-8 text and a TAB-free
+  // entry with the characters the single commands take.
+  CliResult r = Fr({"batch"},
+                   "\xEF\xBB\xBF"
+                   "add\tBig Cat\t<b>gros</b> chat\r\n"
+                   "\r\n"
+                   "add\tdog\tchien @ niche\n"
+                   "\n"
+                   "add\t\xc3\xa9t\xc3\xa9\t\xc3\xa9t\xc3\xa9 = summer\n"
+                   "edit\t1\tchat\tcat\n"
+                   "delete\t2\n"
+                   "add\tant\tfourmi\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  // One line per line run: the index of the stored entry as the lines
+  // before have left the dictionary; a delete prints an empty line.
+  EXPECT_EQ(r.out, "1\n2\n4\n1\n\n1\n");
+  EXPECT_EQ(Dic(), test::Utf16Lines({u"a@a", u"ant@fourmi", u"chat@cat", u"z@z",
+                                     u"\u00e9t\u00e9@\u00e9t\u00e9 = summer"},
+                                    u"\r\n"));
+  // Saved, with its indexes: the dictionary opens in place.
+  EXPECT_EQ(Fr({"list"}).out, "0\ta\n1\tant\n2\tchat\n3\tz\n4\t\u00e9t\u00e9\n");
+  EXPECT_EQ(test::ReadOffsets(dir_.File("Fr.DAT")).size(), 6u);
+
+  // Nothing to run: nothing is written, and nothing printed.
+  const std::string before = Dic();
+  r = Fr({"batch"}, "\n\r\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Dic(), before);
+  // Arguments are not lines.
+  r = Fr({"batch", "add"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "lexara-cli: batch takes no arguments; its lines come on standard input\n");
+}
+
+// A line that is refused or wrong is reported with its number, changes
+// nothing, and the lines after it still run and are saved.
+TEST_F(CliBatchTest, BadLinesAreReportedAndSkipped) {
+  struct Case {
+    const char* line;  // line 2 of the batch, the dictionary holding 'a' and 'z'
+    int status;
+    const char* err;
+  } cases[] = {
+      {"frob\tx", 2, "lexara-cli: line 2: unknown command frob\n"},
+      {"ADD\tx\ty", 2, "lexara-cli: line 2: unknown command ADD\n"},
+      {"add\tx", 2, "lexara-cli: line 2: add takes HEADWORD ENTRY\n"},
+      {"add\tx\ty\t", 2, "lexara-cli: line 2: add takes HEADWORD ENTRY\n"},
+      {"add", 2, "lexara-cli: line 2: add takes HEADWORD ENTRY\n"},
+      {"edit\t0\tx", 2, "lexara-cli: line 2: edit takes INDEX HEADWORD ENTRY\n"},
+      {"delete", 2, "lexara-cli: line 2: delete takes INDEX\n"},
+      {"delete\t0\t1", 2, "lexara-cli: line 2: delete takes INDEX\n"},
+      {"edit\t2\tx\ty", 2, "lexara-cli: line 2: no entry 2\n"},
+      {"edit\t-1\tx\ty", 2, "lexara-cli: line 2: no entry -1\n"},
+      {"edit\tone\tx\ty", 2, "lexara-cli: line 2: no entry one\n"},
+      {"edit\t\tx\ty", 2, "lexara-cli: line 2: no entry \n"},
+      {"add\tZ\tzed", 1,
+       "lexara-cli: line 2: \"z\"\nlexara-cli: line 2: This word already exist!\n"},
+      {"edit\t0\tz\tzed", 1,
+       "lexara-cli: line 2: \"z\"\nlexara-cli: line 2: This word already exist!\n"},
+      {"add\t12 3\tx", 1, "lexara-cli: line 2: the headword has no letters\n"},
+      {"add\t\tx", 1, "lexara-cli: line 2: the headword has no letters\n"},
+      {"delete\t0", 1, "lexara-cli: line 2: a dictionary of two entries or fewer keeps them\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(Fr({"clean"}).status, 0);
+    CliResult r = Fr({"batch"}, std::string("\n") + c.line + "\nadd\tcat\tchat\n");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "\n1\n");
+    EXPECT_EQ(Dic(), test::Utf16Lines({u"a@a", u"cat@chat", u"z@z"}, u"\r\n"));
+  }
+  // The worst line gives the status, whatever their order.
+  for (const char* input : {"add\tz\tx\nedit\t9\tx\ty\n", "edit\t9\tx\ty\nadd\tz\tx\n"}) {
+    ASSERT_EQ(Fr({"clean"}).status, 0);
+    EXPECT_EQ(Fr({"batch"}, input).status, 2) << input;
+  }
+}
+
+// A batch does what the same commands one by one do: the same output, the
+// same messages (behind the line numbers) and the same files.
+TEST_F(CliBatchTest, SameAsTheSingleCommands) {
+  ScratchDir single;
+  ASSERT_EQ(RunCli(single, {"config"}).status, 0);
+  ASSERT_EQ(RunCli(single, {"new", "Fr"}).status, 0);
+  // Short headwords of few letters, so that adds and renames meet taken
+  // keys; indexes now and then past the end.
+  uint64_t seed = 12345;
+  auto next = [&](uint64_t n) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return (seed >> 33) % n;
+  };
+  auto word = [&] {
+    std::string w;
+    for (uint64_t k = 0, n = 1 + next(3); k < n; ++k) w += "abcE"[next(4)];
+    return w;
+  };
+  std::string input, out, err;
+  int worst = 0, refused = 0;
+  uint64_t entries = 2;
+  for (int k = 0; k < 40; ++k) {
+    const std::string index = std::to_string(next(entries + 1));
+    std::vector<std::string> args;
+    switch (next(4)) {
+      case 0:
+      case 1:
+        args = {"add", word(), "text " + std::to_string(k)};
+        break;
+      case 2:
+        args = {"edit", index, word(), "edited " + std::to_string(k)};
+        break;
+      default:
+        args = {"delete", index};
+    }
+    input += args[0];
+    for (size_t f = 1; f < args.size(); ++f) input += "\t" + args[f];
+    input += "\n";
+    args.insert(args.begin(), {"--dict", "Fr"});
+    CliResult r = RunCli(single, args);
+    if (r.status == 0) entries += args[2] == "add" ? 1 : args[2] == "delete" ? -1 : 0;
+    worst = std::max(worst, r.status);
+    refused += r.status != 0;
+    out += r.out.empty() ? "\n" : r.out;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("lexara-cli: ", 0) == 0) line.erase(0, 12);
+      err += "lexara-cli: line " + std::to_string(k + 1) + ": " + line + "\n";
+    }
+  }
+  ASSERT_GT(refused, 3);  // the sequence meets refusals and errors
+  ASSERT_LT(refused, 30);
+  CliResult r = Fr({"batch"}, input);
+  EXPECT_EQ(r.status, worst);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+  EXPECT_EQ(Dic(), test::ReadFile(single.File("Fr.DIC")));
+  EXPECT_EQ(test::ReadFile(dir_.File("Fr.DAT")), test::ReadFile(single.File("Fr.DAT")));
+}
+
+TEST_F(CliBatchTest, AFailedSaveExitsWithItsMessage) {
+  // A folder in the place of the file the save writes.
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.File("TEMP.DIC")));
+  CliResult r = Fr({"batch"}, "add\tcat\tchat\nadd\tz\tagain\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "1\n\n");
+  EXPECT_EQ(r.err,
+            "lexara-cli: line 2: \"z\"\nlexara-cli: line 2: This word already exist!\n"
+            "Access  is Denied!\nFile Fr.DIC cannot be changed\nIs a directory\n"
+            "lexara-cli: the dictionary could not be saved\n");
 }
 
 }  // namespace

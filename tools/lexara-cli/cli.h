@@ -90,6 +90,8 @@ int RunConfig(Session& s, const Args& a);
 int RunAdd(Session& s, const Args& a);
 int RunEdit(Session& s, const Args& a);
 int RunDelete(Session& s, const Args& a);
+// add, edit and delete lines from standard input, saved once at the end.
+int RunBatch(Session& s, const Args& a);
 int RunUpdate(Session& s, const Args& a);
 int RunNew(Session& s, const Args& a);
 int RunClean(Session& s, const Args& a);

@@ -1,7 +1,13 @@
 // The commands that change dictionaries. Each saves what it changed before
-// it returns; `new` and `drop` write "Lexara.cfg".
+// it returns (a batch once, after its last line); `new` and `drop` write
+// "Lexara.cfg".
+#include <stdio.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "cli.h"
@@ -25,27 +31,139 @@ bool EntryIndex(Session& s, const std::string& arg, uint64_t* index) {
   return ParseU64(arg, index) && *index < s.ws->GetWordCount();
 }
 
-int Store(Session& s, bool edit, const std::string& headword, const std::string& entry) {
+// What one edit did to the open word base, which it leaves unsaved.
+struct Edited {
+  int status = kExitOk;
+  // A refusal or an error to report; empty when there is none or the core
+  // has shown its own message.
+  std::string why;
+  // add and edit: the stored entry, whose index is printed.
+  bool stored = false;
+  std::u16string headword;
   uint64_t saved = 0;
+};
+
+Edited Refused(std::string why, int status = kExitError) {
+  Edited e;
+  e.status = status;
+  e.why = std::move(why);
+  return e;
+}
+
+Edited Store(Session& s, bool edit, const std::string& headword, const std::string& entry) {
+  Edited e;
+  e.headword = Utf8ToUtf16(headword);
   using R = CWordString::StoreResult;
-  switch (s.ws->StoreEntry(edit, Utf8ToUtf16(headword), Utf8ToUtf16(entry), &saved)) {
+  switch (s.ws->StoreEntry(edit, e.headword, Utf8ToUtf16(entry), &e.saved)) {
     case R::kStored:
-      break;
+      e.stored = true;
+      return e;
     case R::kEmptyKey:
-      return Fail("the headword has no letters", kExitRefused);
+      return Refused("the headword has no letters", kExitRefused);
     case R::kExists:
-      return kExitRefused;  // the message has been shown
+      return Refused("", kExitRefused);  // the message has been shown
     case R::kFailed:
-      return kExitError;
+      return Refused("");
   }
-  if (int rc = SaveAndReport(s); rc != kExitOk) return rc;
-  // The index after the save, which drops replaced lines.
+  return Refused("");
+}
+
+Edited Add(Session& s, const std::vector<std::string>& args) {
+  return Store(s, false, args[0], args[1]);
+}
+
+Edited Edit(Session& s, const std::vector<std::string>& args) {
+  if (!EntryIndex(s, args[0], &s.ws->m_nCurrent)) return Refused("no entry " + args[0]);
+  return Store(s, true, args[1], args[2]);
+}
+
+Edited Delete(Session& s, const std::vector<std::string>& args) {
+  if (s.ws->GetWordCount() < 3)
+    return Refused("a dictionary of two entries or fewer keeps them", kExitRefused);
+  if (!EntryIndex(s, args[0], &s.ws->m_nCurrent)) return Refused("no entry " + args[0]);
+  if (!s.ws->DeleteCurrentEntry()) return Refused("the working index could not be changed");
+  return {};
+}
+
+// What the command prints on standard output after the edit: the index of
+// the stored entry, or nothing. The search runs over the working index,
+// which is the order a save writes, so it gives the same index before the
+// save as after it.
+std::string OutputOf(Session& s, const Edited& e) {
+  if (!e.stored) return "";
   std::u16string entry_text;
   bool exact = false;
-  uint64_t index =
-      s.ws->FindWord(s.ws->MapCase(KeepLetters(Utf8ToUtf16(headword))), &entry_text, &exact);
-  PrintLine(std::to_string(exact ? index : saved));
+  uint64_t index = s.ws->FindWord(s.ws->MapCase(KeepLetters(e.headword)), &entry_text, &exact);
+  return std::to_string(exact ? index : e.saved);
+}
+
+// The commands that edit entries, as `lexara-cli COMMAND ARGS...` and as
+// lines of a batch.
+struct EditCommand {
+  const char* name;
+  size_t arity;
+  const char* usage;  // the message for another number of arguments
+  Edited (*apply)(Session&, const std::vector<std::string>&);
+};
+
+constexpr EditCommand kAdd = {"add", 2, "add takes HEADWORD ENTRY", Add};
+constexpr EditCommand kEdit = {"edit", 3, "edit takes INDEX HEADWORD ENTRY", Edit};
+constexpr EditCommand kDelete = {"delete", 1, "delete takes INDEX", Delete};
+constexpr const EditCommand* kEditCommands[] = {&kAdd, &kEdit, &kDelete};
+
+// One edit as a command of its own: the edit, the save, then the output.
+int RunEditCommand(Session& s, const Args& a, const EditCommand& c) {
+  if (a.positional.size() != c.arity) return Fail(c.usage);
+  const Edited e = c.apply(s, a.positional);
+  if (e.status != kExitOk) return e.why.empty() ? e.status : Fail(e.why, e.status);
+  if (int rc = SaveAndReport(s); rc != kExitOk) return rc;
+  if (e.stored) PrintLine(OutputOf(s, e));
   return kExitOk;
+}
+
+// The core's messages during a batch, each of their lines behind the
+// number of the input line being run.
+class LinePrompts : public Prompts {
+ public:
+  void ShowMessage(const std::u16string& text) override { Report(Utf16ToUtf8(text)); }
+  void Report(const std::string& text) const {
+    size_t from = 0;
+    for (;;) {
+      const size_t end = text.find('\n', from);
+      const std::string part = text.substr(from, end == std::string::npos ? end : end - from);
+      std::fprintf(stderr, "lexara-cli: line %llu: %s\n", line, part.c_str());
+      if (end == std::string::npos) break;
+      from = end + 1;
+    }
+  }
+  unsigned long long line = 0;
+};
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t from = 0;
+  for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+    fields.push_back(line.substr(from, tab - from));
+  fields.push_back(line.substr(from));
+  return fields;
+}
+
+// One line of a batch, without its line end; the status it ends with.
+int RunBatchLine(Session& s, LinePrompts& prompts, const std::string& line) {
+  const std::vector<std::string> fields = SplitFields(line);
+  const EditCommand* command = nullptr;
+  for (const EditCommand* c : kEditCommands)
+    if (fields[0] == c->name) command = c;
+  Edited e;
+  if (!command)
+    e = Refused("unknown command " + fields[0]);
+  else if (fields.size() - 1 != command->arity)
+    e = Refused(command->usage);
+  else
+    e = command->apply(s, std::vector<std::string>(fields.begin() + 1, fields.end()));
+  if (!e.why.empty()) prompts.Report(e.why);
+  PrintLine(e.status == kExitOk ? OutputOf(s, e) : "");
+  return e.status;
 }
 
 // The text of an update file: UTF-16 with a byte-order mark, else UTF-8.
@@ -69,26 +187,35 @@ std::u16string DecodeText(const std::string& bytes) {
 
 }  // namespace
 
-int RunAdd(Session& s, const Args& a) {
-  if (a.positional.size() != 2) return Fail("add takes HEADWORD ENTRY");
-  return Store(s, false, a.positional[0], a.positional[1]);
-}
+int RunAdd(Session& s, const Args& a) { return RunEditCommand(s, a, kAdd); }
+int RunEdit(Session& s, const Args& a) { return RunEditCommand(s, a, kEdit); }
+int RunDelete(Session& s, const Args& a) { return RunEditCommand(s, a, kDelete); }
 
-int RunEdit(Session& s, const Args& a) {
-  if (a.positional.size() != 3) return Fail("edit takes INDEX HEADWORD ENTRY");
-  if (!EntryIndex(s, a.positional[0], &s.ws->m_nCurrent))
-    return Fail("no entry " + a.positional[0]);
-  return Store(s, true, a.positional[1], a.positional[2]);
-}
-
-int RunDelete(Session& s, const Args& a) {
-  if (a.positional.size() != 1) return Fail("delete takes INDEX");
-  if (s.ws->GetWordCount() < 3)
-    return Fail("a dictionary of two entries or fewer keeps them", kExitRefused);
-  if (!EntryIndex(s, a.positional[0], &s.ws->m_nCurrent))
-    return Fail("no entry " + a.positional[0]);
-  if (!s.ws->DeleteCurrentEntry()) return Fail("the working index could not be changed");
-  return SaveAndReport(s);
+int RunBatch(Session& s, const Args& a) {
+  if (!a.positional.empty())
+    return Fail("batch takes no arguments; its lines come on standard input");
+  // The save at the end makes every appended line durable at once.
+  s.ws->SetSyncAppends(false);
+  LinePrompts prompts;
+  s.ws->SetPrompts(&prompts);
+  int worst = kExitOk;
+  char* buf = nullptr;
+  size_t cap = 0;
+  for (ssize_t got; (got = ::getline(&buf, &cap, stdin)) >= 0;) {
+    ++prompts.line;
+    std::string line(buf, static_cast<size_t>(got));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (prompts.line == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (line.empty()) continue;
+    worst = std::max(worst, RunBatchLine(s, prompts, line));
+  }
+  std::free(buf);
+  if (std::ferror(stdin))
+    worst = Fail("standard input could not be read after line " + std::to_string(prompts.line));
+  s.ws->SetPrompts(&s.prompts);
+  if (int rc = SaveAndReport(s); rc != kExitOk) return rc;
+  return worst;
 }
 
 int RunUpdate(Session& s, const Args& a) {

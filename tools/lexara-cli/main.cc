@@ -79,6 +79,24 @@ const std::vector<Command>& Commands() {
        "delete INDEX",
        "Deletes entry INDEX and saves; refused while the dictionary holds fewer than\n"
        "three entries.\n"},
+      {"batch",
+       RunBatch,
+       true,
+       {},
+       "batch",
+       "Runs the add, edit and delete lines of standard input in order, and saves once.\n"
+       "Each line is a command and its arguments, separated by TABs (UTF-8; empty lines\n"
+       "and a CR at the end are ignored):\n"
+       "  add<TAB>HEADWORD<TAB>ENTRY\n"
+       "  edit<TAB>INDEX<TAB>HEADWORD<TAB>ENTRY\n"
+       "  delete<TAB>INDEX\n"
+       "An INDEX counts the entries as the lines before have left them. Prints one line\n"
+       "for each line that is not empty: what the command alone prints (the index of the\n"
+       "stored entry; an empty line for a delete and for a line that fails). Refusals and\n"
+       "errors go to standard error as 'lexara-cli: line N: ...'; such a line (also an\n"
+       "unknown command or a wrong number of fields) changes nothing and the batch goes\n"
+       "on. The lines that worked are saved, and the exit status is the worst of the\n"
+       "lines: 1 refused, 2 error. A save that fails exits with status 2.\n"},
       {"update",
        RunUpdate,
        true,
