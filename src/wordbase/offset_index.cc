@@ -176,6 +176,100 @@ class EntryBytes {
 
 }  // namespace
 
+namespace {
+
+// Byte position of the first code unit c in bytes [0, n) of p (even, code
+// units at even positions); npos when there is none.
+inline size_t FindUnit16(const char* p, size_t n, char16_t c) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi16(static_cast<short>(c));
+  for (; i + 32 <= n; i += 32) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), v);
+    const __m128i b =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)), v);
+    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                       static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+    if (m) return i + static_cast<size_t>(std::countr_zero(m));
+  }
+  for (; i + 16 <= n; i += 16) {
+    const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), v)));
+    if (m) return i + static_cast<size_t>(std::countr_zero(m));
+  }
+#endif
+  for (; i + 1 < n; i += 2) {
+    char16_t u;
+    std::memcpy(&u, p + i, 2);
+    if (u == c) return i;
+  }
+  return std::string::npos;
+}
+
+// The first "@" or line feed code unit in bytes [0, n) of p, as FindUnit16.
+inline size_t FindHeadEnd(const char* p, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i at = _mm_set1_epi16('@'), lf = _mm_set1_epi16('\n');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const unsigned m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, at), _mm_cmpeq_epi16(v, lf))));
+    if (m) return i + static_cast<size_t>(std::countr_zero(m));
+  }
+#endif
+  for (; i + 1 < n; i += 2)
+    if (p[i + 1] == 0 && (p[i] == '@' || p[i] == '\n')) return i;
+  return std::string::npos;
+}
+
+// The pass of ScanEntryLines over a mapped file: every line feed found by
+// one tight loop, each headword by a short search from its line's start.
+void ScanMapped(const char* map, uint64_t size, uint64_t start, ProgressScope& progress,
+                const std::array<uint64_t, 100>& thresholds, std::vector<uint64_t>* records,
+                uint64_t* first_unordered) {
+  const uint64_t end = size & ~uint64_t{1};
+  uint64_t p = 0, pos = start, line_number = 0;
+  size_t j = 0;
+  std::u16string_view previous;
+  for (;;) {
+    if (j < 100 && p > thresholds[j]) {
+      progress->StepIt();
+      ++j;
+    }
+    p = pos;
+    records->push_back(pos);
+    if (pos >= end) break;
+    const char* line = map + pos;
+    const size_t avail = static_cast<size_t>(end - pos);
+    // The headword: up to the first "@", else the first U+0001, else
+    // nothing. The line feed is looked for behind it.
+    size_t h = FindHeadEnd(line, avail), lf;
+    if (h != std::string::npos && line[h] == '@') {
+      lf = FindUnit16(line + h + 2, avail - h - 2, u'\n');
+      if (lf != std::string::npos) lf += h + 2;
+    } else {
+      lf = h;
+      h = FindUnit16(line, lf == std::string::npos ? avail : lf, u'\x01');
+    }
+    const size_t bytes = lf == std::string::npos ? avail : lf;
+    if (bytes == 0) {
+      // An empty line ends the dictionary for the index.
+      if (j < 100 && p > thresholds[j]) progress->StepIt();
+      break;
+    }
+    pos += lf == std::string::npos ? avail : lf + 2;
+    const std::u16string_view head(reinterpret_cast<const char16_t*>(line),
+                                   h == std::string::npos ? 0 : h / 2);
+    if (line_number > 0 && *first_unordered == kNoPosition && CompareUnits(head, previous) < 0)
+      *first_unordered = line_number;
+    ++line_number;
+    previous = head;
+  }
+}
+
+}  // namespace
+
 Status ScanEntryLines(File* dic, ProgressSink* sink, std::vector<uint64_t>* records,
                       uint64_t* first_unordered) {
   ProgressScope progress(sink);
@@ -199,8 +293,9 @@ Status ScanEntryLines(File* dic, ProgressSink* sink, std::vector<uint64_t>* reco
   std::optional<EntryBytes> source;
   if (is_mapped) {
     // The pass over the file in place: no line is copied.
-    source.emplace(mapped, mapped_size);
     records->reserve(static_cast<size_t>(mapped_size / 64) + 16);
+    ScanMapped(mapped, mapped_size, start, progress, thresholds, records, first_unordered);
+    return Status::OK();
   } else {
     if (!(s = dic->Seek(start)).ok()) return s;
     source.emplace(dic, start);
