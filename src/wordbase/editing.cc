@@ -77,13 +77,13 @@ bool CWordString::AppendOffset(uint64_t offset) {
 
 bool CWordString::InsertOffset(uint64_t index, uint64_t offset) {
   if (!index_ready_ || index > index_.size()) return false;
-  index_.insert(index_.begin() + static_cast<ptrdiff_t>(index), offset);
+  index_.insert(index, offset);
   return true;
 }
 
 bool CWordString::DeleteOffset(uint64_t index) {
   if (!index_ready_ || index >= index_.size()) return false;
-  index_.erase(index_.begin() + static_cast<ptrdiff_t>(index));
+  index_.erase(index);
   return true;
 }
 
@@ -135,7 +135,9 @@ bool CWordString::SaveWordBase() {
     progress->SetStep(1);
     progress->SetStatusText(u"Save Main Word Basa");
 
-    const std::vector<uint64_t>* offsets = &index_;
+    // The offsets as one array for the pass (and a sort, when needed).
+    std::vector<uint64_t> flat = index_.ToVector();
+    const std::vector<uint64_t>* offsets = &flat;
     std::vector<uint64_t> sorted_offsets;
     std::unique_ptr<File> out;
     EntryReader reader(*this);
@@ -251,7 +253,7 @@ bool CWordString::SaveWordBase() {
         break;
       }
       if (sorted) return abandon("changed");
-      sorted_offsets = index_;
+      sorted_offsets = flat;
       if (!SortByHeadword(&sorted_offsets)) return abandon("changed");
       offsets = &sorted_offsets;
       sorted = true;
@@ -365,7 +367,7 @@ namespace {
 // as the search sees it while that entry is being replaced.
 class IndexWithHole : public LineSource {
  public:
-  IndexWithHole(CWordString& ws, const std::vector<uint64_t>& offsets, uint64_t hole)
+  IndexWithHole(CWordString& ws, const OffsetList& offsets, uint64_t hole)
       : reader_(ws), offsets_(offsets), hole_(hole) {}
   uint64_t Count() override { return offsets_.size() - (hole_ == kNoPosition ? 0 : 1); }
   bool OpenLines() override { return reader_.OpenEntries(); }
@@ -377,7 +379,7 @@ class IndexWithHole : public LineSource {
 
  private:
   EntryReader reader_;
-  const std::vector<uint64_t>& offsets_;
+  const OffsetList& offsets_;
   uint64_t hole_;
 };
 
@@ -454,16 +456,8 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
     EntryFileFailed("changed");
     return StoreResult::kFailed;
   }
-  const auto at = [&](uint64_t k) { return index_.begin() + static_cast<ptrdiff_t>(k); };
-  if (!edit_mode) {
-    index_.insert(at(i), offset);
-  } else if (i <= hole) {
-    std::move_backward(at(i), at(hole), at(hole + 1));
-    index_[i] = offset;
-  } else {
-    std::move(at(hole + 1), at(i + 1), at(hole));
-    index_[i] = offset;
-  }
+  if (edit_mode) index_.erase(hole);
+  index_.insert(i, offset);
   *saved_index = i;
   m_bModified = true;
   return StoreResult::kStored;

@@ -465,6 +465,24 @@ bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool d
   return ok;
 }
 
+bool CWordString::WriteScratchIndex(const OffsetList& offsets) {
+  std::unique_ptr<File> f;
+  if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
+  std::string buf;
+  bool ok = true;
+  offsets.ForEachBlock([&](const uint64_t* data, size_t n) {
+    buf.append(reinterpret_cast<const char*>(data), n * 8);
+    if (ok && buf.size() >= kWriteBlock) {
+      ok = Note(f->Write(buf.data(), buf.size()));
+      buf.clear();
+    }
+  });
+  if (ok && !buf.empty()) ok = Note(f->Write(buf.data(), buf.size()));
+  f.reset();
+  if (!ok) env_->Remove(ScratchIndexPath());
+  return ok;
+}
+
 bool CWordString::SyncScratchIndex() {
   std::unique_ptr<File> f;
   return Note(env_->Open(ScratchIndexPath(), OpenMode::kReadWrite, &f)) && Note(f->Sync());
@@ -546,7 +564,7 @@ bool CWordString::CreateWorkingIndex() {
 }
 
 bool CWordString::StoreWorkingIndex(std::vector<uint64_t> offsets) {
-  index_ = std::move(offsets);
+  index_.assign(offsets);
   index_ready_ = true;
   return true;
 }
@@ -555,7 +573,7 @@ bool CWordString::WriteWorkingIndex() {
   if (read_only_) return true;
   // Written beside the working index and renamed over it, so the working
   // index file is always either the old or the new one.
-  if (!WriteScratchIndex(index_, false)) return false;
+  if (!WriteScratchIndex(index_)) return false;
   if (!Note(env_->Rename(ScratchIndexPath(), WorkingIndexPath()))) {
     env_->Remove(ScratchIndexPath());
     return false;

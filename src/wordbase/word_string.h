@@ -21,6 +21,7 @@
 #include "wordbase/entry_reader.h"
 #include "wordbase/keys.h"
 #include "wordbase/offset_index.h"
+#include "wordbase/offset_list.h"
 #include "wordbase/paths.h"
 
 namespace lexara {
@@ -119,7 +120,7 @@ class CWordString {
   // written from it by every open, save and discard (and by
   // WriteWorkingIndex). An entry whose line was appended survives a stop
   // without it: the next open recovers appended lines from the entry file.
-  const std::vector<uint64_t>& working_index() const { return index_; }
+  std::vector<uint64_t> working_index() const { return index_.ToVector(); }
   // There is one: the last open succeeded (or a working index was stored).
   bool has_working_index() const { return index_ready_; }
   // Writes the working index file from memory (a no-op when read only).
@@ -268,6 +269,7 @@ class CWordString {
   // Writes records to the scratch index; false (and no scratch index) when
   // that fails.
   bool WriteScratchIndex(const std::vector<uint64_t>& records, bool durable);
+  bool WriteScratchIndex(const OffsetList& offsets);
   // Makes the scratch index durable.
   bool SyncScratchIndex();
   // Whether records can serve as the offset index of the entry file as it
@@ -300,7 +302,7 @@ class CWordString {
   bool read_only_ = false;
   bool sync_appends_ = true;
   Status last_error_;
-  std::vector<uint64_t> index_;
+  OffsetList index_;
   bool index_ready_ = false;
   // Opened in place (OpenForReading): the offset index (place_count_
   // entries and the end record) and the entry file.
