@@ -38,9 +38,9 @@ PACKAGES=(
 
 # Optional bench group (--bench only): the large dictionary that
 # bench/import_bench.sh imports (GCIDE, 203,641 index lines), hyperfine for
-# the timings, and perf for profiling.
+# the timings, perf for profiling, and python3 for bench/scale.py.
 BENCH_PACKAGES=(
-  dict-gcide hyperfine linux-perf
+  dict-gcide hyperfine linux-perf python3
 )
 if [ "$BENCH" = yes ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
