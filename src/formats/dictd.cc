@@ -1,6 +1,7 @@
 #include "formats/dictd.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <numeric>
@@ -15,18 +16,27 @@ using Got = StreamReader::Got;
 
 namespace {
 
+// The value of each base64 digit of dictd's numbers, 64 for a byte that is
+// none.
+constexpr std::array<uint8_t, 256> kDigitValue = [] {
+  constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::array<uint8_t, 256> v{};
+  v.fill(64);
+  for (size_t i = 0; i < kDigits.size(); ++i) v[static_cast<unsigned char>(kDigits[i])] = i;
+  return v;
+}();
+
 // A number in dictd's index: base64 digits, most significant first.
 bool DecodeDictdNumber(std::string_view digits, uint64_t* value, size_t* bad) {
-  static constexpr std::string_view kDigits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   if (digits.empty() || digits.size() > 10) {
     *bad = 0;
     return false;
   }
   uint64_t v = 0;
   for (size_t i = 0; i < digits.size(); ++i) {
-    const size_t d = kDigits.find(digits[i]);
-    if (d == std::string_view::npos) {
+    const uint8_t d = kDigitValue[static_cast<unsigned char>(digits[i])];
+    if (d == 64) {
       *bad = i;
       return false;
     }
@@ -40,11 +50,9 @@ bool DecodeDictdNumber(std::string_view digits, uint64_t* value, size_t* bad) {
 class DictdSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& index_path, SourceError* error, ProgressSink* progress);
-  bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
+  bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) override {
     if (!ReadRange(body, &bytes_, error)) return false;
-    DecodeSourceTextInto(bytes_, &text_);
-    html->clear();
-    AppendPlainTextAsHtml(text_, html);
+    AppendSourceTextAsHtml(bytes_, html, &text_);
     return true;
   }
 
@@ -77,25 +85,28 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
     const Got got = index->ReadUntil('\n', kMaxIndexLineBytes, &text, error);
     if (got == Got::kEnd) break;
     if (got == Got::kError) return false;
-    const std::string where = "line " + std::to_string(line_number) + ": ";
+    // "line N: ", which starts a message; made only for one.
+    const auto where = [&] { return "line " + std::to_string(line_number) + ": "; };
     if (got == Got::kTooLong) {
-      *error = Fault(index_path, line_start, where + "longer than " + Bytes(kMaxIndexLineBytes));
+      *error = Fault(index_path, line_start, where() + "longer than " + Bytes(kMaxIndexLineBytes));
       return false;
     }
     phase.At(index->position());
     std::string_view line(text);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    std::vector<std::string_view> fields;
-    for (size_t b = 0;;) {
+    // The first four fields between tabs (any more are not read).
+    std::string_view fields[4];
+    size_t count = 0;
+    for (size_t b = 0; count < 4;) {
       const size_t tab = line.find('\t', b);
-      fields.push_back(line.substr(b, tab == std::string_view::npos ? line.npos : tab - b));
+      fields[count++] = line.substr(b, tab == std::string_view::npos ? line.npos : tab - b);
       if (tab == std::string_view::npos) break;
       b = tab + 1;
     }
-    if (fields.size() < 3) {
+    if (count < 3) {
       *error = Fault(index_path, line_start,
-                     where + "a headword, an offset and a length separated by tabs expected");
+                     where() + "a headword, an offset and a length separated by tabs expected");
       return false;
     }
     uint64_t nums[2];
@@ -104,7 +115,7 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
       if (!DecodeDictdNumber(fields[1 + k], &nums[k], &bad)) {
         *error = Fault(index_path,
                        line_start + static_cast<uint64_t>(fields[1 + k].data() - text.data()) + bad,
-                       where + (k == 0 ? "the offset" : "the length") + " is not a dictd number");
+                       where() + (k == 0 ? "the offset" : "the length") + " is not a dictd number");
         return false;
       }
     }
@@ -112,9 +123,11 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
     const std::string_view word = fields[0];
     if (word.starts_with("00database") || word.starts_with("00-database-")) continue;
     const Range r{nums[0], nums[1]};
-    if (!CheckRange(index_path, line_start, where, r, dict_path, *data_, error)) return false;
+    if (!RangeFits(r, *data_) &&
+        !CheckRange(index_path, line_start, where(), r, dict_path, *data_, error))
+      return false;
     // A fourth field, when dictfmt kept it, is the headword as written.
-    const std::string_view shown = fields.size() >= 4 && !fields[3].empty() ? fields[3] : word;
+    const std::string_view shown = count >= 4 && !fields[3].empty() ? fields[3] : word;
     articles_.push_back({DecodeSourceText(shown), ranges_.size()});
     ranges_.push_back(r);
     line_starts.push_back(line_start);

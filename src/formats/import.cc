@@ -23,12 +23,12 @@ constexpr size_t kWriteBlock = 1 << 20;
 
 // --- writing -------------------------------------------------------------
 
-// The bold lead of an article and its markup, appended to *line:
-// <b>headword</b>, then a space and the article when it has one. shown is
-// scratch storage.
-void AppendArticle(std::u16string_view headword, std::u16string_view html, std::u16string* line,
-                   std::u16string* shown) {
-  shown->assign(headword);
+// An article as its entry shows it, appended to *line: <b>headword</b>,
+// then a space and the article's markup when it has any. shown is scratch
+// storage.
+bool AppendArticle(Source* source, const SourceArticle& a, std::u16string* line,
+                   std::u16string* shown, SourceError* fault) {
+  shown->assign(a.headword);
   for (char16_t& c : *shown)
     if (c < 0x20 || c == 0x7F) c = u' ';  // as DisplayHeadword shows it
   std::u16string_view trimmed(*shown);
@@ -36,11 +36,11 @@ void AppendArticle(std::u16string_view headword, std::u16string_view html, std::
   while (!trimmed.empty() && IsSpace(trimmed.back())) trimmed.remove_suffix(1);
   *line += u"<b>";
   AppendEscaped(trimmed, line);
-  *line += u"</b>";
-  if (!html.empty()) {
-    *line += u' ';
-    *line += html;
-  }
+  *line += u"</b> ";
+  const size_t at = line->size();
+  if (!source->AppendBody(a.body, line, fault)) return false;
+  if (line->size() == at) line->pop_back();  // no markup, no space
+  return true;
 }
 
 // Writes units as UTF-16LE.
@@ -69,7 +69,7 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
     return Status::FromSystem(st.code(), "cannot write " + path + ": " + st.message(), st.reason());
   };
   if (!st.ok()) return write_fault();
-  std::u16string lines, html, shown;
+  std::u16string lines, shown;
   lines.reserve(kWriteBlock / sizeof(char16_t) + 4096);
   std::string bytes;  // for a machine that is not little-endian
   const std::vector<SourceArticle>& articles = source->articles();
@@ -85,10 +85,9 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
       const SourceArticle& a = articles[plan.items[end].article];
       if (std::find(bodies.begin(), bodies.end(), a.body) != bodies.end())
         continue;  // its text is in the entry already
-      SourceError fault;
-      if (!source->ReadBody(a.body, &html, &fault)) return fault.ToStatus();
       if (!bodies.empty()) lines += u"<hr>";
-      AppendArticle(a.headword, html, &lines, &shown);
+      SourceError fault;
+      if (!AppendArticle(source, a, &lines, &shown, &fault)) return fault.ToStatus();
       bodies.push_back(a.body);
     }
     lines += u"\r\n";
@@ -160,11 +159,30 @@ EntryPlan PlanEntries(const std::vector<SourceArticle>& articles, const KeyFoldi
     else
       plan.items.push_back({std::move(key), k});
   }
-  std::sort(plan.items.begin(), plan.items.end(),
-            [](const EntryPlan::Item& a, const EntryPlan::Item& b) {
-              const int c = a.key.compare(b.key);
-              return c != 0 ? c < 0 : a.article < b.article;
-            });
+  // Sorted by key, then article, through the first four code units of each
+  // key packed in a number: most comparisons are of two numbers, and only
+  // keys that start alike are compared in full. (No key holds a U+0000, so
+  // a short key packed with zeros sorts before the keys it starts.)
+  struct Sortable {
+    uint64_t head;
+    size_t item;  // the items are in article order
+  };
+  std::vector<Sortable> order(plan.items.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const std::u16string& key = plan.items[k].key;
+    uint64_t head = 0;
+    for (size_t i = 0; i < 4; ++i) head = head << 16 | (i < key.size() ? key[i] : 0);
+    order[k] = {head, k};
+  }
+  std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const int c = plan.items[a.item].key.compare(plan.items[b.item].key);
+    return c != 0 ? c < 0 : a.item < b.item;
+  });
+  std::vector<EntryPlan::Item> sorted;
+  sorted.reserve(order.size());
+  for (const Sortable& o : order) sorted.push_back(std::move(plan.items[o.item]));
+  plan.items = std::move(sorted);
   for (size_t k = 0; k < plan.items.size(); ++k)
     if (k == 0 || plan.items[k].key != plan.items[k - 1].key) ++plan.entries;
   plan.merges = plan.items.size() - plan.entries;

@@ -1,5 +1,12 @@
 #include "formats/reader_util.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "base/text.h"
@@ -59,8 +66,61 @@ void DecodeSourceTextInto(std::string_view bytes, std::u16string* out) {
   for (char c : bytes) *p++ = static_cast<unsigned char>(c);
 }
 
-// The sequences decoded as Utf8ToUtf16 decodes them; runs of ASCII eight
-// bytes at a time.
+namespace {
+
+// The sequence at in[i] of a text of n bytes that is neither ASCII nor of
+// two bytes, as Utf8ToUtf16 decodes it: its code units at *p (moved past
+// them), its length returned; *well_formed cleared for a malformed one.
+size_t DecodeLonger(const unsigned char* in, size_t i, size_t n, char16_t** p, bool* well_formed) {
+  const auto cont = [&](size_t k) { return k < n && (in[k] & 0xC0) == 0x80; };
+  const unsigned char b = in[i];
+  char32_t cp;
+  size_t len;
+  if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
+    cp = ((b & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
+    len = 3;
+    if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD, *well_formed = false;
+  } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    cp = ((b & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) |
+         (in[i + 3] & 0x3Fu);
+    len = 4;
+    if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD, *well_formed = false;
+  } else {
+    cp = 0xFFFD;
+    len = 1;
+    *well_formed = false;
+  }
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    *(*p)++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *(*p)++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    *(*p)++ = static_cast<char16_t>(cp);
+  }
+  return len;
+}
+
+// Whether in[i] starts a two-byte sequence that is well-formed.
+inline bool TwoByte(const unsigned char* in, size_t i, size_t n) {
+  return in[i] - 0xC2u < 0x1Eu && i + 1 < n && (in[i + 1] & 0xC0) == 0x80;
+}
+
+inline char16_t TwoByteUnit(const unsigned char* in, size_t i) {
+  return static_cast<char16_t>((in[i] & 0x1Fu) << 6 | (in[i + 1] & 0x3Fu));
+}
+
+#if defined(__SSE2__)
+// Sixteen ASCII bytes at in as code units at p.
+inline void WidenSixteen(__m128i v, char16_t* p) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+}
+#endif
+
+}  // namespace
+
+// The sequences decoded as Utf8ToUtf16 decodes them; runs of ASCII sixteen
+// bytes at a time (with SSE2).
 bool Utf8Into(std::string_view s, std::u16string* out) {
   const size_t n = s.size();
   out->resize(n);  // a byte gives at most one unit; four give two
@@ -68,51 +128,203 @@ bool Utf8Into(std::string_view s, std::u16string* out) {
   char16_t* const begin = out->data();
   char16_t* p = begin;
   bool well_formed = true;
-  const auto cont = [&](size_t k) { return k < n && (in[k] & 0xC0) == 0x80; };
   for (size_t i = 0; i < n;) {
-    if (i + 8 <= n) {
-      uint64_t eight;
-      std::memcpy(&eight, in + i, 8);
-      if ((eight & 0x8080808080808080u) == 0) {
-        for (int k = 0; k < 8; ++k) *p++ = in[i + k];
-        i += 8;
-        continue;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      if (_mm_movemask_epi8(v) != 0) break;
+      WidenSixteen(v, p);
+    }
+#endif
+    for (const size_t stop = std::min(n, i + 16); i < stop;) {
+      if (in[i] < 0x80) {
+        *p++ = in[i++];
+      } else if (TwoByte(in, i, n)) {
+        *p++ = TwoByteUnit(in, i);
+        i += 2;
+      } else {
+        i += DecodeLonger(in, i, n, &p, &well_formed);
       }
-    }
-    const unsigned char b = in[i];
-    char32_t cp;
-    size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if (b >= 0xC2 && b < 0xE0 && cont(i + 1)) {
-      cp = ((b & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu);
-      len = 2;
-    } else if (b >= 0xE0 && b < 0xF0 && cont(i + 1) && cont(i + 2)) {
-      cp = ((b & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
-      len = 3;
-      if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD, well_formed = false;
-    } else if (b >= 0xF0 && b < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      cp = ((b & 0x07u) << 18) | ((in[i + 1] & 0x3Fu) << 12) | ((in[i + 2] & 0x3Fu) << 6) |
-           (in[i + 3] & 0x3Fu);
-      len = 4;
-      if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD, well_formed = false;
-    } else {
-      cp = 0xFFFD;
-      len = 1;
-      well_formed = false;
-    }
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *p++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *p++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *p++ = static_cast<char16_t>(cp);
     }
   }
   out->resize(static_cast<size_t>(p - begin));
   return well_formed;
+}
+
+namespace {
+
+// Per byte: how many code units its entry markup takes beyond its own one
+// (& < > " escaped, CR and LF as <br>; a CR LF pair is counted apart).
+constexpr std::array<uint8_t, 256> kByteGrowth = [] {
+  std::array<uint8_t, 256> g{};
+  g['&'] = 4;
+  g['<'] = 3;
+  g['>'] = 3;
+  g['"'] = 5;
+  g['\n'] = 3;
+  g['\r'] = 3;
+  return g;
+}();
+
+// Per ASCII byte: whether IsSpace holds for it.
+const std::array<bool, 128>& AsciiSpace() {
+  static const std::array<bool, 128> table = [] {
+    std::array<bool, 128> t{};
+    for (char16_t c = 0; c < 128; ++c) t[c] = IsSpace(c);
+    return t;
+  }();
+  return table;
+}
+
+#if defined(__SSE2__)
+// Of sixteen bytes: the changed ones, and their growth per byte.
+struct Changed {
+  __m128i any, growth, cr;
+};
+inline Changed FindChanged(__m128i v) {
+  const auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+  const __m128i amp = is('&'), quot = is('"'), cr = is('\r');
+  const __m128i three = _mm_or_si128(_mm_or_si128(is('<'), is('>')), _mm_or_si128(is('\n'), cr));
+  Changed c;
+  c.cr = cr;
+  c.any = _mm_or_si128(three, _mm_or_si128(amp, quot));
+  c.growth = _mm_or_si128(
+      _mm_and_si128(three, _mm_set1_epi8(3)),
+      _mm_or_si128(_mm_and_si128(amp, _mm_set1_epi8(4)), _mm_and_si128(quot, _mm_set1_epi8(5))));
+  return c;
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// Where the markup of a text stands: the next byte, the next unit, and
+// whether the bytes were UTF-8 so far.
+struct Step {
+  size_t i;
+  char16_t* p;
+  bool well_formed;
+};
+
+inline char16_t* Put(std::u16string_view s, char16_t* p) {
+  return std::copy(s.begin(), s.end(), p);
+}
+
+// The markup of in[i] (of a text that ends at e), a byte that is not plain
+// ASCII, written at p. A two-byte sequence takes the ones that follow it
+// too, so that a word of Cyrillic letters, say, goes in one loop.
+Step MarkupOf(const unsigned char* in, size_t i, size_t e, char16_t* p) {
+  const unsigned char c = in[i];
+  bool well_formed = true;
+  if (c < 0x80) {
+    ++i;
+    switch (c) {
+      case '&':
+        p = Put(u"&amp;", p);
+        break;
+      case '<':
+        p = Put(u"&lt;", p);
+        break;
+      case '>':
+        p = Put(u"&gt;", p);
+        break;
+      case '"':
+        p = Put(u"&quot;", p);
+        break;
+      case '\r':
+      case '\n':
+        if (c == '\r' && i < e && in[i] == '\n') ++i;
+        p = Put(u"<br>", p);
+        break;
+      default:
+        *p++ = c;
+    }
+  } else if (TwoByte(in, i, e)) {
+    do {
+      *p++ = TwoByteUnit(in, i);
+      i += 2;
+    } while (i < e && TwoByte(in, i, e));
+  } else {
+    i += DecodeLonger(in, i, e, &p, &well_formed);
+  }
+  return {i, p, well_formed};
+}
+
+}  // namespace
+
+void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u16string* scratch) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::array<bool, 128>& space = AsciiSpace();
+  size_t b = 0, e = bytes.size();
+  while (b < e && in[b] < 0x80 && space[in[b]]) ++b;
+  while (e > b && in[e - 1] < 0x80 && space[in[e - 1]]) --e;
+
+  // The units the markup takes beyond one a byte: every changed byte is
+  // ASCII, and no sequence gives more units than it has bytes.
+  size_t grow = 0, i = b;
+  bool returns = false;
+#if defined(__SSE2__)
+  __m128i sums = _mm_setzero_si128(), crs = _mm_setzero_si128();
+  for (; i + 16 <= e; i += 16) {
+    const Changed c = FindChanged(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(c.growth, _mm_setzero_si128()));
+    crs = _mm_or_si128(crs, c.cr);
+  }
+  alignas(16) uint64_t halves[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(halves), sums);
+  grow = static_cast<size_t>(halves[0] + halves[1]);
+  returns = _mm_movemask_epi8(crs) != 0;
+#endif
+  for (; i < e; ++i) {
+    grow += kByteGrowth[in[i]];
+    returns |= in[i] == '\r';
+  }
+  if (returns)  // each CR LF pair is one <br>, not two
+    for (size_t k = b; k + 1 < e; ++k)
+      if (in[k] == '\r' && in[k + 1] == '\n') grow -= 4;
+
+  // Sixteen units of room more than the markup takes: a block of ASCII is
+  // written whole before the unit that needs care is written over its rest.
+  constexpr size_t kSlack = 16;
+  const size_t at = out->size();
+  out->resize(at + (e - b) + grow + kSlack);
+  char16_t* const begin = out->data() + at;
+  char16_t* p = begin;
+  bool well_formed = true;
+  i = b;
+#if defined(__SSE2__)
+  while (i + 16 <= e && well_formed) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const unsigned care =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(v, FindChanged(v).any)));
+    WidenSixteen(v, p);
+    if (care == 0) {
+      i += 16;
+      p += 16;
+      continue;
+    }
+    const size_t plain = static_cast<size_t>(std::countr_zero(care));
+    const Step next = MarkupOf(in, i + plain, e, p + plain);
+    i = next.i, p = next.p, well_formed = next.well_formed;
+  }
+#endif
+  while (i < e && well_formed) {
+    if (in[i] < 0x80 && kByteGrowth[in[i]] == 0) {
+      *p++ = in[i++];
+    } else {
+      const Step next = MarkupOf(in, i, e, p);
+      i = next.i, p = next.p, well_formed = next.well_formed;
+    }
+  }
+  out->resize(at + static_cast<size_t>(p - begin));
+  // Not UTF-8 (so Latin-1), or white space beyond ASCII at an end that the
+  // trimming of the bytes left: the two steps, as they are.
+  if (!well_formed || (out->size() > at && (IsSpace((*out)[at]) || IsSpace(out->back())))) {
+    out->resize(at);
+    DecodeSourceTextInto(bytes, scratch);
+    AppendPlainTextAsHtml(*scratch, out);
+  }
 }
 
 uint32_t BigEndian32(const unsigned char* p) {

@@ -45,6 +45,12 @@ void DecodeSourceTextInto(std::string_view bytes, std::u16string* out);
 // nothing).
 bool Utf8Into(std::string_view s, std::u16string* out);
 
+// AppendPlainTextAsHtml(DecodeSourceText(bytes), out), in one pass over the
+// bytes where it can be: trimmed of ASCII white space, then decoded and
+// escaped straight into *out. Text that is not UTF-8, or that has white
+// space beyond ASCII at an end, takes the two steps through *scratch.
+void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u16string* scratch);
+
 // The 32-bit number at p, most significant byte first.
 uint32_t BigEndian32(const unsigned char* p);
 
@@ -54,6 +60,14 @@ std::string Bytes(uint64_t n);
 // The message for a range of the data that an index names wrongly.
 std::string RangeFault(const std::string& where, const Range& r, const std::string& data_path,
                        const ArticleData& data, const char* fault);
+
+// Whether CheckRange would pass the range without a message: the quick
+// test for every range, CheckRange (which makes the message) for the rest.
+inline bool RangeFits(const Range& r, const ArticleData& data) {
+  return (data.Size() == kUnknownSize ||
+          (r.offset <= data.Size() && r.length <= data.Size() - r.offset)) &&
+         r.length <= kMaxArticleBytes;
+}
 
 // Checks a range where the index names it: within a data file of known
 // size, and not longer than an article may be. (A gzip stream's size is

@@ -61,7 +61,13 @@ class Source {
   const std::vector<SourceArticle>& articles() const { return articles_; }
   // The text of a body in entry markup: escaped when it was plain text,
   // without line breaks. Reads it from the source's files.
-  virtual bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) = 0;
+  bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) {
+    html->clear();
+    return AppendBody(body, html, error);
+  }
+  // The same, appended to *html (on a failure, what it holds after its
+  // first size is undefined).
+  virtual bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) = 0;
 
  protected:
   std::vector<SourceArticle> articles_;

@@ -19,10 +19,9 @@ namespace {
 class TabSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& path, SourceError* error, ProgressSink* progress);
-  bool ReadBody(uint64_t body, std::u16string* html, SourceError* error) override {
+  bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) override {
     if (!ReadRange(body, &bytes_, error)) return false;
     Utf8Into(bytes_, &text_);  // checked when the file was opened; U+FFFD if it changed since
-    html->clear();
     AppendHtmlAsLine(text_, html);
     return true;
   }
