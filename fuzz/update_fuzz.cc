@@ -6,9 +6,14 @@
 //  - the working index is still in headword order, the original entries are
 //    found with their texts, and every new entry has a new, non-empty key
 //    taken from one of the lines and is found by it;
+//  - the same lines added one by one, each searched for and added with
+//    AddEntry on a copy of the dictionary, leave the same entry file, working
+//    index and counts;
 //  - saving keeps exactly the same lines.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -70,6 +75,32 @@ void CheckOriginals(CWordString& ws) {
   }
 }
 
+std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The update's outcome reached the slow way: every line searched for in the
+// dictionary as it stands, and a new one added with AddEntry.
+UpdateCounts OneByOne(CWordString& ws, const std::vector<std::u16string>& lines) {
+  UpdateCounts counts;
+  for (std::u16string line : lines) {
+    if (line.size() > 999) line.resize(999);
+    if (line.empty()) continue;
+    ++counts.total;
+    const std::u16string_view head = HeadwordOf(line);
+    if (head.size() > 40) continue;
+    const std::u16string key = ws.MapCase(KeepLetters(head));
+    std::u16string text;
+    for (char16_t c : GetEntryText(line))
+      if (c != u'\n') text.push_back(c);
+    if (key.empty() || ws.WordExists(key)) continue;
+    FUZZ_CHECK(ws.AddEntry(key, text));
+    ++counts.added;
+  }
+  return counts;
+}
+
 }  // namespace
 }  // namespace lexara
 
@@ -82,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string dic;
   for (const auto& o : kOriginals) dic += o.headword + u"@" + o.text + u"\r\n";
   fuzz::WriteBytes(dir + "Base.DIC", fuzz::Utf16Bytes(dic));
+  const std::string ref_dir = dir + "ref/";
+  std::filesystem::create_directory(ref_dir);
+  fuzz::WriteBytes(ref_dir + "Base.DIC", fuzz::Utf16Bytes(dic));
 
   AppConfig cfg;
   cfg.m_arrDicts.emplace_back(u"Base");
@@ -107,6 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(static_cast<size_t>(counts.total) <= lines.size());
   FUZZ_CHECK(counts.total == non_empty);
   FUZZ_CHECK(ws.m_bModified == (counts.added > 0));
+
+  CWordString ref(&env, ref_dir, &cfg);
+  FUZZ_CHECK(ref.OpenWordBase());
+  FUZZ_CHECK(OneByOne(ref, lines) == counts);
+  FUZZ_CHECK(ReadBytes(ref_dir + "Base.DIC") == ReadBytes(dir + "Base.DIC"));
+  FUZZ_CHECK(ref.working_index() == ws.working_index());
 
   const std::vector<std::u16string> after = IndexLines(ws);
   FUZZ_CHECK(after.size() == before.size() + static_cast<size_t>(counts.added));

@@ -24,12 +24,19 @@ struct UpdateCounts {
 // each without its break. An empty text is one empty line.
 std::vector<std::u16string> SplitUpdateText(std::u16string_view text);
 
+// How UpdateFromLines decided: by one merge of the sorted keys of the text
+// with the working index, or, for the inputs the merge does not cover (see
+// update.cc), by a search per line.
+enum class UpdateWay { kMerge, kSearch };
+
 // Adds the lines to the working index and the entry file, reporting progress
 // ("Update"). Leaves m_bModified set when something was added. Does not save.
-// The outcome equals adding the lines one by one with AddEntry, at a cost
-// that grows with the size of the text plus the size of the dictionary.
+// The outcome equals adding the lines one by one with AddEntry. The merge
+// reads every entry's headword once, in order, and costs about the size of
+// the dictionary plus the sorting of the text; the search per line reads
+// some forty lines for each. *way (when given) tells which was taken.
 UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>& lines,
-                             ProgressSink* progress);
+                             ProgressSink* progress, UpdateWay* way = nullptr);
 
 // "%d -\t Total\n%d -\t new words".
 std::u16string UpdateMessage(const UpdateCounts& counts);

@@ -312,15 +312,24 @@ TEST_F(EditingTest, UpdateCutsLinesAt999Units) {
 }
 
 TEST_F(EditingTest, UpdateProgressSkipsTheStepOfALongHeadword) {
-  Open({u"a@a", u"z@z"});
-  Lines text(250, u"");
-  text[0] = std::u16string(41, u'q') + u"@x";  // line 0: no step
-  text[100] = u"b@b";
-  progress_ = {};
-  UpdateFromLines(ws_, text, &progress_);
-  EXPECT_EQ(progress_.steps, 2);  // lines 100 and 200
-  EXPECT_EQ(progress_.calls, (std::vector<std::string>{"Begin", "SetRange 0 2", "SetStep 1",
-                                                       "SetStatusText Update", "End"}));
+  // Both ways: the merge, and the search per line over keys out of order.
+  const struct {
+    Lines dict;
+    UpdateWay way;
+  } dicts[] = {{{u"a@a", u"z@z"}, UpdateWay::kMerge}, {{u"B@b", u"a@a"}, UpdateWay::kSearch}};
+  for (const auto& d : dicts) {
+    Open(d.dict);
+    Lines text(250, u"");
+    text[0] = std::u16string(41, u'q') + u"@x";  // line 0: no step
+    text[100] = u"c@c";
+    progress_ = {};
+    UpdateWay way = d.way == UpdateWay::kMerge ? UpdateWay::kSearch : UpdateWay::kMerge;
+    UpdateFromLines(ws_, text, &progress_, &way);
+    EXPECT_EQ(way, d.way);
+    EXPECT_EQ(progress_.steps, 2);  // lines 100 and 200
+    EXPECT_EQ(progress_.calls, (std::vector<std::string>{"Begin", "SetRange 0 2", "SetStep 1",
+                                                         "SetStatusText Update", "End"}));
+  }
 }
 
 TEST(UpdateText, SplitsAtEveryLineBreak) {
@@ -417,6 +426,230 @@ TEST(UpdateEquivalence, MatchesAddingLineByLine) {
     ASSERT_TRUE(wa.SaveChanges());
     ASSERT_TRUE(wb.SaveChanges());
     EXPECT_EQ(ReadFile(a.File("T.DIC")), ReadFile(b.File("T.DIC")));
+  }
+}
+
+// --- the merge and its corners ---------------------------------------------------
+
+struct UpdateCase {
+  const char* name;
+  Lines dict;  // in headword order, each ended by CR LF
+  Lines text;
+  UpdateCounts counts;  // what to expect
+  UpdateWay way;
+  std::u16string upcase = kDefaultUpCase, locase = kDefaultLoCase;
+  bool open_end = false;  // the last line of the dictionary without its break
+  // The working index as these lines of dict, when not in headword order (as
+  // edits over keys out of order can leave it).
+  std::vector<size_t> order = {};
+};
+
+// The update and the lines added one by one, each on its own copy of the
+// dictionary: the same counts, entry file, working index and flag, and the
+// same files after the save. *counts and *way: what the update returned.
+void ExpectLikeOneByOne(const UpdateCase& c, UpdateCounts* counts, UpdateWay* way) {
+  std::string bytes = Utf16Lines(c.dict, u"\r\n");
+  if (c.open_end && !bytes.empty()) bytes.resize(bytes.size() - 4);
+  ScratchDir a, b;
+  AppConfig cfg_a = test::OneDictConfig(u"T"), cfg_b = test::OneDictConfig(u"T");
+  for (AppConfig* cfg : {&cfg_a, &cfg_b}) {
+    cfg->CurrentDict().m_strUpCase = c.upcase;
+    cfg->CurrentDict().m_strLoCase = c.locase;
+  }
+  CWordString wa(Env::Default(), a.path(), &cfg_a), wb(Env::Default(), b.path(), &cfg_b);
+  for (auto* p : {&a, &b}) WriteFile(p->File("T.DIC"), bytes);
+  ASSERT_TRUE(wa.OpenWordBase());
+  ASSERT_TRUE(wb.OpenWordBase());
+  if (!c.order.empty()) {
+    std::vector<uint64_t> offsets;
+    for (size_t k : c.order) offsets.push_back(wa.working_index()[k]);
+    ASSERT_TRUE(wa.StoreWorkingIndex(offsets));
+    ASSERT_TRUE(wb.StoreWorkingIndex(offsets));
+  }
+  *counts = UpdateFromLines(wa, c.text, NullProgress(), way);
+  EXPECT_EQ(*counts, OneByOne(wb, c.text));
+  EXPECT_EQ(ReadFile(a.File("T.DIC")), ReadFile(b.File("T.DIC")));
+  EXPECT_EQ(wa.working_index(), wb.working_index());
+  EXPECT_EQ(wa.m_bModified, wb.m_bModified);
+  wa.m_bModified = wb.m_bModified = true;
+  ASSERT_TRUE(wa.SaveChanges());
+  ASSERT_TRUE(wb.SaveChanges());
+  EXPECT_EQ(ReadFile(a.File("T.DIC")), ReadFile(b.File("T.DIC")));
+  EXPECT_EQ(wa.working_index(), wb.working_index());
+}
+
+TEST(UpdateEquivalence, CornersOfTheMerge) {
+  using W = UpdateWay;
+  const std::u16string h40 = std::u16string(40, u'h'), h41 = std::u16string(41, u'h');
+  const UpdateCase cases[] = {
+      // The search over no entry puts the first key in; over one entry it
+      // reports every key as there.
+      {"empty dictionary", {}, {u"12@x", u"dog@d", u"cat@c", u"dog@again"}, {4, 1}, W::kMerge},
+      {"one entry", {u"only@one"}, {u"dog@d", u"a@a", u"only@x"}, {3, 0}, W::kMerge},
+      {"two entries",
+       {u"b@b", u"d@d"},
+       {u"e@1", u"a@2", u"c@3", u"c@4", u"bb@5", u"d@6"},
+       {6, 4},
+       W::kMerge},
+      {"the same key again, in any case",
+       {u"a@a", u"z@z"},
+       {u"Dog@1", u"dog@2", u"DOG@3", u"d-o-g@4"},
+       {4, 1},
+       W::kMerge},
+      {"keys equal through the case strings",
+       {u"a@a", u"z@z"},
+       {u"\u00c4pfel@1", u"\u00e4pfel@2", u"\u00d6l@3", u"\u00f6l@4"},
+       {4, 2},
+       W::kMerge,
+       u"\u00c4\u00d6",
+       u"\u00e4\u00f6"},
+      {"empty keys and no separator",
+       {u"a@a", u"z@z"},
+       {u"", u"123@x", u"@x", u"- -@y", u"just text", u"m@m"},
+       {5, 1},
+       W::kMerge},
+      {"40 units of headword taken, 41 skipped",
+       {u"a@a", u"z@z"},
+       {h41 + u"@x", h40 + u"@y", u"q@" + std::u16string(1200, u'x')},
+       {3, 2},
+       W::kMerge},
+      {"equal headwords stand together",
+       {u"b@1", u"b@2", u"d@3", u"d@4"},
+       {u"c@x", u"b@y", u"a@z", u"e@w", u"dd@v"},
+       {5, 4},
+       W::kMerge},
+      {"capitals in the dictionary, new keys behind them",
+       {u"Apple@1", u"Banana@2", u"cherry@3"},
+       {u"apple@x", u"APPLE@y", u"dog@d", u"Dates@e", u"BANANA@f"},
+       {5, 2},
+       W::kMerge},
+      // "avocado" goes behind "Banana" (a capital comes first), beside keys
+      // it is greater than: from then on the keys are out of order, and the
+      // search misses keys that are there.
+      {"capitals in the dictionary, a new key among them",
+       {u"Apple@1", u"Banana@2", u"cherry@3"},
+       {u"avocado@x", u"ant@y", u"banana@z", u"apple@w"},
+       {4, 4},
+       W::kSearch},
+      {"non-letters in a headword", {u"a-b@1", u"ac@2"}, {u"ab@x", u"aa@y"}, {2, 1}, W::kSearch},
+      {"non-letters in a headword, keys beyond it",
+       {u"a-b@1", u"ac@2"},
+       {u"ab@x", u"ad@y", u"a@z"},
+       {3, 2},
+       W::kMerge},
+      {"search keys out of order", {u"B@1", u"a@2"}, {u"c@x", u"b@y", u"aa@z"}, {3, 3}, W::kSearch},
+      // The bisection passes "Bba" and misses its key.
+      {"search keys out of order, a key there",
+       {u"BAa@1", u"Bba@2", u"a@3", u"b@4", u"ba@5"},
+       {u"bba@x"},
+       {1, 1},
+       W::kSearch},
+      // "a~" comes after "ab" but its key "a" before: the scan stops there.
+      {"a headword greater than the new key before its place",
+       {u"a~@1", u"b@2"},
+       {u"ab@x"},
+       {1, 1},
+       W::kSearch},
+      {"a headword greater than the new key two before the end",
+       {u"a@1", u"a~@2"},
+       {u"ab@x"},
+       {1, 1},
+       W::kSearch,
+       kDefaultUpCase,
+       kDefaultLoCase,
+       false,
+       {1, 0}},
+      {"a dictionary line without separator",
+       {u"loose text", u"b@1", u"d@2"},
+       {u"a@x", u"c@y", u"e@z"},
+       {3, 3},
+       W::kMerge},
+      {"the other separator",
+       {u"b\u0001one", u"d@two"},
+       {u"c\u0001three", u"b@x", u"e@y"},
+       {3, 2},
+       W::kMerge},
+      {"letters beyond the BMP and a lone surrogate",
+       {u"a@1", u"z@2", u"\U0001D400b@3"},
+       {u"\U0001D400c@x", u"\xD835q@y", u"\U0001D400b@z", u"\U0001D400@w"},
+       {4, 3},
+       W::kMerge},
+      {"no final line break",
+       {u"a@a", u"m@m"},
+       {u"z@z", u"b@b"},
+       {2, 2},
+       W::kMerge,
+       kDefaultUpCase,
+       kDefaultLoCase,
+       true},
+      // Case strings that map onto another capital, onto a non-letter or onto
+      // the separator: the key is not its own search key.
+      {"case strings in a chain",
+       {u"a@a", u"z@z"},
+       {u"A@1", u"B@2", u"b@3", u"c@4"},
+       {4, 3},
+       W::kSearch,
+       u"AB",
+       u"BC"},
+      {"a capital mapped onto a non-letter",
+       {u"a@a", u"z@z"},
+       {u"aXb@1", u"a-b@2", u"ab@3"},
+       {3, 1},
+       W::kSearch,
+       u"X",
+       u"-"},
+      {"a capital mapped onto the separator",
+       {u"a@a", u"z@z"},
+       {u"mQn@1", u"m@2", u"mn@3"},
+       {3, 2},
+       W::kSearch,
+       u"Q",
+       u"@"},
+      {"no case strings",
+       {u"B@1", u"a@2", u"b@3"},
+       {u"A@x", u"B@y", u"c@z", u"C@w"},
+       {4, 3},
+       W::kMerge,
+       u"",
+       u""},
+  };
+  for (const UpdateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateCounts counts;
+    UpdateWay way = c.way == W::kMerge ? W::kSearch : W::kMerge;
+    ExpectLikeOneByOne(c, &counts, &way);
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(way, c.way);
+  }
+}
+
+TEST(UpdateEquivalence, MergesRandomTextsIntoDictionariesOfKeys) {
+  // Headwords that are their own keys, as the program writes them, with some
+  // of them twice: every text goes by the merge.
+  std::mt19937 rng(5150);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::u16string> heads;
+    const int n = std::uniform_int_distribution<int>(0, 12)(rng);
+    for (int i = 0; i < n; ++i) heads.push_back(RandomWord(rng, u"abc", 3));
+    std::sort(heads.begin(), heads.end());
+    heads.erase(std::remove(heads.begin(), heads.end(), u""), heads.end());
+    UpdateCase c{"random", {}, {}, {}, UpdateWay::kMerge};
+    for (const auto& h : heads) c.dict.push_back(h + u"@" + h + u" entry");
+    const int l = std::uniform_int_distribution<int>(0, 30)(rng);
+    int32_t non_empty = 0;
+    for (int i = 0; i < l; ++i) {
+      std::u16string line = RandomWord(rng, u"abcAB- 1", 4);
+      if (std::uniform_int_distribution<int>(0, 5)(rng) != 0)
+        line += u"@" + RandomWord(rng, u"xy z", 5);
+      if (!line.empty()) ++non_empty;
+      c.text.push_back(line);
+    }
+    UpdateCounts counts;
+    UpdateWay way = UpdateWay::kSearch;
+    ExpectLikeOneByOne(c, &counts, &way);
+    EXPECT_EQ(counts.total, non_empty);
+    EXPECT_EQ(way, UpdateWay::kMerge);
   }
 }
 
