@@ -3,8 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace lexara::source_data {
 namespace {
@@ -17,6 +22,11 @@ constexpr size_t kBlock = 1 << 16;
 // after they were dropped, to at most kChunkCacheBytes.
 constexpr size_t kCachedChunks = 32;
 constexpr size_t kChunkCacheBytes = size_t{64} << 20;
+// A file whose named chunks fit the cache has them inflated ahead (see
+// DictzipData) on at most kInflaters threads, when it has kMinChunksAhead
+// of them or more.
+constexpr size_t kInflaters = 4;
+constexpr size_t kMinChunksAhead = 8;
 
 // offset + length, or the largest number when that does not fit.
 uint64_t EndOf(uint64_t offset, uint64_t length) {
@@ -151,6 +161,24 @@ class PlainData final : public ArticleData {
   std::unique_ptr<File> file_;
 };
 
+// Inflates one dictzip chunk of n bytes at in into out, which has room for
+// one byte more than the chunk may give (so that a chunk that gives too
+// much is seen), through a raw-deflate stream that is reset first. Whether
+// the chunk is whole: *produced its bytes, *rc what zlib said.
+bool InflateChunk(z_stream* z, const char* in, size_t n, char* out, size_t room, uint64_t expected,
+                  bool last, size_t* produced, int* rc) {
+  inflateReset(z);
+  z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+  z->avail_in = static_cast<uInt>(n);
+  z->next_out = reinterpret_cast<Bytef*>(out);
+  z->avail_out = static_cast<uInt>(room);
+  *rc = inflate(z, Z_SYNC_FLUSH);
+  *produced = room - z->avail_out;
+  // The stream may end in the last chunk or in the bytes behind it.
+  return (*rc == Z_OK || *rc == Z_STREAM_END || *rc == Z_BUF_ERROR) && z->avail_in == 0 &&
+         *produced == expected && !(*rc == Z_STREAM_END && !last);
+}
+
 // A dictzip file: a gzip file whose deflate stream is flushed every CHLEN
 // uncompressed bytes, with the compressed size of every chunk in an "RA"
 // field of the gzip header. A chunk is inflated on its own when a read
@@ -163,6 +191,13 @@ class PlainData final : public ArticleData {
 // Each time a chunk has to be inflated a second time, the cache doubles,
 // up to kChunkCacheBytes; so it grows only where it saves work, and never
 // past a fixed size whatever the file.
+//
+// When the chunks that the index names fit in kChunkCacheBytes (compressed
+// and inflated), Prepare reads them and has them inflated ahead, on a few
+// threads, each chunk into a slot of its own; a read then waits for its
+// chunk at most. The threads touch nothing but the compressed bytes, their
+// slots and the slots' states; a chunk they cannot inflate is inflated
+// again where it is read, which says what is wrong with it.
 class DictzipData final : public ArticleData {
  public:
   DictzipData(std::string path, std::unique_ptr<File> file, uint32_t chunk_length,
@@ -185,7 +220,16 @@ class DictzipData final : public ArticleData {
     ready_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
   }
   ~DictzipData() override {
+    stop_ = true;
+    for (std::thread& t : inflaters_) t.join();
     if (ready_) inflateEnd(&z_);
+  }
+
+  bool Prepare(const std::vector<Range>& ranges, size_t* past_end, SourceError* error) override {
+    (void)error;
+    *past_end = ranges.size();  // the ranges were checked against the size
+    InflateAhead(ranges);
+    return true;
   }
 
   bool Read(uint64_t offset, uint64_t length, std::string* out, SourceError* error) override {
@@ -218,6 +262,12 @@ class DictzipData final : public ArticleData {
     uint64_t used = 0;
     size_t size = 0;  // bytes the chunk gave
   };
+  // Of a slot that a chunk is inflated into ahead.
+  enum State : uint8_t {
+    kAhead,  // a thread has it, or will
+    kReady,
+    kHere,  // to be inflated where it is read
+  };
 
   // The bytes of chunk k, or a view without data (*error set).
   std::string_view Chunk(uint64_t k, SourceError* error) {
@@ -226,10 +276,16 @@ class DictzipData final : public ArticleData {
           Fault(path_, kNoPlace, "chunk " + std::to_string(k + 1) + " is not in the chunk table");
       return {};
     }
+    if (ahead_ && finished_.load(std::memory_order_acquire) == jobs_.size()) EndAhead();
     if (const uint32_t s = slot_of_[k]; s != kNoSlot) {
+      if (ahead_ && !WaitAhead(s)) {
+        if (!Inflate(k, arena_.get() + s * stride_, &cache_[s].size, error)) return {};
+        state_[s].store(kReady, std::memory_order_relaxed);
+      }
       cache_[s].used = ++clock_;
       return {arena_.get() + s * stride_, cache_[s].size};
     }
+    if (ahead_) EndAhead();  // a chunk the index did not name: the cache is the reader's again
     if (inflated_[k] && slots_ < max_slots_) slots_ = std::min(slots_ * 2, max_slots_);
     if (!arena_ || arena_slots_ < slots_) Grow();
     size_t s;
@@ -264,33 +320,141 @@ class DictzipData final : public ArticleData {
     arena_slots_ = slots_;
   }
 
-  bool Inflate(uint64_t k, char* chunk, size_t* produced_out, SourceError* error) {
+  uint64_t Expected(uint64_t k) const {
+    return k + 1 == sizes_.size() ? size_ - k * chunk_length_ : chunk_length_;
+  }
+
+  bool Inflate(uint64_t k, char* chunk, size_t* produced, SourceError* error) {
     if (!ready_) {
       *error = Fault(path_, kNoPlace, "zlib cannot be started");
       return false;
     }
     in_.resize(sizes_[k]);
     if (!ReadFileAt(file_.get(), path_, starts_[k], in_.size(), in_.data(), error)) return false;
-    const bool last = k + 1 == sizes_.size();
-    const uint64_t expected = last ? size_ - k * chunk_length_ : chunk_length_;
-    inflateReset(&z_);
-    z_.next_in = reinterpret_cast<Bytef*>(in_.data());
-    z_.avail_in = static_cast<uInt>(in_.size());
-    z_.next_out = reinterpret_cast<Bytef*>(chunk);
-    z_.avail_out = static_cast<uInt>(stride_);
-    const int rc = inflate(&z_, Z_SYNC_FLUSH);
-    const uint64_t produced = stride_ - z_.avail_out;
-    // The stream may end in the last chunk or in the bytes behind it.
-    if ((rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) || z_.avail_in != 0 ||
-        produced != expected || (rc == Z_STREAM_END && !last)) {
+    int rc = Z_OK;
+    if (!InflateChunk(&z_, in_.data(), in_.size(), chunk, stride_, Expected(k),
+                      k + 1 == sizes_.size(), produced, &rc)) {
       std::string what =
           "chunk " + std::to_string(k + 1) + " of " + std::to_string(sizes_.size()) + " is damaged";
       if (rc != Z_OK && rc != Z_STREAM_END && z_.msg) what += std::string(" (") + z_.msg + ")";
       *error = Fault(path_, starts_[k], what);
       return false;
     }
-    *produced_out = static_cast<size_t>(produced);
     return true;
+  }
+
+  // --- inflating ahead ---
+
+  // Starts the threads for the chunks the ranges name, when it pays and
+  // they fit; else the chunks are inflated as they are read.
+  void InflateAhead(const std::vector<Range>& ranges) {
+    const unsigned cpus = std::thread::hardware_concurrency();
+    const size_t count = sizes_.size();
+    if (cpus < 2 || ahead_ || !cache_.empty() || count < kMinChunksAhead) return;
+    // The chunks named: +1 where a range starts, -1 behind where it ends.
+    std::vector<int64_t> edges(count + 1, 0);
+    for (const Range& r : ranges) {
+      if (r.length == 0) continue;
+      const uint64_t first = r.offset / chunk_length_;
+      const uint64_t last =
+          std::min<uint64_t>(EndOf(r.offset, r.length) - 1, size_ - 1) / chunk_length_;
+      if (first >= count || last < first) continue;
+      ++edges[first];
+      --edges[std::min<uint64_t>(last, count - 1) + 1];
+    }
+    std::vector<uint64_t> jobs;
+    int64_t open = 0;
+    for (size_t k = 0; k < count; ++k)
+      if ((open += edges[k]) > 0) jobs.push_back(k);
+    if (jobs.size() < kMinChunksAhead || jobs.size() > kChunkCacheBytes / stride_) return;
+    const uint64_t from = starts_[jobs.front()];
+    const uint64_t to = starts_[jobs.back()] + sizes_[jobs.back()];
+    if (to - from > kChunkCacheBytes) return;
+    ahead_in_.resize(static_cast<size_t>(to - from));
+    size_t got = 0;
+    if (!file_->ReadAt(from, ahead_in_.data(), ahead_in_.size(), &got).ok() ||
+        got != ahead_in_.size()) {
+      ahead_in_ = {};
+      return;  // the reads say what is wrong
+    }
+    ahead_from_ = from;
+
+    // One slot per chunk named, in their order.
+    slots_ = jobs.size();
+    Grow();
+    cache_.resize(jobs.size());
+    state_ = std::make_unique<std::atomic<uint8_t>[]>(jobs.size());
+    for (size_t j = 0; j < jobs.size(); ++j) {
+      cache_[j].chunk = jobs[j];
+      slot_of_[jobs[j]] = static_cast<uint32_t>(j);
+      inflated_[jobs[j]] = true;
+      state_[j].store(kAhead, std::memory_order_relaxed);
+    }
+    jobs_ = std::move(jobs);
+    ahead_ = true;
+    const size_t threads = std::min<size_t>({cpus - 1, kInflaters, jobs_.size() / kMinChunksAhead});
+    try {
+      for (size_t t = 0; t < threads; ++t) inflaters_.emplace_back([this] { InflateJobs(); });
+    } catch (const std::system_error&) {
+      // Fewer threads, or none: what no thread takes is inflated here.
+    }
+    if (inflaters_.empty()) {
+      for (size_t j = 0; j < jobs_.size(); ++j) state_[j].store(kHere, std::memory_order_relaxed);
+      finished_.store(jobs_.size(), std::memory_order_release);
+    }
+  }
+
+  // A thread's work: the next chunk no thread has taken, until none is left.
+  void InflateJobs() {
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    const bool started = inflateInit2(&z, -MAX_WBITS) == Z_OK;
+    for (;;) {
+      if (stop_.load(std::memory_order_relaxed)) break;
+      const size_t j = next_job_.fetch_add(1, std::memory_order_relaxed);
+      if (j >= jobs_.size()) break;
+      const uint64_t k = jobs_[j];
+      size_t produced = 0;
+      int rc = Z_OK;
+      const bool whole =
+          started && InflateChunk(&z, ahead_in_.data() + (starts_[k] - ahead_from_), sizes_[k],
+                                  arena_.get() + j * stride_, stride_, Expected(k),
+                                  k + 1 == sizes_.size(), &produced, &rc);
+      if (whole) cache_[j].size = produced;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_[j].store(whole ? kReady : kHere, std::memory_order_release);
+      }
+      finished_.fetch_add(1, std::memory_order_release);
+      done_.notify_all();
+    }
+    if (started) inflateEnd(&z);
+  }
+
+  // Waits until slot s is no longer being inflated ahead; whether it is
+  // ready (else it is to be inflated here).
+  bool WaitAhead(size_t s) {
+    if (state_[s].load(std::memory_order_acquire) == kAhead) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [&] { return state_[s].load(std::memory_order_acquire) != kAhead; });
+    }
+    return state_[s].load(std::memory_order_acquire) == kReady;
+  }
+
+  // The threads are done (or are waited for): their compressed bytes go,
+  // and a chunk that they could not inflate leaves its slot.
+  void EndAhead() {
+    for (std::thread& t : inflaters_) t.join();
+    inflaters_.clear();
+    for (size_t j = 0; j < jobs_.size(); ++j) {
+      if (state_[j].load(std::memory_order_acquire) == kReady) continue;
+      slot_of_[jobs_[j]] = kNoSlot;
+      cache_[j].chunk = kNoPlace;
+    }
+    ahead_ = false;
+    ahead_in_ = {};
+    jobs_ = {};
+    state_.reset();
   }
 
   std::string path_;
@@ -310,6 +474,18 @@ class DictzipData final : public ArticleData {
   std::vector<uint32_t> slot_of_;  // per chunk: its slot, or kNoSlot
   std::vector<bool> inflated_;     // per chunk: inflated before
   uint64_t clock_ = 0;
+
+  // Inflating ahead: job j is chunk jobs_[j] into slot j.
+  bool ahead_ = false;
+  std::vector<uint64_t> jobs_;
+  std::string ahead_in_;  // the compressed bytes from ahead_from_ on
+  uint64_t ahead_from_ = 0;
+  std::unique_ptr<std::atomic<uint8_t>[]> state_;  // per job
+  std::atomic<size_t> next_job_{0}, finished_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<std::thread> inflaters_;
 };
 
 // A gzip file without a chunk table: inflated once, in Prepare, from its
