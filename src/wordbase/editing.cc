@@ -113,6 +113,8 @@ bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) 
     return false;
   }
   *offset = whole + (run_on ? 4 : 0);
+  f.reset();
+  EntryFileAppended();
   return true;
 }
 
@@ -136,12 +138,21 @@ bool CWordString::SaveWordBase() {
     progress->SetStatusText(u"Save Main Word Basa");
 
     // The offsets as one array for the pass (and a sort, when needed).
-    std::vector<uint64_t> flat = index_.ToVector();
-    const std::vector<uint64_t>* offsets = &flat;
+    // The working index as it is, or sorted when it is found out of order.
     std::vector<uint64_t> sorted_offsets;
+    bool use_sorted = false;
+    const uint64_t entries = index_.size();
+    const auto offset_at = [&](uint64_t i) { return use_sorted ? sorted_offsets[i] : index_[i]; };
     std::unique_ptr<File> out;
+    // The saved lines, when the last open or save found them in order, each
+    // ending in one CR LF, and named by the offset index it kept open: runs
+    // of them are copied without being read (only the lines at the ends of
+    // a run are, for the order). Else every line is read, from a mapping.
+    const uint64_t* saved = nullptr;
+    size_t saved_lines = 0;
+    if (saved_copyable_ && !SavedLinesStand(&saved, &saved_lines)) saved_lines = 0;
     EntryReader reader(*this);
-    reader.SetWindow(kSaveWindow);
+    if (saved_lines == 0) reader.SetWindow(kSaveWindow);
     if (!index_ready_ || !reader.OpenEntries()) return EntryFileFailed("changed");
     const uint64_t size = reader.EntriesSize();
     // An entry file that is a symbolic link (a dictionary kept elsewhere) is
@@ -202,12 +213,55 @@ bool CWordString::SaveWordBase() {
       bool in_order = true;
       uint64_t written = 0;
       records.clear();
-      records.reserve(offsets->size() + 1);
+      records.reserve(entries + 1);
       buf.clear();
       run_bytes = out_bytes = out_started = 0;
       previous = {};
-      for (uint64_t i = 0; i < offsets->size(); ++i) {
-        const uint64_t offset = (*offsets)[i];
+      size_t next_saved = 0;            // the saved line behind the last one copied
+      uint64_t run_last = kNoPosition;  // its offset, while its headword is unread
+      const auto read_previous = [&] {
+        if (run_last == kNoPosition) return true;
+        std::u16string_view last;
+        if (!reader.LineViewAt(run_last, &last)) return false;
+        previous_copy.assign(HeadwordOf(last));
+        previous = previous_copy;
+        run_last = kNoPosition;
+        return true;
+      };
+      for (uint64_t i = 0; i < entries; ++i) {
+        const uint64_t offset = offset_at(i);
+        if (saved_lines > 0) {
+          size_t k = next_saved;
+          if (!(k < saved_lines && saved[k] == offset)) {
+            k = static_cast<size_t>(std::lower_bound(saved, saved + saved_lines, offset) - saved);
+            if (k < saved_lines && saved[k] != offset) k = saved_lines;
+          }
+          if (k < saved_lines) {
+            if (!(run_bytes > 0 && k == next_saved && run + run_bytes == offset)) {
+              // The first line of a run: read for its place after the line
+              // before.
+              if (!read_previous() || !reader.LineViewAt(offset, &line))
+                return reader.failed() ? abandon("changed") : mismatch();
+              const std::u16string_view head = HeadwordOf(line);
+              if (i > 0 && head < previous) {
+                in_order = false;
+                break;
+              }
+              if (!flush()) return abandon("changed");
+              run = offset;
+            }
+            records.push_back(written);
+            const uint64_t bytes = saved[k + 1] - saved[k];
+            run_bytes += bytes;
+            written += bytes;
+            next_saved = k + 1;
+            run_last = offset;
+            if (run_bytes >= kRunChunk && !flush()) return abandon("changed");
+            if (i % 100 == 0) progress->StepIt();
+            continue;
+          }
+          if (!read_previous()) return reader.failed() ? abandon("changed") : mismatch();
+        }
         if (offset >= size || !reader.StartsLine(offset) || !reader.LineViewAt(offset, &line))
           return reader.failed() ? abandon("changed") : mismatch();
         const std::u16string_view head = HeadwordOf(line);
@@ -253,9 +307,9 @@ bool CWordString::SaveWordBase() {
         break;
       }
       if (sorted) return abandon("changed");
-      sorted_offsets = flat;
+      sorted_offsets = index_.ToVector();
       if (!SortByHeadword(&sorted_offsets)) return abandon("changed");
-      offsets = &sorted_offsets;
+      use_sorted = true;
       sorted = true;
       out.reset();
       if (!Note(env_->Open(save_path, OpenMode::kCreateFresh, &out))) return abandon("changed");
@@ -291,6 +345,14 @@ bool CWordString::SaveWordBase() {
       return abandon("renamed");
     }
     save_replaced_file_ = true;
+    // The old entry file and offset index are gone from the folder; their
+    // blocks are freed when the last handle closes, which for a large file
+    // takes long. A thread of their own closes them.
+    std::vector<std::unique_ptr<File>> retired;
+    retired.push_back(reader.ReleaseEntries());
+    retired.push_back(std::move(saved_dat_));
+    retired.push_back(std::move(saved_dic_));
+    saved_copyable_ = false;
     const bool indexed = env_->Rename(ScratchIndexPath(), IndexFilePath()).ok();
     if (!indexed) {
       env_->Remove(ScratchIndexPath());
@@ -304,7 +366,11 @@ bool CWordString::SaveWordBase() {
     records.pop_back();
     StoreWorkingIndex(std::move(records));
     if (!WriteWorkingIndex()) env_->Remove(WorkingIndexPath());
+    Retire(std::move(retired));
     if (!indexed) return false;
+    // Written here: in order, each line with one CR LF.
+    one_crlf_ = true;
+    NoteSavedFiles();
   }
   return true;
 }
@@ -340,6 +406,7 @@ bool CWordString::DiscardChanges(bool keep_running) {
     DropWorkingIndex();
     return false;
   }
+  NoteSavedFiles();
   return built;
 }
 

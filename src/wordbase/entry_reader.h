@@ -57,6 +57,13 @@ class EntryReader : public LineSource {
   bool views_stay() const { return entries_mapped_; }
   // The entry file, once OpenEntries() succeeded.
   File* entries_file() const { return entries_; }
+  // Hands the entry file this reader opened to the caller; the reader reads
+  // nothing more.
+  std::unique_ptr<File> ReleaseEntries() {
+    entries_ = nullptr;
+    entries_mapped_ = false;
+    return std::move(own_entries_);
+  }
   // The line of entry index (opening the entry file when needed); empty
   // when it cannot be read.
   bool LineOf(uint64_t index, std::u16string* line);

@@ -223,11 +223,19 @@ inline size_t FindHeadEnd(const char* p, size_t n) {
   return std::string::npos;
 }
 
+// Whether a line of `bytes` bytes at p, ended by a line feed, is written by
+// a save exactly as it stands: one CR before the line feed, after a code
+// unit that is not one.
+inline bool EndsInOneCrLf(const char* p, size_t bytes) {
+  return bytes >= 4 && p[bytes - 2] == '\r' && p[bytes - 1] == 0 &&
+         !(p[bytes - 4] == '\r' && p[bytes - 3] == 0);
+}
+
 // The pass of ScanEntryLines over a mapped file: every line feed found by
 // one tight loop, each headword by a short search from its line's start.
 void ScanMapped(const char* map, uint64_t size, uint64_t start, ProgressScope& progress,
                 const std::array<uint64_t, 100>& thresholds, std::vector<uint64_t>* records,
-                uint64_t* first_unordered) {
+                uint64_t* first_unordered, bool* one_crlf) {
   const uint64_t end = size & ~uint64_t{1};
   uint64_t p = 0, pos = start, line_number = 0;
   size_t j = 0;
@@ -259,6 +267,7 @@ void ScanMapped(const char* map, uint64_t size, uint64_t start, ProgressScope& p
       break;
     }
     pos += lf == std::string::npos ? avail : lf + 2;
+    if (lf == std::string::npos || !EndsInOneCrLf(line, bytes)) *one_crlf = false;
     const std::u16string_view head(reinterpret_cast<const char16_t*>(line),
                                    h == std::string::npos ? 0 : h / 2);
     if (line_number > 0 && *first_unordered == kNoPosition && CompareUnits(head, previous) < 0)
@@ -271,7 +280,10 @@ void ScanMapped(const char* map, uint64_t size, uint64_t start, ProgressScope& p
 }  // namespace
 
 Status ScanEntryLines(File* dic, ProgressSink* sink, std::vector<uint64_t>* records,
-                      uint64_t* first_unordered) {
+                      uint64_t* first_unordered, bool* one_crlf) {
+  bool ignored = true;
+  if (!one_crlf) one_crlf = &ignored;
+  *one_crlf = true;
   ProgressScope progress(sink);
   progress->SetStep(1);
   progress->SetStatusText(u"Create Date Basa");
@@ -294,7 +306,8 @@ Status ScanEntryLines(File* dic, ProgressSink* sink, std::vector<uint64_t>* reco
   if (is_mapped) {
     // The pass over the file in place: no line is copied.
     records->reserve(static_cast<size_t>(mapped_size / 64) + 16);
-    ScanMapped(mapped, mapped_size, start, progress, thresholds, records, first_unordered);
+    ScanMapped(mapped, mapped_size, start, progress, thresholds, records, first_unordered,
+               one_crlf);
     return Status::OK();
   } else {
     if (!(s = dic->Seek(start)).ok()) return s;
@@ -320,6 +333,7 @@ Status ScanEntryLines(File* dic, ProgressSink* sink, std::vector<uint64_t>* reco
     pos = line.next;
     empty_line = line.bytes == 0;
     if (empty_line) continue;
+    if (line.next != p + line.bytes + 2 || !EndsInOneCrLf(line.p, line.bytes)) *one_crlf = false;
     // The headword: up to the first "@", else the first U+0001, else
     // nothing. Headwords are short; the loops stop early.
     const char16_t* units = reinterpret_cast<const char16_t*>(line.p);
@@ -430,7 +444,8 @@ bool CWordString::CheckOffsetIndex(const std::vector<uint64_t>& records) {
   std::unique_ptr<File> dic;
   if (records.empty() || !Note(env_->Open(EntryFilePath(), OpenMode::kRead, &dic))) return false;
   std::vector<uint64_t> scanned;
-  if (!Note(ScanEntryLines(dic.get(), NullProgress(), &scanned, &first_unordered_))) return false;
+  if (!Note(ScanEntryLines(dic.get(), NullProgress(), &scanned, &first_unordered_, &one_crlf_)))
+    return false;
   return scanned == records;
 }
 
@@ -444,7 +459,7 @@ bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
     progress->SetStatusText(u"Create Date Basa");
     return false;
   }
-  return ScanEntryLines(dic.get(), progress_, records, &first_unordered_).ok();
+  return ScanEntryLines(dic.get(), progress_, records, &first_unordered_, &one_crlf_).ok();
 }
 
 bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable) {

@@ -25,7 +25,9 @@ inline constexpr uint64_t kNoPosition = ~uint64_t{0};
 // headword is smaller than the one before it, kNoPosition when there is
 // none. The file is read through its mapping when the file layer gives one,
 // else forward from the first line in blocks; progress shows the pass.
+// *one_crlf (when given): every indexed line ends in exactly one CR before
+// its line feed, so that a save would write it as it stands.
 Status ScanEntryLines(File* dic, ProgressSink* progress, std::vector<uint64_t>* records,
-                      uint64_t* first_unordered);
+                      uint64_t* first_unordered, bool* one_crlf = nullptr);
 
 }  // namespace lexara

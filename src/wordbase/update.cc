@@ -543,6 +543,7 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
     written = false;
   }
   out.reset();
+  if (written) ws.EntryFileAppended();
   if (written) {
     written = ws.StoreWorkingIndex(std::move(plan.index));
     std::unique_ptr<File> scratch;

@@ -18,7 +18,14 @@ CWordString::CWordString(Env* env, std::string folder, AppConfig* config, Progre
       progress_(progress),
       prompts_(prompts) {}
 
-CWordString::~CWordString() = default;
+CWordString::~CWordString() {
+  if (retire_thread_.joinable()) retire_thread_.join();
+}
+
+void CWordString::Retire(std::vector<std::unique_ptr<File>> files) {
+  if (retire_thread_.joinable()) retire_thread_.join();
+  retire_thread_ = std::thread([files = std::move(files)]() mutable { files.clear(); });
+}
 
 std::string CWordString::EntryFilePathFor(const std::u16string& name) const {
   return EntryFilePathIn(folder_, name);
@@ -30,6 +37,10 @@ std::string CWordString::IndexFilePath() const { return IndexFilePathIn(folder_,
 
 bool CWordString::OpenWordBase() {
   CloseInPlace();
+  one_crlf_ = false;
+  saved_copyable_ = false;
+  saved_dat_.reset();
+  saved_dic_.reset();
   index_.clear();
   index_ready_ = false;
   m_strName = config_->CurrentDict().m_strName;
@@ -75,6 +86,7 @@ bool CWordString::OpenWordBase() {
     if (!MakeWorkingIndex(records)) return false;
   }
   if (first_unordered_ != kNoPosition) DateBackIndex();
+  NoteSavedFiles();
   m_bModified = false;
   m_nSavedDicLength = GetEntryFileLength();
   return true;
@@ -100,6 +112,9 @@ void CWordString::DateBackIndex() {
 
 bool CWordString::OpenForReading() {
   CloseInPlace();
+  saved_copyable_ = false;
+  saved_dat_.reset();
+  saved_dic_.reset();
   index_.clear();
   index_ready_ = false;
   m_strName = config_->CurrentDict().m_strName;
@@ -177,6 +192,53 @@ bool CWordString::RebuildIndexes() {
       !MakeWorkingIndex(records))
     return false;
   if (first_unordered_ != kNoPosition) DateBackIndex();
+  NoteSavedFiles();
+  return true;
+}
+
+void CWordString::NoteSavedFiles() {
+  saved_copyable_ = false;
+  saved_dat_.reset();
+  saved_dic_.reset();
+  if (read_only_ || first_unordered_ != kNoPosition || !one_crlf_) return;
+  if (!env_->Open(IndexFilePath(), OpenMode::kRead, &saved_dat_).ok() ||
+      !env_->Open(EntryFilePath(), OpenMode::kRead, &saved_dic_).ok() ||
+      !env_->Stamp(EntryFilePath(), &saved_dic_stamp_).ok()) {
+    saved_dat_.reset();
+    saved_dic_.reset();
+    return;
+  }
+  saved_length_ = saved_dic_stamp_.size;
+  saved_copyable_ = true;
+}
+
+void CWordString::EntryFileAppended() {
+  // The file grew by our own lines: its new time and size are ours.
+  FileStamp now;
+  if (saved_copyable_ && env_->Stamp(EntryFilePath(), &now).ok() &&
+      now.device == saved_dic_stamp_.device && now.inode == saved_dic_stamp_.inode &&
+      now.size >= saved_dic_stamp_.size)
+    saved_dic_stamp_ = now;
+  else
+    saved_copyable_ = false;
+}
+
+bool CWordString::SavedLinesStand(const uint64_t** saved, size_t* lines) {
+  // The same file (the kept handle keeps its identity from going to
+  // another), changed by nobody but this program since.
+  FileStamp now;
+  if (!saved_dat_ || !env_->Stamp(EntryFilePath(), &now).ok() || !(now == saved_dic_stamp_))
+    return false;
+  const char* map = nullptr;
+  uint64_t size = 0;
+  if (!saved_dat_->Map(&map, &size).ok() || size < 16 || size % 8 != 0) return false;
+  const auto* records = reinterpret_cast<const uint64_t*>(map);
+  const size_t n = static_cast<size_t>(size / 8);
+  for (size_t k = 1; k < n; ++k)
+    if (records[k] <= records[k - 1]) return false;
+  if (records[n - 1] > saved_length_) return false;
+  *saved = records;
+  *lines = n - 1;
   return true;
 }
 

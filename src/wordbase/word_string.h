@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/env.h"
@@ -155,6 +156,9 @@ class CWordString {
   // where the line starts. False (nothing written) when the entry file cannot
   // be changed.
   bool AppendEntryLine(const std::u16string& line, uint64_t* offset);
+  // Lines were appended to the entry file (by AppendEntryLine, or by the
+  // update's own write): the file noted for the next save is still ours.
+  void EntryFileAppended();
   // Whether each append is made durable before it returns (the default).
   // A batch of edits that saves at its end turns this off: the save makes
   // the whole file durable once; a stop before it leaves the appended lines
@@ -252,6 +256,18 @@ class CWordString {
   // from offsets into an entry file that is gone.
   void DropWorkingIndex();
   void CloseInPlace();
+  // After an open, save or discard that left the entry file as the offset
+  // index names it: keeps the offset index open and the entry file's
+  // identity, when every indexed line is in order and ends in one CR LF, so
+  // that the next save can copy runs of saved lines without reading them.
+  void NoteSavedFiles();
+  // Closes files in a thread of their own (the one before it is waited for).
+  void Retire(std::vector<std::unique_ptr<File>> files);
+  // The kept offset index's records, when the entry file is still the one
+  // noted (the same file, not shorter) and they increase inside it.
+  // *saved points into the kept index's mapping (*lines lines and the end
+  // record), valid while it is kept.
+  bool SavedLinesStand(const uint64_t** saved, size_t* lines);
   // An offset index of lines out of headword order is dated before its
   // entry file, so that no read in place bisects it unsorted.
   void DateBackIndex();
@@ -298,6 +314,14 @@ class CWordString {
   // The first line whose headword is smaller than the one before it, in
   // file order; kNoPosition when the entry file is in headword order.
   uint64_t first_unordered_ = kNoPosition;
+  // Every indexed line ends in one CR LF (set with first_unordered_).
+  bool one_crlf_ = false;
+  bool saved_copyable_ = false;
+  // Kept open, so that no other file takes the entry file's identity.
+  std::unique_ptr<File> saved_dat_, saved_dic_;
+  FileStamp saved_dic_stamp_;
+  uint64_t saved_length_ = 0;  // of the entry file when it was noted
+  std::thread retire_thread_;
   bool save_replaced_file_ = false;  // set by SaveWordBase
   bool read_only_ = false;
   bool sync_appends_ = true;

@@ -188,6 +188,40 @@ TEST_F(KeepLinesTest, ADamagedOffsetIndexNeverDrivesASave) {
   }
 }
 
+TEST_F(KeepLinesTest, ASaveCopiesSavedLinesOnlyFromTheFileItOpened) {
+  // Saved lines are copied by their old offsets without being read, which
+  // is only right for the file the open checked. Replaced behind the
+  // program's back by one whose lines lie elsewhere, the file is read line
+  // by line again, and its mismatch stops the save.
+  WriteFile(dir_.File("T.DIC"), Utf16Bytes(u"a@a\r\nbb@b\r\nccc@c\r\nz@z\r\n"));
+  ASSERT_TRUE(ws_.OpenWordBase());
+  uint64_t at = 0;
+  ASSERT_EQ(ws_.StoreEntry(false, u"d", u"d", &at), CWordString::StoreResult::kStored);
+  const std::string appended = Dic();
+  const std::string other = Utf16Bytes(u"aaa@1\r\nb@2\r\ncc@3\r\nz@4\r\n") +
+                            appended.substr(Utf16Bytes(u"a@a\r\nbb@b\r\nccc@c\r\nz@z\r\n").size());
+  ASSERT_EQ(other.size(), appended.size());
+  std::filesystem::remove(dir_.File("T.DIC"));
+  WriteFile(dir_.File("T.DIC"), other);
+  prompts_.messages.clear();
+  EXPECT_FALSE(ws_.SaveChanges());
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_NE(prompts_.messages[0].find(u"does not match"), std::u16string::npos);
+  EXPECT_EQ(Dic(), other);
+  // The file it opened: the saved lines are copied, the new one placed.
+  WriteFile(dir_.File("T.DIC"), Utf16Bytes(u"a@a\r\nbb@b\r\nccc@c\r\nz@z\r\n"));
+  ASSERT_TRUE(ws_.OpenWordBase());
+  ASSERT_EQ(ws_.StoreEntry(false, u"d", u"d", &at), CWordString::StoreResult::kStored);
+  ASSERT_TRUE(ws_.SaveChanges());
+  EXPECT_EQ(Dic(), Utf16Bytes(u"a@a\r\nbb@b\r\nccc@c\r\nd@d\r\nz@z\r\n"));
+  // And once more from the file the save wrote.
+  ASSERT_EQ(ws_.StoreEntry(false, u"bc", u"x", &at), CWordString::StoreResult::kStored);
+  ASSERT_TRUE(ws_.SaveChanges());
+  EXPECT_EQ(Dic(), Utf16Bytes(u"a@a\r\nbb@b\r\nbc@x\r\nccc@c\r\nd@d\r\nz@z\r\n"));
+  EXPECT_EQ(test::ReadOffsets(dir_.File("T.DAT")),
+            (std::vector<uint64_t>{0, 10, 22, 34, 48, 58, 68}));
+}
+
 TEST_F(KeepLinesTest, ASaveFromOffsetsThatAreNoLinesChangesNothing) {
   WriteFile(dir_.File("T.DIC"), Utf16Bytes(u"a@a\r\nb@b\r\nc@c\r\n"));
   ASSERT_TRUE(ws_.OpenWordBase());
