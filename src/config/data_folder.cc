@@ -76,14 +76,19 @@ std::string ResolveDataFolder(const std::string& cli_dir, const std::string& pro
 
 InstanceLock::~InstanceLock() { Release(); }
 
-bool InstanceLock::Acquire(const std::string& folder) {
+bool InstanceLock::Acquire(const std::string& folder) { return Take(folder, true); }
+
+bool InstanceLock::AcquireForReading(const std::string& folder) { return Take(folder, false); }
+
+bool InstanceLock::Take(const std::string& folder, bool create) {
   Release();
   const std::string path = folder + kInstanceLockFileName;
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd = create ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
+                : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return !create && errno == ENOENT;
   int r;
   do {
     r = ::flock(fd, LOCK_EX | LOCK_NB);

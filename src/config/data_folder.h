@@ -33,10 +33,14 @@ class InstanceLock {
   // False when another holder has it or the file cannot be opened. A lock
   // already held by this object is released first.
   bool Acquire(const std::string& folder);
+  // The same for a program that only reads: a missing lock file is left
+  // missing (no holder can have it then), and true.
+  bool AcquireForReading(const std::string& folder);
   void Release();
   bool held() const { return fd_ >= 0; }
 
  private:
+  bool Take(const std::string& folder, bool create);
   int fd_ = -1;
 };
 

@@ -477,5 +477,45 @@ TEST_F(CliBatchTest, AFailedSaveExitsWithItsMessage) {
             "lexara-cli: the dictionary could not be saved\n");
 }
 
+TEST(CliReading, ACommandThatOnlyReadsLeavesTheFolderAsItWas) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, {"new", "Fr"}).status, 0);
+  ASSERT_EQ(RunCli(dir, {"--dict", "Fr", "add", "maison", "house"}).status, 0);
+  fs::remove(dir.File("LEXARA.lock"));
+  fs::remove(dir.File("TEMP.DAT"));
+  const auto snapshot = [&] {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("std", 0) == 0) continue;  // this test's own stdin, stdout, stderr
+      files[name] = {test::ReadFile(e.path().string()), fs::last_write_time(e.path())};
+    }
+    return files;
+  };
+  // In place, and (lines appended after the index by another program) in
+  // memory: the answers include the new line, and nothing is written.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) {
+      test::WriteFile(dir.File("Fr.DIC"),
+                      test::ReadFile(dir.File("Fr.DIC")) + test::Utf16Bytes(u"zoo@zoo\r\n"));
+      fs::last_write_time(dir.File("Fr.DIC"),
+                          fs::last_write_time(dir.File("Fr.DAT")) + std::chrono::seconds(2));
+    }
+    const auto before = snapshot();
+    CliResult r = RunCli(dir, {"--dict", "Fr", "lookup", "maison", "zoo"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<json> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["entry"], "house");
+    EXPECT_EQ(lines[1]["match"], round == 1 ? "exact" : "none");
+    EXPECT_EQ(RunCli(dir, {"--dict", "Fr", "count"}).out, round == 1 ? "4\n" : "3\n");
+    EXPECT_EQ(RunCli(dir, {"--dict", "Fr", "list"}).status, 0);
+    EXPECT_EQ(RunCli(dir, {"--dict", "Fr", "render", "maison"}).status, 0);
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
 }  // namespace
 }  // namespace lexara

@@ -232,8 +232,12 @@ int Main(int argc, char** argv) {
   const bool read_only =
       std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end() &&
       !Env::Default()->CanWrite(s.folder);
+  // The commands that only read leave a folder without a lock file as it
+  // is: nothing else runs there then.
+  const bool reading =
+      std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end();
   InstanceLock lock;
-  if (!read_only && !lock.Acquire(s.folder)) {
+  if (!read_only && !(reading ? lock.AcquireForReading(s.folder) : lock.Acquire(s.folder))) {
     if (!Env::Default()->CanWrite(s.folder)) {
       std::fprintf(stderr, "lexara-cli: the data folder %s cannot be written\n", s.folder.c_str());
       return kExitError;
@@ -264,8 +268,6 @@ int Main(int argc, char** argv) {
       std::make_unique<CWordString>(Env::Default(), s.folder, &s.config, &s.progress, &s.prompts);
   s.ws->SetReadOnly(read_only);
   if (command->needs_dictionary) {
-    const bool reading =
-        std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end();
     // The reindex needs no open of its own when the files are whole; else it
     // opens first, so that lines appended before a stop are recovered.
     const bool whole = name == "reindex" && s.ws->OpenForReading();
