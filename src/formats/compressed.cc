@@ -232,17 +232,24 @@ class DictzipData final : public ArticleData {
     return true;
   }
 
+  bool View(uint64_t offset, uint64_t length, std::string* scratch, std::string_view* view,
+            SourceError* error) override {
+    if (length != 0 && offset / chunk_length_ == (offset + length - 1) / chunk_length_) {
+      // The usual case: one piece of one chunk, seen where it is.
+      const uint64_t k = offset / chunk_length_;
+      const std::string_view chunk = Chunk(k, error);
+      if (!chunk.data()) return false;
+      const uint64_t from = offset - k * chunk_length_;
+      *view = chunk.substr(from, std::min<uint64_t>(length, chunk.size() - from));
+      return true;
+    }
+    return ArticleData::View(offset, length, scratch, view, error);
+  }
+
   bool Read(uint64_t offset, uint64_t length, std::string* out, SourceError* error) override {
     out->clear();
     if (length == 0) return true;
     const uint64_t first = offset / chunk_length_, last = (offset + length - 1) / chunk_length_;
-    if (first == last) {  // the usual case: one piece of one chunk
-      const std::string_view chunk = Chunk(first, error);
-      if (!chunk.data()) return false;
-      const uint64_t from = offset - first * chunk_length_;
-      out->assign(chunk.substr(from, std::min<uint64_t>(length, chunk.size() - from)));
-      return true;
-    }
     for (uint64_t k = first; k <= last; ++k) {
       const std::string_view chunk = Chunk(k, error);
       if (!chunk.data()) return false;
@@ -556,24 +563,39 @@ class GzipRangesData final : public ArticleData {
   }
 
   bool Read(uint64_t offset, uint64_t length, std::string* out, SourceError* error) override {
-    out->clear();
-    if (length == 0) return true;
+    std::string_view view;
+    if (!Find(offset, length, &view, error)) return false;
+    out->assign(view);
+    return true;
+  }
+  bool View(uint64_t offset, uint64_t length, std::string* scratch, std::string_view* view,
+            SourceError* error) override {
+    (void)scratch;
+    return Find(offset, length, view, error);
+  }
+  std::string Where() const override { return " of the uncompressed data"; }
+
+ private:
+  // The kept bytes of a range.
+  bool Find(uint64_t offset, uint64_t length, std::string_view* view, SourceError* error) const {
+    if (length == 0) {
+      *view = {};
+      return true;
+    }
     auto it = std::upper_bound(kept_.begin(), kept_.end(), offset,
                                [](uint64_t o, const Kept& k) { return o < k.offset; });
     if (it != kept_.begin()) {
       --it;
       const uint64_t from = offset - it->offset;
       if (from <= it->bytes.size() && length <= it->bytes.size() - from) {
-        out->assign(it->bytes, from, length);
+        *view = std::string_view(it->bytes).substr(from, length);
         return true;
       }
     }
     *error = Fault(path_, offset, "the bytes asked for were not named by the index");
     return false;
   }
-  std::string Where() const override { return " of the uncompressed data"; }
 
- private:
   struct Kept {
     uint64_t offset;
     std::string bytes;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/env.h"
@@ -126,6 +127,15 @@ class ArticleData {
   // Bytes offset .. offset + length - 1 of a range given to Prepare (or,
   // for a plain or dictzip file, of any range within Size()).
   virtual bool Read(uint64_t offset, uint64_t length, std::string* out, SourceError* error) = 0;
+  // The same bytes as a view: into the data itself where it is held in
+  // memory in one piece (a dictzip chunk, a kept span of a gzip stream),
+  // else into *scratch, which Read fills. Valid until the next read.
+  virtual bool View(uint64_t offset, uint64_t length, std::string* scratch, std::string_view* view,
+                    SourceError* error) {
+    if (!Read(offset, length, scratch, error)) return false;
+    *view = *scratch;
+    return true;
+  }
   // How a position in the data is named in a message.
   virtual std::string Where() const { return ""; }
 

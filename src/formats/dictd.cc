@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <map>
-#include <numeric>
 
 #include "base/text.h"
 #include "formats/reader_util.h"
@@ -51,15 +50,14 @@ class DictdSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& index_path, SourceError* error, ProgressSink* progress);
   bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) override {
-    if (!ReadRange(body, &bytes_, error)) return false;
-    AppendSourceTextAsHtml(bytes_, html, &text_);
+    std::string_view bytes;
+    if (!ViewRange(body, &bytes, error)) return false;
+    AppendSourceTextAsHtml(bytes, html, &text_);
     return true;
   }
 
  private:
-  // Of the body being read; kept so that their storage serves the next one.
-  std::string bytes_;
-  std::u16string text_;
+  std::u16string text_;  // kept, so that its storage serves the next body
 };
 
 bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* error,
@@ -143,17 +141,23 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
     return false;
 
   // Lines that point at the same bytes share a body: the first of them.
-  std::vector<uint32_t> order(articles_.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return ranges_[a].offset != ranges_[b].offset ? ranges_[a].offset < ranges_[b].offset
-                                                  : ranges_[a].length < ranges_[b].length;
-  });
-  for (size_t k = 1; k < order.size(); ++k) {
-    const Range& a = ranges_[order[k - 1]];
-    const Range& b = ranges_[order[k]];
+  // (Sorted as copies, so that the sort reads no more than it moves.)
+  struct Named {
+    uint64_t offset, length;
+    size_t article;
+    bool operator<(const Named& o) const {
+      return offset != o.offset ? offset < o.offset
+                                : (length != o.length ? length < o.length : article < o.article);
+    }
+  };
+  std::vector<Named> named(articles_.size());
+  for (size_t k = 0; k < named.size(); ++k) named[k] = {ranges_[k].offset, ranges_[k].length, k};
+  std::sort(named.begin(), named.end());
+  for (size_t k = 1; k < named.size(); ++k) {
+    const Named& a = named[k - 1];
+    const Named& b = named[k];
     if (a.offset == b.offset && a.length == b.length)
-      articles_[order[k]].body = articles_[order[k - 1]].body;
+      articles_[b.article].body = articles_[a.article].body;
   }
   return true;
 }

@@ -159,23 +159,27 @@ EntryPlan PlanEntries(const std::vector<SourceArticle>& articles, const KeyFoldi
     else
       plan.items.push_back({std::move(key), k});
   }
-  // Sorted by key, then article, through the first four code units of each
-  // key packed in a number: most comparisons are of two numbers, and only
-  // keys that start alike are compared in full. (No key holds a U+0000, so
-  // a short key packed with zeros sorts before the keys it starts.)
+  // Sorted by key, then article, through the first eight code units of
+  // each key packed in two numbers: most comparisons are of numbers, and
+  // only keys that start alike are compared in full. (No key holds a
+  // U+0000, so a short key packed with zeros sorts before the keys it
+  // starts.)
   struct Sortable {
-    uint64_t head;
+    uint64_t head[2];
     size_t item;  // the items are in article order
   };
   std::vector<Sortable> order(plan.items.size());
   for (size_t k = 0; k < order.size(); ++k) {
     const std::u16string& key = plan.items[k].key;
-    uint64_t head = 0;
-    for (size_t i = 0; i < 4; ++i) head = head << 16 | (i < key.size() ? key[i] : 0);
-    order[k] = {head, k};
+    Sortable& o = order[k];
+    o.head[0] = o.head[1] = 0;
+    for (size_t i = 0; i < 8; ++i)
+      o.head[i / 4] = o.head[i / 4] << 16 | (i < key.size() ? key[i] : 0);
+    o.item = k;
   }
   std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
-    if (a.head != b.head) return a.head < b.head;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     const int c = plan.items[a.item].key.compare(plan.items[b.item].key);
     return c != 0 ? c < 0 : a.item < b.item;
   });

@@ -100,15 +100,19 @@ std::string FirstExisting(Env* env, const std::string& stem,
 // A source whose bodies are ranges of one data file: body k is ranges_[k].
 class RangedSource : public Source {
  protected:
-  // The bytes of a body's range; false (with *error set when a read failed)
-  // for a body the source does not have.
-  bool ReadRange(uint64_t body, std::string* bytes, SourceError* error) {
+  // The bytes of a body's range (as ArticleData::View gives them: valid
+  // until the next read); false (with *error set when a read failed) for a
+  // body the source does not have.
+  bool ViewRange(uint64_t body, std::string_view* bytes, SourceError* error) {
     return body < ranges_.size() &&
-           data_->Read(ranges_[body].offset, ranges_[body].length, bytes, error);
+           data_->View(ranges_[body].offset, ranges_[body].length, &scratch_, bytes, error);
   }
 
   std::unique_ptr<ArticleData> data_;
   std::vector<Range> ranges_;
+
+ private:
+  std::string scratch_;  // of ViewRange
 };
 
 }  // namespace lexara::source_data

@@ -93,10 +93,11 @@ class StarDictSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& ifo_path, SourceError* error, ProgressSink* progress);
   bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) override {
-    if (!ReadRange(body, &bytes_, error)) return false;
+    std::string_view bytes;
+    if (!ViewRange(body, &bytes, error)) return false;
     html_.clear();
     const std::string where = "the article of word " + std::to_string(body + 1) + ": ";
-    if (!DecodeArticle(bytes_, types_, dict_path_, ranges_[body].offset, where, &html_, &text_,
+    if (!DecodeArticle(bytes, types_, dict_path_, ranges_[body].offset, where, &html_, &text_,
                        error)) {
       if (!data_->Where().empty()) error->what += " (in the uncompressed data)";
       return false;
@@ -114,7 +115,6 @@ class StarDictSource final : public RangedSource {
 
   std::string dict_path_, types_;
   // Of the body being read; kept so that their storage serves the next one.
-  std::string bytes_;
   std::u16string text_, html_;
 };
 

@@ -20,16 +20,15 @@ class TabSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& path, SourceError* error, ProgressSink* progress);
   bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) override {
-    if (!ReadRange(body, &bytes_, error)) return false;
-    Utf8Into(bytes_, &text_);  // checked when the file was opened; U+FFFD if it changed since
+    std::string_view bytes;
+    if (!ViewRange(body, &bytes, error)) return false;
+    Utf8Into(bytes, &text_);  // checked when the file was opened; U+FFFD if it changed since
     AppendHtmlAsLine(text_, html);
     return true;
   }
 
  private:
-  // Of the body being read; kept so that their storage serves the next one.
-  std::string bytes_;
-  std::u16string text_;
+  std::u16string text_;  // kept, so that its storage serves the next body
 };
 
 bool TabSource::Open(Env* env, const std::string& path, SourceError* error,
