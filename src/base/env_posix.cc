@@ -171,7 +171,9 @@ class PosixEnv final : public Env {
     int flags = O_CLOEXEC;
     switch (mode) {
       case OpenMode::kRead:
-        flags |= O_RDONLY;
+        // Never waits: a pipe in a file's place is opened and reads as
+        // empty, instead of holding the program until a writer comes.
+        flags |= O_RDONLY | O_NONBLOCK;
         break;
       case OpenMode::kReadWrite:
         flags |= O_RDWR;

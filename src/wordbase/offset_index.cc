@@ -508,23 +508,37 @@ bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records, bool du
   // Written beside the offset index and renamed over it: an old index stays
   // whole until the new one is, since the recovery of unsaved lines reads it.
   if (!WriteScratchIndex(records, durable)) return false;
-  if (!env_->Rename(ScratchIndexPath(), IndexFilePath()).ok()) {
-    env_->Remove(ScratchIndexPath());
+  return RenameOver(ScratchIndexPath(), IndexFilePath());
+}
+
+bool CWordString::RenameOver(const std::string& from, const std::string& to) {
+  // The file renamed over is closed aside: freeing a large file's blocks
+  // takes long.
+  std::vector<std::unique_ptr<File>> old(1);
+  if (!env_->Open(to, OpenMode::kRead, &old[0]).ok()) old.clear();
+  if (!Note(env_->Rename(from, to))) {
+    env_->Remove(from);
     return false;
   }
+  if (!old.empty()) Retire(std::move(old));
   return true;
 }
 
 bool CWordString::MakeWorkingIndex(const std::vector<uint64_t>& records) {
-  std::vector<uint64_t> offsets(records.begin(),
-                                records.empty() ? records.end() : records.end() - 1);
-  // Lines out of headword order (a file of another program) are searched in
-  // a sorted working index, and left in the file as they are.
-  if (first_unordered_ != kNoPosition && offsets.size() >= 2 && !SortByHeadword(&offsets)) {
-    prompts_->ShowMessage(u"Problem with creating cache file");
-    return false;
+  const size_t n = records.empty() ? 0 : records.size() - 1;
+  if (first_unordered_ != kNoPosition && n >= 2) {
+    // Lines out of headword order (a file of another program) are searched
+    // in a sorted working index, and left in the file as they are.
+    std::vector<uint64_t> offsets(records.begin(), records.begin() + static_cast<ptrdiff_t>(n));
+    if (!SortByHeadword(&offsets)) {
+      prompts_->ShowMessage(u"Problem with creating cache file");
+      return false;
+    }
+    StoreWorkingIndex(std::move(offsets));
+  } else {
+    index_.assign(records.data(), n);
+    index_ready_ = true;
   }
-  StoreWorkingIndex(std::move(offsets));
   if (!WriteWorkingIndex()) {
     DropWorkingIndex();
     prompts_->ShowMessage(u"Problem with creating cache file");
@@ -579,7 +593,7 @@ bool CWordString::CreateWorkingIndex() {
 }
 
 bool CWordString::StoreWorkingIndex(std::vector<uint64_t> offsets) {
-  index_.assign(offsets);
+  index_.assign(offsets.data(), offsets.size());
   index_ready_ = true;
   return true;
 }
@@ -589,11 +603,7 @@ bool CWordString::WriteWorkingIndex() {
   // Written beside the working index and renamed over it, so the working
   // index file is always either the old or the new one.
   if (!WriteScratchIndex(index_)) return false;
-  if (!Note(env_->Rename(ScratchIndexPath(), WorkingIndexPath()))) {
-    env_->Remove(ScratchIndexPath());
-    return false;
-  }
-  return true;
+  return RenameOver(ScratchIndexPath(), WorkingIndexPath());
 }
 
 void CWordString::DropWorkingIndex() {

@@ -11,15 +11,14 @@ void OffsetList::clear() {
   last_ = 0;
 }
 
-void OffsetList::assign(const std::vector<uint64_t>& offsets) {
+void OffsetList::assign(const uint64_t* offsets, size_t n) {
   clear();
-  for (size_t at = 0; at < offsets.size(); at += kBlock) {
-    const size_t n = std::min(kBlock, offsets.size() - at);
+  for (size_t at = 0; at < n; at += kBlock) {
+    const size_t k = std::min(kBlock, n - at);
     starts_.push_back(at);
-    blocks_.emplace_back(offsets.begin() + static_cast<ptrdiff_t>(at),
-                         offsets.begin() + static_cast<ptrdiff_t>(at + n));
+    blocks_.emplace_back(offsets + at, offsets + at + k);
   }
-  size_ = offsets.size();
+  size_ = n;
 }
 
 std::vector<uint64_t> OffsetList::ToVector() const {

@@ -18,7 +18,8 @@ class OffsetList {
   uint64_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void clear();
-  void assign(const std::vector<uint64_t>& offsets);
+  void assign(const std::vector<uint64_t>& offsets) { assign(offsets.data(), offsets.size()); }
+  void assign(const uint64_t* offsets, size_t n);
   std::vector<uint64_t> ToVector() const;
 
   // i < size().

@@ -286,6 +286,8 @@ class CWordString {
   // that fails.
   bool WriteScratchIndex(const std::vector<uint64_t>& records, bool durable);
   bool WriteScratchIndex(const OffsetList& offsets);
+  // Renames from over to; the file that was there is closed aside.
+  bool RenameOver(const std::string& from, const std::string& to);
   // Makes the scratch index durable.
   bool SyncScratchIndex();
   // Whether records can serve as the offset index of the entry file as it

@@ -1,6 +1,7 @@
 // Names and links in the data folder stay in the data folder, files of
 // other encodings are refused, and failures say what the system reported.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,18 @@ TEST_F(FolderTest, WorkingFilesAreNeverWrittenThroughALink) {
   }
   EXPECT_FALSE(fs::is_symlink(dir_.File("T.DIC")));
   EXPECT_EQ(ReadFile(dir_.File("T.DIC")), Utf16Bytes(u"a@a\r\nm@m\r\nz@z\r\n"));
+}
+
+TEST_F(FolderTest, APipeInAFilesPlaceHoldsNothingUp) {
+  // A pipe where the working files or the offset index go is opened without
+  // waiting for a writer, taken for no file, and replaced.
+  WriteFile(dir_.File("T.DIC"), Utf16Bytes(u"a@a\r\nm@m\r\nz@z\r\n"));
+  for (const char* name : {"TEMP.DAT", "TEMP1.DAT", "T.DAT"})
+    ASSERT_EQ(::mkfifo(dir_.File(name).c_str(), 0644), 0) << name;
+  ASSERT_TRUE(ws_.OpenWordBase());
+  ASSERT_TRUE(AddAndSave(u"b", u"b"));
+  EXPECT_EQ(ReadFile(dir_.File("T.DIC")), Utf16Bytes(u"a@a\r\nb@b\r\nm@m\r\nz@z\r\n"));
+  for (const char* name : {"TEMP.DAT", "T.DAT"}) EXPECT_TRUE(fs::is_regular_file(dir_.File(name)));
 }
 
 TEST_F(FolderTest, AnImportWritesNoWorkingFileThroughALink) {
