@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Times the import of Debian's Mueller English-Russian dictionary
-# (mueller7-dict: 46,205 index lines, 9.3 MB of dictzipped text) with
-# lexara-cli, and the StarDict and tab exports of the result, as whole
-# processes, and prints them against the targets (import < 5 s, export < 3 s).
+# Times imports with lexara-cli as whole processes and prints them against
+# their targets:
+#
+#   - Debian's Mueller English-Russian dictionary (mueller7-dict: 46,205
+#     index lines, 9.3 MB of dictzipped text), import < 300 ms;
+#   - GCIDE (dict-gcide, installed by scripts/install-deps.sh --bench:
+#     203,641 index lines, 40 MB of dictzipped text, a 355 MB entry file),
+#     import < 3 s;
+#   - the StarDict and tab exports of Mueller, < 3 s each.
+#
 # With GNU time (/usr/bin/time) it also takes the peak resident size of the
-# import of Mueller and of a source eight times its size (its tab export with
-# each headword written eight times, a letter apart: 367,224 entries, a
-# 124 MiB entry file), against the target peak < 1.5 x the entry file +
-# 16 MiB (the import holds the source's index and one entry; the index build
-# maps the entry file; the program and its blocks take a few MiB).
+# imports of Mueller, of GCIDE and of a source eight times Mueller's size
+# (its tab export with each headword written eight times, a letter apart:
+# 367,224 entries, a 124 MiB entry file), against the target peak < 1.5 x
+# the entry file + 16 MiB (the import holds the source's index, its cache of
+# inflated chunks and one entry; the index build maps the entry file; the
+# program and its blocks take a few MiB).
 #
 #   bash bench/import_bench.sh BUILD_DIR [RUNS]
 #
 # Builds nothing. Each run imports into a fresh data folder under
-# BUILD_DIR/bench-import (as "Mueller": the default records hold "EngRus")
-# and exports from it; the medians over RUNS runs
-# (default 5) are reported, after one run that warms the page cache.
+# BUILD_DIR/bench-import (as "Mueller" and "Gcide": the default records hold
+# "EngRus") and exports from it; the medians over RUNS runs (default 5) are
+# reported, after one run that warms the page cache. Without gcide.index the
+# GCIDE rows are left out with a note.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -26,6 +34,7 @@ BUILD=$(cd "$1" && pwd)
 RUNS=${2:-5}
 CLI=$BUILD/lexara-cli
 MUELLER=${MUELLER_INDEX:-/usr/share/dictd/mueller7.index}
+GCIDE=${GCIDE_INDEX:-/usr/share/dictd/gcide.index}
 WORK=$BUILD/bench-import
 
 if [ ! -x "$CLI" ]; then
@@ -36,6 +45,8 @@ if [ ! -e "$MUELLER" ]; then
   echo "import_bench.sh: $MUELLER is missing (scripts/install-deps.sh installs mueller7-dict)" >&2
   exit 2
 fi
+have_gcide=no
+[ -e "$GCIDE" ] && have_gcide=yes
 
 # ms COMMAND...: runs it with its output thrown away and prints the
 # milliseconds it took.
@@ -47,9 +58,9 @@ ms() {
     exit 1
   fi
   t1=$(date +%s%N)
-  echo $(( (t1 - t0) / 1000000 ))
+  echo $(((t1 - t0) / 1000000))
 }
-median() { sort -n | awk -v k=$(( (RUNS + 1) / 2 )) 'NR == k'; }
+median() { sort -n | awk -v k=$(((RUNS + 1) / 2)) 'NR == k'; }
 
 one_run() {
   rm -rf "$WORK"
@@ -61,7 +72,14 @@ one_run() {
   echo "$i $s $t"
 }
 
-echo "== machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+gcide_run() {
+  rm -rf "$WORK/gcide"
+  mkdir -p "$WORK/gcide"
+  ms "$CLI" --data-dir "$WORK/gcide" import dictd "$GCIDE" Gcide
+}
+
+echo "== machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== $MUELLER: import, StarDict export, tab export; $RUNS runs after a warm-up"
 one_run >/dev/null
 "$CLI" --data-dir "$WORK/data" --dict Mueller count | sed 's/^/   entries: /'
@@ -71,6 +89,17 @@ printf '   runs (ms): %s\n' "${results[@]}"
 import_ms=$(printf '%s\n' "${results[@]}" | awk '{print $1}' | median)
 stardict_ms=$(printf '%s\n' "${results[@]}" | awk '{print $2}' | median)
 tab_ms=$(printf '%s\n' "${results[@]}" | awk '{print $3}' | median)
+
+if [ "$have_gcide" = yes ]; then
+  echo "== $GCIDE: import; $RUNS runs after a warm-up"
+  gcide_run >/dev/null
+  "$CLI" --data-dir "$WORK/gcide" --dict Gcide count | sed 's/^/   entries: /'
+  gcide_runs=()
+  for _ in $(seq "$RUNS"); do gcide_runs+=("$(gcide_run)"); done
+  printf '   runs (ms): %s\n' "${gcide_runs[*]}"
+  gcide_ms=$(printf '%s\n' "${gcide_runs[@]}" | median)
+  rm -rf "$WORK/gcide"
+fi
 
 # peak_kb SOURCE_FORMAT SOURCE NAME: imports into a fresh data folder and
 # prints the peak resident size in KiB and the entry file's size in bytes.
@@ -85,6 +114,7 @@ have_time=no
 if [ -x /usr/bin/time ]; then
   have_time=yes
   mueller_peak=$(peak_kb dictd "$MUELLER" Mueller)
+  [ "$have_gcide" = yes ] && gcide_peak=$(peak_kb dictd "$GCIDE" Gcide)
   "$CLI" --data-dir "$WORK/data" export tab Mueller "$WORK/out/Mueller.tab" >/dev/null
   awk -F'\t' -v OFS='\t' '{ w = $1; for (i = 1; i <= 8; i++) { $1 = w substr("abcdefgh", i, 1); print } }' \
     "$WORK/out/Mueller.tab" >"$WORK/out/Big.tab"
@@ -96,7 +126,12 @@ verdict() { if [ "$1" -lt "$2" ]; then echo PASS; else echo MISS; fi; }
 row() { printf '%-36s %-12s %-10s %s\n' "$1" "$2" "$3" "$4"; }
 echo
 row "measure (median)" "result" "target" "verdict"
-row "import dictd mueller7" "$import_ms ms" "< 5000 ms" "$(verdict "$import_ms" 5000)"
+row "import dictd mueller7" "$import_ms ms" "< 300 ms" "$(verdict "$import_ms" 300)"
+if [ "$have_gcide" = yes ]; then
+  row "import dictd gcide" "$gcide_ms ms" "< 3000 ms" "$(verdict "$gcide_ms" 3000)"
+else
+  echo "(no $GCIDE: scripts/install-deps.sh --bench installs dict-gcide)"
+fi
 row "export stardict" "$stardict_ms ms" "< 3000 ms" "$(verdict "$stardict_ms" 3000)"
 row "export tab" "$tab_ms ms" "< 3000 ms" "$(verdict "$tab_ms" 3000)"
 if [ "$have_time" = yes ]; then
@@ -106,6 +141,7 @@ if [ "$have_time" = yes ]; then
     row "$1" "$((kb / 1024)) MiB" "< $((limit / 1048576)) MiB" "$(verdict $((kb * 1024)) "$limit")"
   }
   peak_row "import peak, mueller7" "$mueller_peak"
+  [ "$have_gcide" = yes ] && peak_row "import peak, gcide" "$gcide_peak"
   peak_row "import peak, 8 x mueller7 (tab)" "$big_peak"
 else
   echo "(no /usr/bin/time: the peak memory of the import is not measured)"
