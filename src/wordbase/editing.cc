@@ -17,6 +17,8 @@ constexpr size_t kSaveWindow = 1 << 20;
 constexpr size_t kWriteChunk = 1 << 20;
 constexpr size_t kRunChunk = 8 << 20;
 constexpr uint64_t kWriteBackChunk = 16 << 20;
+// Runs of saved lines shorter than this, on average, are not copied as runs.
+constexpr uint64_t kShortestRun = 64 << 10;
 
 std::string Utf16Bytes(std::u16string_view s) {
   std::string out(s.size() * 2, '\0');
@@ -151,6 +153,17 @@ bool CWordString::SaveWordBase() {
     const uint64_t* saved = nullptr;
     size_t saved_lines = 0;
     if (saved_copyable_ && !SavedLinesStand(&saved, &saved_lines)) saved_lines = 0;
+    if (saved_lines > 0) {
+      // Every line added or dropped since ends a run and starts another;
+      // short runs are cheaper read from a mapping than copied one by one.
+      uint64_t added = 0;
+      index_.ForEachBlock([&](const uint64_t* p, size_t n) {
+        for (size_t k = 0; k < n; ++k) added += p[k] >= saved_length_;
+      });
+      const uint64_t kept = entries - added;
+      const uint64_t dropped = saved_lines > kept ? saved_lines - kept : 0;
+      if ((added + dropped) * 2 > 64 + saved_length_ / kShortestRun) saved_lines = 0;
+    }
     EntryReader reader(*this);
     if (saved_lines == 0) reader.SetWindow(kSaveWindow);
     if (!index_ready_ || !reader.OpenEntries()) return EntryFileFailed("changed");
