@@ -490,13 +490,14 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
   }
   IndexWithHole source(*this, index_, hole);
   const uint64_t n = source.Count();
+  uint64_t found = kNoPosition;
   if (renamed) {
     // The headword of another entry is taken: an entry renamed onto it
     // would stand beside it. A search that could not read cannot tell that
     // the word is free.
     std::u16string entry;
     bool exact = false;
-    FindWordIn(source, key, &entry, &exact);
+    found = FindWordIn(source, key, &entry, &exact);
     if (exact && edit_mode && n == 1) {
       // The search takes a lone entry for a match; the one other entry is
       // compared here.
@@ -520,9 +521,12 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
     return StoreResult::kFailed;
   }
 
+  // The place: behind the entries that sort before the line, from where
+  // the search put the key (the search before the append, when there was
+  // one: the append changed no entry it reads).
   std::u16string entry;
   bool exact = false;
-  const uint64_t p = FindWordIn(source, key, &entry, &exact);
+  const uint64_t p = found != kNoPosition ? found : FindWordIn(source, key, &entry, &exact);
   uint64_t i = p == 0 || p == kNoPosition ? 0 : p - 1;
   std::u16string stored;
   for (; i < n; ++i) {
