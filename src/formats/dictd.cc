@@ -152,7 +152,8 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
   };
   std::vector<Named> named(articles_.size());
   for (size_t k = 0; k < named.size(); ++k) named[k] = {ranges_[k].offset, ranges_[k].length, k};
-  std::sort(named.begin(), named.end());
+  if (!std::is_sorted(named.begin(), named.end()))  // an index in the order of its data is
+    std::sort(named.begin(), named.end());
   for (size_t k = 1; k < named.size(); ++k) {
     const Named& a = named[k - 1];
     const Named& b = named[k];

@@ -207,8 +207,38 @@ struct Step {
   bool well_formed;
 };
 
-inline char16_t* Put(std::u16string_view s, char16_t* p) {
-  return std::copy(s.begin(), s.end(), p);
+template <size_t N>
+inline char16_t* Put(const char16_t (&s)[N], char16_t* p) {
+  std::memcpy(p, s, (N - 1) * sizeof(char16_t));  // a literal: its size is known here
+  return p + N - 1;
+}
+
+// The two-byte sequences from in[i] on (of a text that ends at e), as
+// code units at p: four at a time while eight bytes hold four of them (on
+// a little-endian machine, where the code units of a 64-bit number are its
+// 16-bit lanes), then one at a time.
+inline Step TwoByteRun(const unsigned char* in, size_t i, size_t e, char16_t* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (i + 8 <= e) {
+      uint64_t x;
+      std::memcpy(&x, in + i, 8);
+      // Each 16-bit lane a lead byte 110xxxxx (not C0 or C1, so some of
+      // its bits 1..4 set) and a continuation byte 10xxxxxx.
+      const uint64_t low = x & 0x001E001E001E001Eu;
+      if ((x & 0xC0E0C0E0C0E0C0E0u) != 0x80C080C080C080C0u ||
+          ((low + 0x7FFF7FFF7FFF7FFFu) & 0x8000800080008000u) != 0x8000800080008000u)
+        break;
+      const uint64_t units = (x & 0x001F001F001F001Fu) << 6 | (x >> 8 & 0x003F003F003F003Fu);
+      std::memcpy(p, &units, 8);
+      p += 4;
+      i += 8;
+    }
+  }
+  while (i < e && TwoByte(in, i, e)) {
+    *p++ = TwoByteUnit(in, i);
+    i += 2;
+  }
+  return {i, p, true};
 }
 
 // The markup of in[i] (of a text that ends at e), a byte that is not plain
@@ -241,10 +271,7 @@ Step MarkupOf(const unsigned char* in, size_t i, size_t e, char16_t* p) {
         *p++ = c;
     }
   } else if (TwoByte(in, i, e)) {
-    do {
-      *p++ = TwoByteUnit(in, i);
-      i += 2;
-    } while (i < e && TwoByte(in, i, e));
+    return TwoByteRun(in, i, e, p);
   } else {
     i += DecodeLonger(in, i, e, &p, &well_formed);
   }
@@ -305,8 +332,19 @@ void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u1
       continue;
     }
     const size_t plain = static_cast<size_t>(std::countr_zero(care));
-    const Step next = MarkupOf(in, i + plain, e, p + plain);
-    i = next.i, p = next.p, well_formed = next.well_formed;
+    i += plain;
+    p += plain;
+    // The two commonest, here; the rest through MarkupOf.
+    if (TwoByte(in, i, e)) {
+      const Step next = TwoByteRun(in, i, e, p);  // a word of Cyrillic letters, say
+      i = next.i, p = next.p;
+    } else if (in[i] == '\n') {
+      p = Put(u"<br>", p);
+      ++i;
+    } else {
+      const Step next = MarkupOf(in, i, e, p);
+      i = next.i, p = next.p, well_formed = next.well_formed;
+    }
   }
 #endif
   while (i < e && well_formed) {

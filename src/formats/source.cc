@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "base/text.h"
 #include "formats/dictd.h"
@@ -80,8 +81,10 @@ constexpr std::array<uint8_t, 65> kGrowth = [] {
 inline uint8_t Growth(char16_t c) { return kGrowth[std::min<unsigned>(c, 64)]; }
 
 // Writes s at p; returns the end.
-inline char16_t* Put(std::u16string_view s, char16_t* p) {
-  return std::copy(s.begin(), s.end(), p);
+template <size_t N>
+inline char16_t* Put(const char16_t (&s)[N], char16_t* p) {
+  std::memcpy(p, s, (N - 1) * sizeof(char16_t));  // a literal: its size is known here
+  return p + N - 1;
 }
 
 // Writes c escaped at p; returns the end.
