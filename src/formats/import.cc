@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <memory>
 
 #include "base/text.h"
@@ -104,6 +105,54 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
   return Status::OK();
 }
 
+// Sorts the items by key, then article (they come in article order),
+// through the first six code units of each key packed in two numbers, an
+// order of sixteen bytes an item: most comparisons are of numbers, and only
+// keys that start alike are compared in full. (No key holds a U+0000, so a
+// short key packed with zeros sorts before the keys it starts.)
+void SortItems(std::vector<EntryPlan::Item>* items) {
+  if (items->size() > std::numeric_limits<uint32_t>::max()) {  // not in 32 bits: as they are
+    std::sort(items->begin(), items->end(), [](const EntryPlan::Item& a, const EntryPlan::Item& b) {
+      const int c = a.key.compare(b.key);
+      return c != 0 ? c < 0 : a.article < b.article;
+    });
+    return;
+  }
+  struct Sortable {
+    uint64_t head;   // code units 0..3
+    uint32_t head2;  // 4 and 5
+    uint32_t item;
+  };
+  static_assert(sizeof(Sortable) == 16);
+  std::vector<Sortable> order(items->size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const std::u16string& key = (*items)[k].key;
+    const auto unit = [&](size_t i) -> uint64_t { return i < key.size() ? key[i] : 0; };
+    order[k] = {unit(0) << 48 | unit(1) << 32 | unit(2) << 16 | unit(3),
+                static_cast<uint32_t>(unit(4) << 16 | unit(5)), static_cast<uint32_t>(k)};
+  }
+  std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.head2 != b.head2) return a.head2 < b.head2;
+    const int c = (*items)[a.item].key.compare((*items)[b.item].key);
+    return c != 0 ? c < 0 : a.item < b.item;
+  });
+  // The items put in that order where they are, one cycle of the
+  // permutation at a time (a place that is done gets its own number).
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (order[k].item == k) continue;
+    EntryPlan::Item held = std::move((*items)[k]);
+    size_t to = k;
+    for (size_t from = order[to].item; from != k; from = order[to].item) {
+      (*items)[to] = std::move((*items)[from]);
+      order[to].item = static_cast<uint32_t>(to);
+      to = from;
+    }
+    (*items)[to] = std::move(held);
+    order[to].item = static_cast<uint32_t>(to);
+  }
+}
+
 bool HasRecord(const AppConfig& cfg, const std::u16string& name) {
   for (const CDictInfo& d : cfg.m_arrDicts)
     if (d.m_strName == name) return true;
@@ -159,34 +208,7 @@ EntryPlan PlanEntries(const std::vector<SourceArticle>& articles, const KeyFoldi
     else
       plan.items.push_back({std::move(key), k});
   }
-  // Sorted by key, then article, through the first eight code units of
-  // each key packed in two numbers: most comparisons are of numbers, and
-  // only keys that start alike are compared in full. (No key holds a
-  // U+0000, so a short key packed with zeros sorts before the keys it
-  // starts.)
-  struct Sortable {
-    uint64_t head[2];
-    size_t item;  // the items are in article order
-  };
-  std::vector<Sortable> order(plan.items.size());
-  for (size_t k = 0; k < order.size(); ++k) {
-    const std::u16string& key = plan.items[k].key;
-    Sortable& o = order[k];
-    o.head[0] = o.head[1] = 0;
-    for (size_t i = 0; i < 8; ++i)
-      o.head[i / 4] = o.head[i / 4] << 16 | (i < key.size() ? key[i] : 0);
-    o.item = k;
-  }
-  std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
-    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
-    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    const int c = plan.items[a.item].key.compare(plan.items[b.item].key);
-    return c != 0 ? c < 0 : a.item < b.item;
-  });
-  std::vector<EntryPlan::Item> sorted;
-  sorted.reserve(order.size());
-  for (const Sortable& o : order) sorted.push_back(std::move(plan.items[o.item]));
-  plan.items = std::move(sorted);
+  SortItems(&plan.items);
   for (size_t k = 0; k < plan.items.size(); ++k)
     if (k == 0 || plan.items[k].key != plan.items[k - 1].key) ++plan.entries;
   plan.merges = plan.items.size() - plan.entries;
