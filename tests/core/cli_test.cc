@@ -127,6 +127,24 @@ TEST_F(DemoCliTest, LookupMatchesTheLibrary) {
   EXPECT_EQ(lines[12], json::parse(R"({"query":"  ","match":"empty","index":null})"));
 }
 
+TEST_F(DemoCliTest, AQueryWithoutLettersFindsNoWord) {
+  AppConfig cfg;
+  ASSERT_TRUE(ReadConfig(Env::Default(), dir_.path(), &cfg));
+  CWordString ws(Env::Default(), dir_.path(), &cfg);
+  ASSERT_TRUE(ws.OpenWordBase());
+  for (const std::string q : {"123", "?!", " - "}) {
+    SCOPED_TRACE(q);
+    const LookupOutcome o = LookupWord(ws, Utf8ToUtf16(q));
+    CliResult r = RunCli(dir_, {"lookup", q});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<json> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["match"], "none");
+    EXPECT_EQ(lines[0]["index"], o.index);  // where the list moves
+    EXPECT_EQ(lines[0]["entry"], "");
+  }
+}
+
 TEST_F(DemoCliTest, ListCountRenderConfig) {
   CliResult count = RunCli(dir_, {"count"});
   EXPECT_EQ(count.out, "38\n");
@@ -213,7 +231,7 @@ TEST(CliEditing, CommandsChangeAndSaveTheDictionary) {
   json cfg = json::parse(RunCli(dir, {"config"}).out);
   EXPECT_EQ(cfg["dicts"].size(), 5u);
   EXPECT_EQ(cfg["dicts"][4]["name"], "Fr");
-  EXPECT_EQ(cfg["cur_dict"], 0);
+  EXPECT_EQ(cfg["cur_dict"], 4);  // the defaults' current one has no files
   r = RunCli(dir, {"new", "Fr"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Dictionary already exists!\n");
@@ -475,6 +493,20 @@ TEST_F(CliBatchTest, AFailedSaveExitsWithItsMessage) {
             "lexara-cli: line 2: \"z\"\nlexara-cli: line 2: This word already exist!\n"
             "Access  is Denied!\nFile Fr.DIC cannot be changed\nIs a directory\n"
             "lexara-cli: the dictionary could not be saved\n");
+}
+
+TEST(CliEditing, NewMakesItselfCurrentWhereTheCurrentHasNoFiles) {
+  ScratchDir dir;
+  // The defaults of a fresh folder name dictionaries without files.
+  ASSERT_EQ(RunCli(dir, {"new", "Fr"}).status, 0);
+  CliResult r = RunCli(dir, {"count"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2\n");
+  // A current dictionary with its files stays current.
+  ASSERT_EQ(RunCli(dir, {"add", "maison", "house"}).status, 0);
+  ASSERT_EQ(RunCli(dir, {"new", "De"}).status, 0);
+  EXPECT_EQ(RunCli(dir, {"count"}).out, "3\n");
+  EXPECT_EQ(RunCli(dir, {"--dict", "De", "count"}).out, "2\n");
 }
 
 TEST(CliReading, ACommandThatOnlyReadsLeavesTheFolderAsItWas) {

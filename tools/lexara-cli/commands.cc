@@ -127,6 +127,10 @@ namespace {
 
 json LookupJson(CWordString& ws, const std::string& query) {
   LookupOutcome out = LookupWord(ws, Utf8ToUtf16(query));
+  // A query without letters has no key: the search stops at a place in the
+  // list (where the window's list moves), but no word is found there.
+  if (out.match == LookupOutcome::Match::kExact && KeepLetters(Trim(Utf8ToUtf16(query))).empty())
+    out.match = LookupOutcome::Match::kNone;
   json j;
   j["query"] = Utf16ToUtf8(Utf8ToUtf16(query));  // valid UTF-8 whatever came in
   j["match"] = MatchName(out.match);

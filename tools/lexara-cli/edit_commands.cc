@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "cli.h"
 #include "wordbase/dict_files.h"
+#include "wordbase/paths.h"
 #include "wordbase/update.h"
 
 namespace lexara::cli {
@@ -231,8 +232,14 @@ int RunUpdate(Session& s, const Args& a) {
 int RunNew(Session& s, const Args& a) {
   if (a.positional.size() != 1) return Fail("new takes NAME");
   const size_t before = s.config.m_arrDicts.size();
+  // A current dictionary without an entry file (a fresh folder's defaults)
+  // gives way to the one made now.
+  const bool current_missing =
+      !Env::Default()->Exists(EntryFilePathIn(s.folder, s.config.CurrentDict().m_strName));
   const Status created = CreateDictionary(Env::Default(), s.folder, &s.config,
                                           Utf8ToUtf16(a.positional[0]), &s.prompts);
+  if (created.ok() && current_missing && s.config.m_arrDicts.size() > before)
+    s.config.m_nCurDict = static_cast<int32_t>(s.config.m_arrDicts.size() - 1);
   if (s.config.m_arrDicts.size() != before && !WriteConfig(Env::Default(), s.folder, s.config))
     return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
   if (!created.ok()) return kExitRefused;

@@ -35,6 +35,7 @@ const std::vector<Command>& Commands() {
        "English base forms) and prints one JSON object per line:\n"
        "  {\"query\": WORD, \"match\": \"exact\"|\"base\"|\"none\"|\"empty\", \"index\": I,\n"
        "   \"headword\": H, \"entry\": E}\n"
+       "A WORD without letters finds no word: \"none\", with the index the list moves to.\n"
        "With no WORD, reads one word per line from standard input.\n"},
       {"list",
        RunList,
@@ -111,7 +112,8 @@ const std::vector<Command>& Commands() {
        {},
        "new NAME",
        "Creates the dictionary NAME with the two entries 'a' and 'z' and adds it to\n"
-       "\"Lexara.cfg\".\n"},
+       "\"Lexara.cfg\". When the current dictionary has no entry file (a fresh folder's\n"
+       "defaults), NAME becomes the current one.\n"},
       {"clean",
        RunClean,
        false,
