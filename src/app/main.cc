@@ -8,18 +8,54 @@
 #include <QLocalSocket>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/app.h"
 #include "config/data_folder.h"
 #include "ui/url_guard.h"
 
+namespace {
+
+// --help and --version answer before the toolkit starts, so that they work
+// without a display.
+bool AnswerWithoutDisplay(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--version" || arg == "-v") {
+      std::printf("lexara %s\n", LEXARA_VERSION);
+      return true;
+    }
+    if (arg == "--help" || arg == "-h" || arg == "--help-all") {
+      std::printf(
+          "Usage: lexara [options]\n"
+          "The Lexara dictionary window.\n"
+          "\n"
+          "Options:\n"
+          "  -h, --help        Shows this help and exits.\n"
+          "  -v, --version     Shows the version and exits.\n"
+          "  --data-dir DIR    The data folder (else $LEXARA_DATA_DIR, else the\n"
+          "                    program's folder when it is writable, else\n"
+          "                    $XDG_DATA_HOME/lexara).\n"
+          "  --lookup WORD     Looks WORD up after start.\n"
+          "  --paste           Asks the running window to look up the clipboard.\n"
+          "  --no-splash       Starts without the splash window.\n");
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AnswerWithoutDisplay(argc, argv)) return 0;
   // The web engine's sandbox cannot run as root.
   if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   // The entry page's scheme, before any web engine object.
   lexara::RegisterEntryScheme();
   QApplication qapp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lexara"));
+  QApplication::setApplicationVersion(QStringLiteral(LEXARA_VERSION));
   QCommandLineParser parser;
   parser.addHelpOption();
   QCommandLineOption data_dir(QStringLiteral("data-dir"), QStringLiteral("The data folder."),
