@@ -332,7 +332,7 @@ bool CWordString::SaveWordBase() {
     if (!flush()) return abandon("changed");
     // The new offset index comes from the same pass; it is written before
     // the entry file is synced, so that both reach the disk together.
-    if (!WriteScratchIndex(records, false)) return abandon("changed");
+    if (!WriteScratchIndex(records)) return abandon("changed");
     if (!Note(out->Sync())) {
       env_->Remove(ScratchIndexPath());
       return abandon("changed");
@@ -408,7 +408,7 @@ bool CWordString::DiscardChanges(bool keep_running) {
   std::vector<uint64_t> records;
   bool built = false;
   if (GetEntryFileLength() == m_nSavedDicLength && ScanEntryFile(&records) &&
-      WriteOffsetIndex(records, false)) {
+      WriteOffsetIndex(records)) {
     built = true;
   } else if (!(ReadOffsetIndex(&records).ok() && CheckOffsetIndex(records))) {
     records.clear();

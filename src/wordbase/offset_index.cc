@@ -462,37 +462,37 @@ bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
   return ScanEntryLines(dic.get(), progress_, records, &first_unordered_, &one_crlf_).ok();
 }
 
-bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records, bool durable) {
-  std::unique_ptr<File> f;
-  if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
-  const char* p = reinterpret_cast<const char*>(records.data());
-  size_t left = records.size() * 8;
-  bool ok = true;
-  while (ok && left > 0) {
-    const size_t n = std::min(left, kWriteBlock);
-    ok = f->Write(p, n).ok();
-    p += n;
-    left -= n;
-  }
-  if (ok && durable) ok = f->Sync().ok();
-  f.reset();
-  if (!ok) env_->Remove(ScratchIndexPath());
-  return ok;
+bool CWordString::WriteScratchIndex(const std::vector<uint64_t>& records) {
+  return WriteScratchRuns({{records.data(), records.size()}});
 }
 
 bool CWordString::WriteScratchIndex(const OffsetList& offsets) {
+  std::vector<std::pair<const uint64_t*, size_t>> runs;
+  offsets.ForEachBlock([&](const uint64_t* data, size_t n) { runs.emplace_back(data, n); });
+  return WriteScratchRuns(runs);
+}
+
+bool CWordString::WriteScratchRuns(const std::vector<std::pair<const uint64_t*, size_t>>& runs) {
   std::unique_ptr<File> f;
   if (!Note(env_->Open(ScratchIndexPath(), OpenMode::kCreateFresh, &f))) return false;
+  // Short runs are gathered into writes of a block; long ones go as they are.
   std::string buf;
   bool ok = true;
-  offsets.ForEachBlock([&](const uint64_t* data, size_t n) {
-    buf.append(reinterpret_cast<const char*>(data), n * 8);
-    if (ok && buf.size() >= kWriteBlock) {
-      ok = Note(f->Write(buf.data(), buf.size()));
-      buf.clear();
+  const auto flush = [&] {
+    if (ok && !buf.empty()) ok = Note(f->Write(buf.data(), buf.size()));
+    buf.clear();
+  };
+  for (const auto& [data, n] : runs) {
+    const char* p = reinterpret_cast<const char*>(data);
+    if (n * 8 >= kWriteBlock) {
+      flush();
+      if (ok) ok = Note(f->Write(p, n * 8));
+    } else {
+      buf.append(p, n * 8);
+      if (buf.size() >= kWriteBlock) flush();
     }
-  });
-  if (ok && !buf.empty()) ok = Note(f->Write(buf.data(), buf.size()));
+  }
+  flush();
   f.reset();
   if (!ok) env_->Remove(ScratchIndexPath());
   return ok;
@@ -503,11 +503,11 @@ bool CWordString::SyncScratchIndex() {
   return Note(env_->Open(ScratchIndexPath(), OpenMode::kReadWrite, &f)) && Note(f->Sync());
 }
 
-bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable) {
+bool CWordString::WriteOffsetIndex(const std::vector<uint64_t>& records) {
   if (read_only_) return true;  // the records serve from memory
   // Written beside the offset index and renamed over it: an old index stays
   // whole until the new one is, since the recovery of unsaved lines reads it.
-  if (!WriteScratchIndex(records, durable)) return false;
+  if (!WriteScratchIndex(records)) return false;
   return RenameOver(ScratchIndexPath(), IndexFilePath());
 }
 
@@ -610,20 +610,6 @@ void CWordString::DropWorkingIndex() {
   index_.clear();
   index_ready_ = false;
   if (!read_only_) env_->Remove(WorkingIndexPath());
-}
-
-bool CWordString::CopyFileData(const std::string& source, const std::string& target) {
-  std::unique_ptr<File> in, out;
-  if (!env_->Open(source, OpenMode::kRead, &in).ok()) return false;
-  if (!env_->Open(target, OpenMode::kCreateFresh, &out).ok()) return false;
-  std::string buf(kCopyBlock, '\0');
-  for (;;) {
-    size_t got = 0;
-    if (!in->Read(buf.data(), kCopyBlock, &got).ok()) return false;
-    if (got > 0 && !out->Write(buf.data(), got).ok()) return false;
-    if (got < kCopyBlock) break;
-  }
-  return true;
 }
 
 }  // namespace lexara

@@ -36,8 +36,6 @@ class OffsetList {
     for (const auto& b : blocks_) f(b.data(), b.size());
   }
 
-  bool operator==(const OffsetList& other) const { return ToVector() == other.ToVector(); }
-
  private:
   static constexpr size_t kBlock = 4096;
 

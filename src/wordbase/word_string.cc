@@ -35,7 +35,7 @@ std::string CWordString::EntryFilePath() const { return EntryFilePathIn(folder_,
 
 std::string CWordString::IndexFilePath() const { return IndexFilePathIn(folder_, m_strName); }
 
-bool CWordString::OpenWordBase() {
+void CWordString::ForgetOpenDictionary() {
   CloseInPlace();
   one_crlf_ = false;
   saved_copyable_ = false;
@@ -45,6 +45,10 @@ bool CWordString::OpenWordBase() {
   index_ready_ = false;
   m_strName = config_->CurrentDict().m_strName;
   first_unordered_ = kNoPosition;
+}
+
+bool CWordString::OpenWordBase() {
+  ForgetOpenDictionary();
   // A record that names no file of this folder, or the working files,
   // opens nothing and touches nothing.
   if (!IsValidDictionaryName(m_strName)) {
@@ -68,7 +72,7 @@ bool CWordString::OpenWordBase() {
     if (have_entries && !IsUtf16Lines(saved)) return false;
     // Found to be the lines of an entry file written after it, in the same
     // second: written again, so that its time tells that it is current.
-    if (have_entries && EntryFileIsNewer() && !WriteOffsetIndex(saved, false)) return false;
+    if (have_entries && EntryFileIsNewer() && !WriteOffsetIndex(saved)) return false;
     if (!(have_entries ? MakeWorkingIndex(saved) : CreateWorkingIndex())) return false;
   } else {
     std::vector<uint64_t> records;
@@ -82,7 +86,7 @@ bool CWordString::OpenWordBase() {
     if (have_saved && EntryFileIsNewer() && !HasAppendedLines(saved, records, &first, &appended))
       return false;
     if (appended) return RecoverAppendedLines(records, first);
-    if (!WriteOffsetIndex(records, false)) return false;
+    if (!WriteOffsetIndex(records)) return false;
     if (!MakeWorkingIndex(records)) return false;
   }
   if (first_unordered_ != kNoPosition) DateBackIndex();
@@ -111,14 +115,7 @@ void CWordString::DateBackIndex() {
 }
 
 bool CWordString::OpenForReading() {
-  CloseInPlace();
-  saved_copyable_ = false;
-  saved_dat_.reset();
-  saved_dic_.reset();
-  index_.clear();
-  index_ready_ = false;
-  m_strName = config_->CurrentDict().m_strName;
-  first_unordered_ = kNoPosition;
+  ForgetOpenDictionary();
   m_bModified = false;
   if (!IsValidDictionaryName(m_strName)) return false;
   std::unique_ptr<File> dat, dic;
@@ -182,13 +179,13 @@ int CWordString::CompareFileTimes(const std::string& first, const std::string& s
 
 bool CWordString::BuildOffsetIndex() {
   std::vector<uint64_t> records;
-  return ScanEntryFile(&records) && WriteOffsetIndex(records, false);
+  return ScanEntryFile(&records) && WriteOffsetIndex(records);
 }
 
 bool CWordString::RebuildIndexes() {
   CloseInPlace();
   std::vector<uint64_t> records;
-  if (!ScanEntryFile(&records) || !IsUtf16Lines(records) || !WriteOffsetIndex(records, false) ||
+  if (!ScanEntryFile(&records) || !IsUtf16Lines(records) || !WriteOffsetIndex(records) ||
       !MakeWorkingIndex(records))
     return false;
   if (first_unordered_ != kNoPosition) DateBackIndex();

@@ -114,7 +114,6 @@ class CWordString {
   // The working index from the offset index file: its records without the
   // end record, in memory and written as the working index file.
   bool CreateWorkingIndex();
-  bool CopyFileData(const std::string& source, const std::string& target);
 
   // The working index: the offsets of the entries in headword order. It is
   // kept in memory; edits change it there, and the working index file is
@@ -255,6 +254,10 @@ class CWordString {
   // Drops the working index (and its file), so that nothing later works
   // from offsets into an entry file that is gone.
   void DropWorkingIndex();
+  // Before an open: nothing of the dictionary opened before stays (its
+  // indexes, its files in place, what a save would copy), and the current
+  // record's name is the one to open.
+  void ForgetOpenDictionary();
   void CloseInPlace();
   // After an open, save or discard that left the entry file as the offset
   // index names it: keeps the offset index open and the entry file's
@@ -281,11 +284,12 @@ class CWordString {
   bool ScanEntryFile(std::vector<uint64_t>* records);
   // Writes records as the offset index file, through the scratch index
   // renamed into place, so no partial index is ever there.
-  bool WriteOffsetIndex(const std::vector<uint64_t>& records, bool durable);
+  bool WriteOffsetIndex(const std::vector<uint64_t>& records);
   // Writes records to the scratch index; false (and no scratch index) when
   // that fails.
-  bool WriteScratchIndex(const std::vector<uint64_t>& records, bool durable);
+  bool WriteScratchIndex(const std::vector<uint64_t>& records);
   bool WriteScratchIndex(const OffsetList& offsets);
+  bool WriteScratchRuns(const std::vector<std::pair<const uint64_t*, size_t>>& runs);
   // Renames from over to; the file that was there is closed aside.
   bool RenameOver(const std::string& from, const std::string& to);
   // Makes the scratch index durable.
