@@ -34,13 +34,21 @@ PACKAGES=(
   # Real dictionaries for `make run` and the import tests, and the tools that
   # read them independently (dictzip -dc, sdcv).
   mueller7-dict dict-freedict-eng-rus dictzip sdcv
+  # The freedesktop icons the toolbars ask the theme for.
+  adwaita-icon-theme
+  # The package and its checks: CPack's shlibdeps (dpkg-shlibdeps), lintian,
+  # the AppStream and desktop file validators, the MIME database.
+  dpkg-dev fakeroot lintian appstream desktop-file-utils shared-mime-info
 )
 
 # Optional bench group (--bench only): the large dictionary that
 # bench/import_bench.sh imports (GCIDE, 203,641 index lines), hyperfine for
-# the timings, perf for profiling, and python3 for bench/scale.py.
+# the timings, perf for profiling, python3 for bench/scale.py; and what
+# trying the window by hand takes: a StarDict dictionary with Pango markup
+# (XMLittre), xdotool to type and click, ImageMagick to take screenshots.
 BENCH_PACKAGES=(
   dict-gcide hyperfine linux-perf python3
+  stardict-xmlittre xdotool imagemagick
 )
 if [ "$BENCH" = yes ]; then
   PACKAGES+=("${BENCH_PACKAGES[@]}")
