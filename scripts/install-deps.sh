@@ -34,6 +34,8 @@ PACKAGES=(
   # Real dictionaries for `make run` and the import tests, and the tools that
   # read them independently (dictzip -dc, sdcv).
   mueller7-dict dict-freedict-eng-rus dictzip sdcv
+  # Word forms of other languages: the Hunspell library and its dictionaries.
+  libhunspell-dev hunspell-ru hunspell-de-de hunspell-fr hunspell-en-us
   # The freedesktop icons the toolbars ask the theme for.
   adwaita-icon-theme
   # The package and its checks: CPack's shlibdeps (dpkg-shlibdeps), lintian,

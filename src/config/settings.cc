@@ -1,0 +1,126 @@
+#include "config/settings.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "base/text.h"
+
+namespace lexara {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kFollowKey[] = "follow_input_language";
+constexpr char kDictsKey[] = "dictionaries";
+constexpr char kHunspellKey[] = "hunspell";
+// A settings file is a few hundred bytes; a larger one than this is not ours.
+constexpr uint64_t kMaxSettingsBytes = 4 << 20;
+
+// A Hunspell dictionary name forms the paths NAME.aff and NAME.dic in the
+// Hunspell folder: no separator, no leading dot.
+bool IsHunspellName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-' || c == '@' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The members of an object other than the named ones; empty when none.
+std::string OtherMembers(const json& object, std::initializer_list<const char*> known) {
+  json rest = json::object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    bool is_known = false;
+    for (const char* k : known) is_known |= it.key() == k;
+    if (!is_known) rest[it.key()] = it.value();
+  }
+  return rest.empty() ? std::string() : Dump(rest);
+}
+
+json ObjectOf(const std::string& text) {
+  if (text.empty()) return json::object();
+  json j = json::parse(text, nullptr, false);
+  return j.is_object() ? j : json::object();
+}
+
+}  // namespace
+
+std::string Settings::HunspellFor(std::u16string_view dict) const {
+  auto it = hunspell.find(std::u16string(dict));
+  if (it == hunspell.end() || it->second == kNoHunspell) return {};
+  return it->second;
+}
+
+Settings ParseSettings(std::string_view json_text) {
+  Settings s;
+  const json doc = json::parse(json_text, nullptr, false);
+  if (!doc.is_object()) return s;
+  if (auto it = doc.find(kFollowKey); it != doc.end() && it->is_boolean())
+    s.follow_input_language = it->get<bool>();
+  if (auto it = doc.find(kDictsKey); it != doc.end() && it->is_object()) {
+    for (auto d = it->begin(); d != it->end(); ++d) {
+      if (!d->is_object()) continue;
+      const std::u16string name = Utf8ToUtf16(d.key());
+      if (auto h = d->find(kHunspellKey); h != d->end() && h->is_string()) {
+        const std::string value = h->get<std::string>();
+        if (IsHunspellName(value)) s.hunspell[name] = value;
+      }
+      std::string rest = OtherMembers(*d, {kHunspellKey});
+      if (!rest.empty()) s.other_dict_members[name] = std::move(rest);
+    }
+  }
+  s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey});
+  return s;
+}
+
+std::string SerializeSettings(const Settings& settings) {
+  json doc = ObjectOf(settings.other_members);
+  doc[kFollowKey] = settings.follow_input_language;
+  json dicts = json::object();
+  for (const auto& [name, members] : settings.other_dict_members)
+    dicts[Utf16ToUtf8(name)] = ObjectOf(members);
+  for (const auto& [name, value] : settings.hunspell) {
+    if (!IsHunspellName(value)) continue;
+    json& d = dicts[Utf16ToUtf8(name)];
+    if (!d.is_object()) d = json::object();
+    d[kHunspellKey] = value;
+  }
+  doc[kDictsKey] = std::move(dicts);
+  return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+Settings ReadSettings(Env* env, const std::string& folder) {
+  std::unique_ptr<File> f;
+  if (!env->Open(folder + kSettingsFileName, OpenMode::kRead, &f).ok()) return {};
+  uint64_t size = 0;
+  if (!f->Size(&size).ok() || size > kMaxSettingsBytes) return {};
+  std::string text(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  if (!f->ReadAt(0, text.data(), text.size(), &got).ok()) return {};
+  text.resize(got);
+  return ParseSettings(text);
+}
+
+Status WriteSettings(Env* env, const std::string& folder, const Settings& settings) {
+  const std::string path = folder + kSettingsFileName;
+  const std::string part = path + ".part";
+  const std::string bytes = SerializeSettings(settings);
+  std::unique_ptr<File> f;
+  Status st = env->Open(part, OpenMode::kCreateFresh, &f);
+  if (st.ok()) st = f->Write(bytes.data(), bytes.size());
+  if (st.ok()) st = f->Sync();
+  f.reset();
+  if (st.ok()) st = env->Rename(part, path);
+  if (!st.ok()) {
+    env->Remove(part);
+    return st;
+  }
+  env->SyncDir(folder);
+  return Status::OK();
+}
+
+}  // namespace lexara

@@ -1,0 +1,58 @@
+// "Lexara.json": the settings that "Lexara.cfg" has no room for, as a JSON
+// document in the data folder (doc/config-format.md describes its layout).
+//
+// Reading is tolerant and never writes: a missing file, a file that is not
+// JSON, or a member of the wrong type gives the default of what could not
+// be read. Members this program does not know are kept and written back as
+// they were, so that a newer program's settings survive an older one.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "base/env.h"
+
+namespace lexara {
+
+inline constexpr char kSettingsFileName[] = "Lexara.json";
+// The Hunspell dictionary of a dictionary that is not to be stemmed.
+inline constexpr char kNoHunspell[] = "none";
+
+struct Settings {
+  // View, Follow Input Language: the script of a typed word may make
+  // another dictionary current.
+  bool follow_input_language = true;
+  // By dictionary name: the Hunspell dictionary ("ru_RU", "de_DE", ...) its
+  // words are stemmed with, or kNoHunspell. A name without a value has none
+  // chosen yet.
+  std::map<std::u16string, std::string> hunspell;
+
+  // The Hunspell dictionary set for a dictionary: empty when none is set or
+  // it is kNoHunspell.
+  std::string HunspellFor(std::u16string_view dict) const;
+
+  // Members of the file that the fields above do not cover, as the JSON
+  // text of an object (top level) and by dictionary name (the members of
+  // its object other than "hunspell"). Empty when there are none.
+  std::string other_members;
+  std::map<std::u16string, std::string> other_dict_members;
+
+  bool operator==(const Settings&) const = default;
+};
+
+// The settings of a JSON text; whatever cannot be read keeps its default.
+Settings ParseSettings(std::string_view json_text);
+// The JSON text of the settings (indented, with a final line feed).
+// ParseSettings of it gives the same settings back.
+std::string SerializeSettings(const Settings& settings);
+
+// folder ends with '/' (or is empty for the working folder). Reads
+// folder + "Lexara.json"; nothing is ever written by a read.
+Settings ReadSettings(Env* env, const std::string& folder);
+// Writes folder + "Lexara.json" through a temporary file that is synced and
+// renamed over it, so that a stop in between leaves the old file or the new
+// one, never a part. The old file stays when the write fails.
+Status WriteSettings(Env* env, const std::string& folder, const Settings& settings);
+
+}  // namespace lexara
