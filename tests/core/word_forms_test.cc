@@ -151,5 +151,75 @@ TEST(WordFormsTest, TryStemCandidates) {
   }
 }
 
+// The rule text names what was taken off the typed word and what stands in its place.
+// Applied to the typed word it must give the candidate that was found, for every row of
+// the table above: the text is made from the step that was applied, not written beside it.
+TEST(WordFormsTest, RuleTextRebuildsTheCandidateFound) {
+  for (const FormCase& c : kFormCases) {
+    if (!c.found || c.calls.size() < 2) continue;
+    SCOPED_TRACE(std::string(c.typed) + " / " + c.headword);
+    FakeWords words{{U16(c.headword)}, {}};
+    uint64_t index = 0;
+    std::u16string rule = u"stale";
+    ASSERT_TRUE(FindBaseForm(U16(c.typed), words.Fn(), &index, &rule));
+    ASSERT_TRUE(rule.starts_with(u"-")) << Utf16ToUtf8(rule);
+    const size_t arrow = rule.find(u" → -");
+    const std::u16string taken =
+        rule.substr(1, arrow == std::u16string::npos ? rule.npos : arrow - 1);
+    const std::u16string put = arrow == std::u16string::npos ? u"" : rule.substr(arrow + 4);
+    const std::u16string typed = U16(c.typed);
+    ASSERT_TRUE(typed.ends_with(taken)) << Utf16ToUtf8(rule);
+    EXPECT_EQ(Utf16ToUtf8(typed.substr(0, typed.size() - taken.size()) + put), c.calls.back());
+  }
+}
+
+struct RuleCase {
+  const char* typed;
+  std::vector<std::u16string> headwords;
+  const char16_t* rule;  // nullptr: nothing found
+};
+
+const RuleCase kRuleCases[] = {
+    {"walked", {u"walk"}, u"-ed"},
+    {"knives", {u"knife"}, u"-ves → -fe"},
+    {"knives", {u"knive", u"knife"}, u"-s"},
+    {"running", {u"run"}, u"-nning → -n"},
+    {"stopped", {u"stop"}, u"-pped → -p"},
+    {"called", {u"call", u"cal"}, u"-ed"},
+    {"called", {u"cal"}, u"-lled → -l"},
+    {"happily", {u"happy"}, u"-ily → -y"},
+    {"quickly", {u"quick"}, u"-ly"},
+    {"happiest", {u"happy"}, u"-iest → -y"},
+    {"tried", {u"try"}, u"-ied → -y"},
+    {"making", {u"make"}, u"-ing → -e"},
+    {"bathed", {u"bathe"}, u"-ed → -e"},
+    {"flies", {u"fly"}, u"-ies → -y"},
+    {"watches", {u"watch"}, u"-es"},
+    {"cats", {u"cat"}, u"-s"},
+    {"don't", {u"do"}, u"-n't"},
+    {"cat's", {u"cat"}, u"-'s"},
+    // The word itself: no rule. Nothing found: no rule either.
+    {"cat", {u"cat"}, u""},
+    {"went", {u"go", u"wen"}, nullptr},
+};
+
+TEST(WordFormsTest, RuleTexts) {
+  for (const RuleCase& c : kRuleCases) {
+    SCOPED_TRACE(c.typed);
+    FakeWords words{c.headwords, {}};
+    uint64_t index = 0;
+    std::u16string rule = u"stale";
+    EXPECT_EQ(FindBaseForm(U16(c.typed), words.Fn(), &index, &rule), c.rule != nullptr);
+    EXPECT_EQ(Utf16ToUtf8(rule), Utf16ToUtf8(c.rule ? c.rule : u""));
+  }
+}
+
+TEST(WordFormsTest, BaseFormNote) {
+  EXPECT_EQ(Utf16ToUtf8(BaseFormNote(u"walked", u"walk", u"-ed")), "walked → walk (-ed)");
+  EXPECT_EQ(Utf16ToUtf8(BaseFormNote(u"knives", u"knife", u"-ves → -fe")),
+            "knives → knife (-ves → -fe)");
+  EXPECT_EQ(Utf16ToUtf8(BaseFormNote(u"cat", u"cat", u"")), "cat → cat");
+}
+
 }  // namespace
 }  // namespace lexara
