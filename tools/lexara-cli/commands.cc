@@ -9,6 +9,7 @@
 #include "cli.h"
 #include "render/entry_html.h"
 #include "wordbase/lookup.h"
+#include "wordbase/suggest.h"
 
 namespace lexara::cli {
 
@@ -134,6 +135,13 @@ json LookupJson(CWordString& ws, const std::string& query) {
   json j;
   j["query"] = Utf16ToUtf8(Utf8ToUtf16(query));  // valid UTF-8 whatever came in
   j["match"] = MatchName(out.match);
+  // Nothing found: the headwords nearest the query (never writing NAME.SUG).
+  if (out.match == LookupOutcome::Match::kNone) {
+    json words = json::array();
+    for (const auto& w : SuggestedHeadwords(Suggest(ws, out.text))) words.push_back(Utf16ToUtf8(w));
+    j["suggestions"] = words;
+  }
+  if (out.match == LookupOutcome::Match::kBase) j["rule"] = Utf16ToUtf8(out.rule);
   if (out.index == kNoPosition) {
     j["index"] = nullptr;
     if (out.match != LookupOutcome::Match::kEmpty) j["entry"] = "";
@@ -201,6 +209,11 @@ int RunReindex(Session& s, const Args&) {
                  Utf16ToUtf8(s.ws->m_strName).c_str());
     return kExitError;
   }
+  // The suggestion index is derived from the same files; the lookups that
+  // follow only read it.
+  const Status sug = BuildSuggestIndex(*s.ws);
+  if (!sug.ok())
+    std::fprintf(stderr, "lexara-cli: warning: no suggestion index: %s\n", sug.ToString().c_str());
   PrintLine(std::to_string(s.ws->GetWordCount()));
   return kExitOk;
 }
