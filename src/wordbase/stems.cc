@@ -2,9 +2,7 @@
 
 #include <hunspell.h>
 #include <unicode/uchar.h>
-#include <unicode/ucnv.h>
 #include <unicode/uscript.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,41 +19,30 @@ namespace lexara {
 
 struct Stemmer::Impl {
   Hunhandle* handle = nullptr;
-  // Null for a dictionary in UTF-8, which needs no converter.
-  UConverter* converter = nullptr;
+  // The dictionary's characters are ISO 8859-1 bytes rather than UTF-8.
+  bool latin1 = false;
 
   ~Impl() {
     if (handle) Hunspell_destroy(handle);
-    if (converter) ucnv_close(converter);
   }
 
   bool ToDictionary(std::u16string_view word, std::string* out) const {
-    if (!converter) {
+    if (!latin1) {
       *out = Utf16ToUtf8(word);
       return true;
     }
-    UErrorCode err = U_ZERO_ERROR;
-    out->assign(static_cast<size_t>(UCNV_GET_MAX_BYTES_FOR_STRING(word.size(), 4)) + 1, '\0');
-    ucnv_resetFromUnicode(converter);
-    const int32_t n = ucnv_fromUChars(converter, out->data(), static_cast<int32_t>(out->size()),
-                                      reinterpret_cast<const UChar*>(word.data()),
-                                      static_cast<int32_t>(word.size()), &err);
-    if (U_FAILURE(err)) return false;
-    out->resize(static_cast<size_t>(n));
+    out->clear();
+    for (char16_t c : word) {
+      if (c > 0xFF) return false;  // a word Hunspell cannot hold
+      out->push_back(static_cast<char>(c));
+    }
     return true;
   }
 
   std::u16string FromDictionary(const char* text) const {
-    if (!converter) return Utf8ToUtf16(text);
-    UErrorCode err = U_ZERO_ERROR;
-    const size_t len = std::char_traits<char>::length(text);
-    std::u16string out(len * 2 + 1, u'\0');
-    ucnv_resetToUnicode(converter);
-    const int32_t n =
-        ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()),
-                      static_cast<int32_t>(out.size()), text, static_cast<int32_t>(len), &err);
-    if (U_FAILURE(err)) return {};
-    out.resize(static_cast<size_t>(n));
+    if (!latin1) return Utf8ToUtf16(text);
+    std::u16string out;
+    for (const char* p = text; *p; ++p) out.push_back(static_cast<unsigned char>(*p));
     return out;
   }
 };
@@ -76,15 +63,16 @@ std::unique_ptr<Stemmer> Stemmer::Load(const std::string& folder, const std::str
   auto impl = std::make_unique<Impl>();
   impl->handle = Hunspell_create(aff.c_str(), dic.c_str());
   if (!impl->handle) return nullptr;
-  std::string encoding = Hunspell_get_dic_encoding(impl->handle);
+  // UTF-8 (what every dictionary of Debian's hunspell packages uses) and
+  // ISO 8859-1 are converted here; the other 8-bit sets would need ICU's
+  // converter data, which the statically linked lookup leaves out.
   std::string folded;
-  for (char c : encoding)
-    if (c != '-' && c != '_') folded.push_back(static_cast<char>(std::tolower(c)));
-  if (folded != "utf8") {
-    UErrorCode err = U_ZERO_ERROR;
-    impl->converter = ucnv_open(encoding.c_str(), &err);
-    if (U_FAILURE(err) || !impl->converter) return nullptr;
-  }
+  for (const char* c = Hunspell_get_dic_encoding(impl->handle); c && *c; ++c)
+    if (*c != '-' && *c != '_') folded.push_back(static_cast<char>(std::tolower(*c)));
+  if (folded == "iso88591")
+    impl->latin1 = true;
+  else if (folded != "utf8")
+    return nullptr;
   return std::unique_ptr<Stemmer>(new Stemmer(name, std::move(impl)));
 }
 
@@ -267,6 +255,7 @@ bool TryStems(CWordString& ws, const Stemmer* stemmer, std::u16string_view typed
   if (outcome->match == LookupOutcome::Match::kBase && outcome->index == index) return false;
   outcome->match = LookupOutcome::Match::kBase;
   outcome->index = index;
+  outcome->rule = u"Hunspell " + Utf8ToUtf16(stemmer->name());
   return true;
 }
 

@@ -27,7 +27,7 @@ inline constexpr char kHunspellFolder[] = "/usr/share/hunspell/";
 class Stemmer {
  public:
   // folder ends with '/'. Null when folder + name + ".aff" or ".dic" is
-  // missing, or the dictionary's character set cannot be converted.
+  // missing, or its character set is neither UTF-8 nor ISO 8859-1.
   static std::unique_ptr<Stemmer> Load(const std::string& folder, const std::string& name);
   ~Stemmer();
   Stemmer(const Stemmer&) = delete;
@@ -93,7 +93,8 @@ bool FindStemForm(CWordString& ws, const Stemmer& stemmer, std::u16string_view t
 // or found a base form by the English rules while the stemmer is not
 // English, the stems are tried, and a stem found makes *outcome a base-form
 // match of that entry. An exact match, and an English base form for an
-// English stemmer, stay as they are. True when *outcome changed.
+// English stemmer, stay as they are. The rule of a stem found is
+// "Hunspell " + the Hunspell dictionary's name. True when *outcome changed.
 bool TryStems(CWordString& ws, const Stemmer* stemmer, std::u16string_view typed,
               LookupOutcome* outcome);
 

@@ -87,6 +87,7 @@ TEST(StemsTest, BaseFormsOfOtherLanguages) {
     const LookupOutcome out = LookupWordWithStems(d.ws(), U16(c.typed), stemmer);
     EXPECT_EQ(MatchName(out.match), std::string("base"));
     EXPECT_EQ(d.Shown(out), c.shown);
+    EXPECT_EQ(Utf16ToUtf8(out.rule), std::string("Hunspell ") + c.hunspell);
   }
 }
 
@@ -127,6 +128,7 @@ TEST(StemsTest, EnglishKeepsItsBuiltInRulesFirst) {
     const LookupOutcome out = LookupWordWithStems(en.ws(), U16(typed), us);
     EXPECT_EQ(out.match, LookupOutcome::Match::kBase);
     EXPECT_EQ(en.Shown(out), rules);
+    EXPECT_EQ(out.rule, u"-ing → -e");  // the built-in rule, not Hunspell
   }
   StemDict fr({u"fin", u"fine"});
   EXPECT_EQ(fr.Shown(LookupWord(fr.ws(), u"fines")), "fine");

@@ -2,13 +2,18 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "base/text.h"
 #include "cli.h"
+#include "config/settings.h"
 #include "render/entry_html.h"
 #include "wordbase/lookup.h"
+#include "wordbase/other_dicts.h"
+#include "wordbase/stems.h"
 #include "wordbase/suggest.h"
 
 namespace lexara::cli {
@@ -126,8 +131,24 @@ bool Session::OpenForReading() {
 
 namespace {
 
+// "Lexara.json" and the Hunspell dictionaries it names, loaded once a run
+// and only when a word is not found.
+struct Stemming {
+  Settings settings;
+  StemmerPool pool;
+};
+
+Stemming& StemmingIn(const std::string& folder) {
+  static Stemming stemming{ReadSettings(Env::Default(), folder), StemmerPool()};
+  return stemming;
+}
+
 json LookupJson(CWordString& ws, const std::string& query) {
   LookupOutcome out = LookupWord(ws, Utf8ToUtf16(query));
+  if (out.match == LookupOutcome::Match::kNone || out.match == LookupOutcome::Match::kBase) {
+    Stemming& st = StemmingIn(ws.folder());
+    TryStems(ws, st.pool.Get(st.settings.HunspellFor(ws.m_strName)), Utf8ToUtf16(query), &out);
+  }
   // A query without letters has no key: the search stops at a place in the
   // list (where the window's list moves), but no word is found there.
   if (out.match == LookupOutcome::Match::kExact && KeepLetters(Trim(Utf8ToUtf16(query))).empty())
@@ -154,12 +175,56 @@ json LookupJson(CWordString& ws, const std::string& query) {
   return j;
 }
 
+bool IsHit(const json& j) { return j["match"] == "exact" || j["match"] == "base"; }
+
+// lookup --all: the lookup object of each dictionary with a hit, the
+// current one first, the others in the order of "Lexara.cfg", each with a
+// "dict" member; the current one's alone when none has a hit. The others
+// are read in place and never written; one that cannot be is named once.
+class AllDictionaries {
+ public:
+  explicit AllDictionaries(Session& s) : s_(s), others_(Env::Default(), s.folder) {
+    others_.SetDictionaries(s.config, s.config.m_nCurDict);
+    Stemming& st = StemmingIn(s.folder);
+    others_.SetStemming(&st.settings, &st.pool);
+  }
+
+  std::vector<json> Lookup(const std::string& word) {
+    json current = s_.Reading([&] { return LookupJson(*s_.ws, word); });
+    current["dict"] = Utf16ToUtf8(s_.config.CurrentDict().m_strName);
+    std::vector<json> out;
+    if (IsHit(current)) out.push_back(current);
+    for (const OtherHit& hit : others_.Search(Utf8ToUtf16(word))) {
+      json j = LookupJson(*others_.WordBase(hit.dict), word);
+      j["dict"] = Utf16ToUtf8(hit.name);
+      out.push_back(std::move(j));
+    }
+    for (const SkippedDict& skip : others_.skipped())
+      if (warned_.insert(skip.name).second)
+        std::fprintf(stderr, "lexara-cli: warning: dictionary %s not searched: %s\n",
+                     Utf16ToUtf8(skip.name).c_str(), skip.reason.c_str());
+    if (out.empty()) out.push_back(current);
+    return out;
+  }
+
+ private:
+  Session& s_;
+  OtherDicts others_;
+  std::set<std::u16string> warned_;
+};
+
 }  // namespace
 
 int RunLookup(Session& s, const Args& a) {
   const bool interactive = ::isatty(1) == 1;
+  std::unique_ptr<AllDictionaries> all;
+  if (a.Has("--all")) all = std::make_unique<AllDictionaries>(s);
   auto emit = [&](const std::string& word) {
-    PrintLine(s.Reading([&] { return LookupJson(*s.ws, word); }).dump());
+    if (all) {
+      for (const json& j : all->Lookup(word)) PrintLine(j.dump());
+    } else {
+      PrintLine(s.Reading([&] { return LookupJson(*s.ws, word); }).dump());
+    }
     if (interactive) std::fflush(stdout);
   };
   if (!a.positional.empty()) {

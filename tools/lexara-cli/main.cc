@@ -30,13 +30,20 @@ const std::vector<Command>& Commands() {
        RunLookup,
        true,
        {},
-       "lookup [WORD...]",
+       "lookup [--all] [WORD...]",
        "Looks each WORD up as the input pane does (trim, case strings, search, then the\n"
        "English base forms) and prints one JSON object per line:\n"
        "  {\"query\": WORD, \"match\": \"exact\"|\"base\"|\"none\"|\"empty\", \"index\": I,\n"
        "   \"headword\": H, \"entry\": E}\n"
        "A WORD without letters finds no word: \"none\", with the index the list moves to.\n"
-       "With no WORD, reads one word per line from standard input.\n"},
+       "With no WORD, reads one word per line from standard input.\n"
+       "When the dictionary has a Hunspell dictionary in \"Lexara.json\", the stems of a\n"
+       "WORD that is not found are tried as base forms (\"match\": \"base\").\n"
+       "--all looks each WORD up in every dictionary of \"Lexara.cfg\" and prints the\n"
+       "object of each one with a hit, with a \"dict\" member naming it: the current\n"
+       "dictionary first, then the others in their order; the current one's alone when\n"
+       "none has a hit. The others are read through their offset indexes; one whose\n"
+       "index is missing or older than its entry file is not searched (a warning says so).\n"},
       {"list",
        RunList,
        true,
@@ -214,6 +221,8 @@ int Main(int argc, char** argv) {
     if (takes_value) {
       if (i + 1 >= argc) return Usage(arg + " needs a value");
       args.options.emplace_back(arg, argv[++i]);
+    } else if (arg == "--all" && name == "lookup") {
+      args.options.emplace_back(arg, "");
     } else if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
       return Usage("unknown option " + arg + " for " + name);
     } else {
