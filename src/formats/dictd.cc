@@ -4,8 +4,11 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "base/text.h"
+#include "formats/markup.h"
 #include "formats/reader_util.h"
 
 namespace lexara {
@@ -45,20 +48,118 @@ bool DecodeDictdNumber(std::string_view digits, uint64_t* value, size_t* bad) {
   return true;
 }
 
-// Its ranges: one per article; a body is the number of one.
+// The database entries that say what the database is.
+bool IsShortEntry(std::string_view word) {
+  return word == "00databaseshort" || word == "00-database-short";
+}
+bool IsInfoEntry(std::string_view word) {
+  return word == "00databaseinfo" || word == "00-database-info";
+}
+// The longest database entry read for the information text.
+constexpr uint64_t kMaxInfoEntryBytes = uint64_t{1} << 20;
+
+// The text of a database entry as an information text: its lines trimmed,
+// the first one dropped when it is the entry's own name (dictfmt writes it
+// so), runs of empty lines as one, none at the ends.
+std::u16string InfoOfEntry(std::string_view bytes) {
+  const std::u16string text = DecodeSourceText(bytes);
+  std::u16string out;
+  bool first = true, gap = false;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find_first_of(u"\r\n", start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string line = Trim(std::u16string_view(text).substr(start, end - start));
+    start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+    for (char16_t& c : line)
+      if (c < 0x20 || c == 0x7F) c = u' ';
+    if (first && !line.empty()) {
+      first = false;
+      if (line.starts_with(u"00database") || line.starts_with(u"00-database-")) continue;
+    }
+    if (line.empty()) {
+      gap = !out.empty();
+      continue;
+    }
+    if (!out.empty()) out += gap ? u"\n\n" : u"\n";
+    gap = false;
+    out += line;
+  }
+  return out;
+}
+
+// How many articles are looked at for Mueller's marks when the index does
+// not list them; they are his when kMarkedArticlesNeeded of them hold one,
+// or (in a small dictionary) half of them and at least kFewMarkedArticles.
+constexpr size_t kSampledArticles = 64;
+constexpr size_t kMarkedArticlesNeeded = 8;
+constexpr size_t kFewMarkedArticles = 3;
+// How many "_abbr." headwords make an index one of Mueller's.
+constexpr size_t kAbbreviationHeadwordsNeeded = 5;
+
+// Whether text holds one of Mueller's abbreviation marks after a blank, a
+// parenthesis or at its start.
+bool HasAbbreviationMark(std::u16string_view text) {
+  for (size_t i = text.find(u'_'); i != std::u16string_view::npos; i = text.find(u'_', i + 1)) {
+    if (i > 0 && !IsSpace(text[i - 1]) && text[i - 1] != u'(') continue;
+    size_t e = i + 1;
+    while (e < text.size() && (IsLetter(text[e]) || text[e] == u'-')) ++e;
+    if (e < text.size() && text[e] == u'.' && IsMuellerAbbreviation(text.substr(i, e + 1 - i)))
+      return true;
+  }
+  return false;
+}
+
+// Its ranges: one per article, then those of the database entries read for
+// the information text; a body is the number of one.
 class DictdSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& index_path, SourceError* error, ProgressSink* progress);
   bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) override {
     std::string_view bytes;
     if (!ViewRange(body, &bytes, error)) return false;
-    AppendSourceTextAsHtml(bytes, html, &text_);
+    if (mueller_) {
+      DecodeSourceTextInto(bytes, &text_);
+      AppendMuellerTextAsHtml(text_, html);
+    } else {
+      AppendSourceTextAsHtml(bytes, html, &text_);
+    }
     return true;
   }
 
  private:
+  // Whether the articles are written in Mueller's conventions: the index
+  // lists their abbreviations as headwords ("_n.", "_зоол."), or the first
+  // articles use them.
+  bool LooksLikeMueller(size_t abbreviation_headwords);
+  // The information text of the database entry of range k, "" when it
+  // cannot be read.
+  std::u16string ReadInfoEntry(size_t k);
+
   std::u16string text_;  // kept, so that its storage serves the next body
+  bool mueller_ = false;
 };
+
+bool DictdSource::LooksLikeMueller(size_t abbreviation_headwords) {
+  if (abbreviation_headwords >= kAbbreviationHeadwordsNeeded) return true;
+  size_t marked = 0;
+  const size_t n = std::min(articles_.size(), kSampledArticles);
+  for (size_t k = 0; k < n && marked < kMarkedArticlesNeeded; ++k) {
+    std::string_view bytes;
+    SourceError ignored;  // a damaged article is reported when it is read
+    if (!ViewRange(articles_[k].body, &bytes, &ignored)) return false;
+    DecodeSourceTextInto(bytes, &text_);
+    marked += HasAbbreviationMark(text_);
+  }
+  return marked >= kMarkedArticlesNeeded || (marked >= kFewMarkedArticles && 2 * marked >= n);
+}
+
+std::u16string DictdSource::ReadInfoEntry(size_t k) {
+  if (!RangeFits(ranges_[k], *data_) || ranges_[k].length > kMaxInfoEntryBytes) return u"";
+  std::string_view bytes;
+  SourceError ignored;  // the database entries are not articles: no fault of the import
+  if (!ViewRange(k, &bytes, &ignored)) return u"";
+  return InfoOfEntry(bytes);
+}
 
 bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* error,
                        ProgressSink* progress) {
@@ -77,6 +178,8 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
 
   ProgressPhase phase(progress, u"Reading", index_size);
   std::vector<uint64_t> line_starts, line_numbers;  // of each article, for messages
+  std::optional<Range> short_range, info_range;     // of the database entries
+  size_t abbreviation_headwords = 0;
   std::string text;
   for (uint64_t line_number = 1;; ++line_number) {
     const uint64_t line_start = index->position();
@@ -117,28 +220,47 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
         return false;
       }
     }
-    // dictfmt's database entries describe the database, not words.
+    // dictfmt's database entries describe the database, not words; the
+    // short description (or the long one) is the information text.
     const std::string_view word = fields[0];
-    if (word.starts_with("00database") || word.starts_with("00-database-")) continue;
     const Range r{nums[0], nums[1]};
+    if (word.starts_with("00database") || word.starts_with("00-database-")) {
+      if (IsShortEntry(word) && !short_range) short_range = r;
+      if (IsInfoEntry(word) && !info_range) info_range = r;
+      continue;
+    }
     if (!RangeFits(r, *data_) &&
         !CheckRange(index_path, line_start, where(), r, dict_path, *data_, error))
       return false;
     // A fourth field, when dictfmt kept it, is the headword as written.
     const std::string_view shown = count >= 4 && !fields[3].empty() ? fields[3] : word;
     articles_.push_back({DecodeSourceText(shown), ranges_.size()});
+    abbreviation_headwords += IsMuellerAbbreviation(articles_.back().headword);
     ranges_.push_back(r);
     line_starts.push_back(line_start);
     line_numbers.push_back(line_number);
   }
 
+  // The database entries read for the information text come behind the
+  // articles; one that runs past the end of the data is no fault.
+  const size_t article_ranges = ranges_.size();
+  std::optional<size_t> short_body, info_body;
+  for (const auto& [range, body] :
+       {std::pair{&short_range, &short_body}, {&info_range, &info_body}})
+    if (*range && (*range)->length <= kMaxInfoEntryBytes) {
+      *body = ranges_.size();
+      ranges_.push_back(**range);
+    }
   if (!PrepareData(
           data_.get(), ranges_,
           [&](size_t k) {
             return NamedAt{line_starts[k], "line " + std::to_string(line_numbers[k]) + ": "};
           },
-          index_path, dict_path, error))
+          index_path, dict_path, error, article_ranges))
     return false;
+  if (short_body) info_ = ReadInfoEntry(*short_body);
+  if (info_.empty() && info_body) info_ = ReadInfoEntry(*info_body);
+  mueller_ = LooksLikeMueller(abbreviation_headwords);
 
   // Lines that point at the same bytes share a body: the first of them.
   // (Sorted as copies, so that the sort reads no more than it moves.)

@@ -1,5 +1,6 @@
 #include "formats/export.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -73,29 +74,56 @@ bool ParseExportFormat(std::string_view name, ExportFormat* format) {
   return true;
 }
 
-void SplitEntry(const CWordString& ws, std::u16string_view key, std::u16string_view text,
-                std::u16string* headword, std::u16string* article) {
+namespace {
+
+// Whether text holds at `at` a bold lead as an import writes it for a
+// headword that folds to key: "<b>", the escaped headword, "</b>". The
+// headword goes to *word, and *end is where the lead ends.
+bool LeadAt(const CWordString& ws, std::u16string_view key, std::u16string_view text, size_t at,
+            std::u16string* word, size_t* end) {
   constexpr std::u16string_view kOpen = u"<b>", kClose = u"</b>";
-  if (text.starts_with(kOpen)) {
-    const size_t close = text.find(kClose, kOpen.size());
-    if (close != std::u16string_view::npos) {
-      const std::u16string_view lead = text.substr(kOpen.size(), close - kOpen.size());
-      const std::u16string_view rest = text.substr(close + kClose.size());
-      if ((rest.empty() || rest[0] == u' ') && lead.find(u'<') == std::u16string_view::npos) {
-        std::u16string word = UnescapeText(lead);
-        // Only a lead that an import would write again the same way, under
-        // the same key.
-        if (!word.empty() && DisplayHeadword(word) == word && EscapeText(word) == lead &&
-            ws.MapCase(KeepLetters(word)) == key) {
-          *headword = std::move(word);
-          *article = std::u16string(rest.empty() ? rest : rest.substr(1));
-          return;
-        }
-      }
-    }
+  if (text.substr(at, kOpen.size()) != kOpen) return false;
+  const size_t close = text.find(kClose, at + kOpen.size());
+  if (close == std::u16string_view::npos) return false;
+  const std::u16string_view lead = text.substr(at + kOpen.size(), close - at - kOpen.size());
+  if (lead.find(u'<') != std::u16string_view::npos) return false;
+  std::u16string w = UnescapeText(lead);
+  // Only a lead that an import would write again the same way, under the
+  // same key.
+  if (w.empty() || DisplayHeadword(w) != w || EscapeText(w) != lead ||
+      ws.MapCase(KeepLetters(w)) != key)
+    return false;
+  *word = std::move(w);
+  *end = close + kClose.size();
+  return true;
+}
+
+}  // namespace
+
+void SplitEntry(const CWordString& ws, std::u16string_view key, std::u16string_view text,
+                std::u16string* headword, std::u16string* article,
+                std::vector<std::u16string>* merged) {
+  if (merged) merged->clear();
+  std::u16string word;
+  size_t end = 0;
+  if (LeadAt(ws, key, text, 0, &word, &end) && (end == text.size() || text[end] == u' ')) {
+    *headword = std::move(word);
+    *article = std::u16string(end == text.size() ? u"" : text.substr(end + 1));
+  } else {
+    *headword = DisplayHeadword(key);
+    *article = std::u16string(text);
   }
-  *headword = DisplayHeadword(key);
-  *article = std::u16string(text);
+  if (!merged) return;
+  constexpr std::u16string_view kRule = u"<hr>";
+  for (size_t at = text.find(kRule); at != std::u16string_view::npos;
+       at = text.find(kRule, at + kRule.size())) {
+    if (!LeadAt(ws, key, text, at + kRule.size(), &word, &end)) continue;
+    if (end != text.size() && text[end] != u' ' && text.substr(end, kRule.size()) != kRule)
+      continue;
+    if (word == *headword || std::find(merged->begin(), merged->end(), word) != merged->end())
+      continue;
+    merged->push_back(std::move(word));
+  }
 }
 
 Status ExportDictionary(CWordString& ws, ExportFormat format, const std::string& target,
@@ -111,27 +139,35 @@ Status ExportDictionary(CWordString& ws, ExportFormat format, const std::string&
     ProgressPhase phase(progress, u"Exporting", n);
     items.reserve(n);
     std::u16string line, headword, article;
+    std::vector<std::u16string> merged;
     for (uint64_t i = 0; i < n; ++i) {
       reader.LineAt(i, &line);
       if (line.empty())
         return Status::IOError("cannot read entry " + std::to_string(i) + " of " +
                                ws.EntryFilePath());
-      SplitEntry(ws, HeadwordOf(line), GetEntryText(line), &headword, &article);
+      SplitEntry(ws, HeadwordOf(line), GetEntryText(line), &headword, &article,
+                 format == ExportFormat::kStarDict ? &merged : nullptr);
       if (headword.empty()) {
         ++counts->skipped;
         continue;
       }
-      items.push_back({Utf16ToUtf8(headword), OneLine(article)});
+      ExportItem item{Utf16ToUtf8(headword), OneLine(article)};
+      if (format == ExportFormat::kStarDict)
+        for (const std::u16string& m : merged) item.synonyms.push_back(Utf16ToUtf8(m));
+      items.push_back(std::move(item));
       phase.At(i + 1);
     }
   }
   const uint64_t counted = items.size();
 
-  const Status st = format == ExportFormat::kTab
-                        ? WriteTab(env, target, items)
-                        : WriteStarDict(env, target, std::move(items), ws.config()->CurrentDict());
+  uint64_t synonyms = 0;
+  const Status st =
+      format == ExportFormat::kTab
+          ? WriteTab(env, target, items)
+          : WriteStarDict(env, target, std::move(items), ws.config()->CurrentDict(), &synonyms);
   if (!st.ok()) return st;
   counts->entries = counted;
+  counts->synonyms = synonyms;
   return Status::OK();
 }
 

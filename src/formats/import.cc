@@ -6,6 +6,7 @@
 #include <bit>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "base/text.h"
 #include "config/dict_info.h"
@@ -185,17 +186,44 @@ void ChooseCaseStrings(const std::vector<SourceArticle>& articles, CaseMode mode
   *upcase = kDefaultUpCase;
   *locase = kDefaultLoCase;
   if (mode != CaseMode::kAuto) return;
+  const auto single_unit = [](UChar32 c) { return c < 0xD800 || (c > 0xDFFF && c <= 0xFFFF); };
   std::vector<bool> seen(0x10000, false);
   for (const SourceArticle& a : articles)
     for (char16_t c : a.headword) seen[c] = true;
-  for (uint32_t c = 0; c < 0x10000; ++c) {
-    if (!seen[c] || !u_isupper(static_cast<UChar32>(c))) continue;
-    const UChar32 small = u_tolower(static_cast<UChar32>(c));
-    if (small == static_cast<UChar32>(c) || small > 0xFFFF) continue;
-    if (upcase->find(static_cast<char16_t>(c)) != std::u16string::npos) continue;
-    upcase->push_back(static_cast<char16_t>(c));
-    locase->push_back(static_cast<char16_t>(small));
+  // The capitals that fold a letter of the headwords: the capital of a
+  // small letter, and a capital itself (whose small letter may be missing
+  // from the headwords; a typed one finds it all the same).
+  std::vector<bool> capital(0x10000, false);
+  for (UChar32 c = 0; c < 0x10000; ++c) {
+    if (!seen[c] || !single_unit(c)) continue;
+    if (u_isupper(c)) capital[c] = true;
+    if (const UChar32 up = u_toupper(c); up != c && single_unit(up)) capital[up] = true;
   }
+  // Each as the pair of it and its small letter, in the order of the small
+  // letters; a capital already among the Latin pairs keeps its place there.
+  std::vector<std::pair<char16_t, char16_t>> pairs;  // small, capital
+  for (UChar32 c = 0; c < 0x10000; ++c) {
+    if (!capital[c]) continue;
+    const UChar32 small = u_tolower(c);
+    if (small == c || !single_unit(small)) continue;
+    if (upcase->find(static_cast<char16_t>(c)) != std::u16string::npos) continue;
+    pairs.emplace_back(static_cast<char16_t>(small), static_cast<char16_t>(c));
+  }
+  std::sort(pairs.begin(), pairs.end());
+  for (const auto& [small, cap] : pairs) {
+    if (upcase->size() >= kMaxCaseStringLength) break;
+    upcase->push_back(cap);
+    locase->push_back(small);
+  }
+}
+
+std::u16string ShortenInfo(std::u16string_view info) {
+  if (info.size() <= kMaxInfoLength) return std::u16string(info);
+  size_t n = kMaxInfoLength - 1;                            // room for the ellipsis
+  if (info[n - 1] >= 0xD800 && info[n - 1] <= 0xDBFF) --n;  // not half a pair
+  std::u16string out = TrimEnd(info.substr(0, n));
+  out += u'\u2026';
+  return out;
 }
 
 EntryPlan PlanEntries(const std::vector<SourceArticle>& articles, const KeyFolding& folding) {
@@ -240,6 +268,7 @@ Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, Sou
   // The keys are folded with the strings the new record will have.
   std::u16string upcase, locase;
   ChooseCaseStrings(source->articles(), cases, &upcase, &locase);
+  const std::u16string info = ShortenInfo(source->info());
   EntryPlan plan = PlanEntries(source->articles(), KeyFolding(upcase, locase));
   counts->merges = plan.merges;
   counts->skipped = plan.skipped;
@@ -280,6 +309,7 @@ Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, Sou
   CDictInfo& record = next.m_arrDicts.back();
   record.m_strUpCase = upcase;
   record.m_strLoCase = locase;
+  record.m_strInfo = info;
 
   if (Status st = env->Rename(scratch_path, entry_path); !st.ok())
     return fail(Status::IOError("cannot rename " + scratch_path + " to " + entry_path + ": " +

@@ -32,17 +32,33 @@
 namespace lexara {
 
 enum class CaseMode {
-  kAuto,   // the 26 Latin pairs, then every other capital of the headwords
+  kAuto,   // the 26 Latin pairs, then the pairs of the other cased letters of the headwords
   kLatin,  // the 26 Latin pairs only
 };
 // "auto", "latin".
 bool ParseCaseMode(std::string_view name, CaseMode* mode);
 
-// The case strings of a new record for these articles. kAuto appends, in
-// code unit order, every capital (u_isupper) of the headwords that is not a
-// Latin capital and whose small letter (u_tolower) differs from it.
+// The longest case strings an import makes: what the UpCase/LoCase dialog's
+// edits hold.
+inline constexpr size_t kMaxCaseStringLength = 32767;
+
+// The case strings of a new record for these articles. kAuto appends a pair
+// (capital, small letter) for the capital of every small letter of the
+// headwords (u_toupper) and for every capital of the headwords (u_isupper),
+// the small letter being the capital's u_tolower; each pair once, in code
+// unit order of the small letters, up to kMaxCaseStringLength units. A pair
+// is left out when its capital is among the Latin pairs, when the two are
+// the same, or when either is not one code unit (the case strings map code
+// units). So "übung" gives the pair Ü ü, and "Übung", "ÜBUNG" fold to it.
 void ChooseCaseStrings(const std::vector<SourceArticle>& articles, CaseMode mode,
                        std::u16string* upcase, std::u16string* locase);
+
+// The longest information text an import gives its record: what the
+// Information dialog's edit holds, so that confirming the dialog keeps it.
+inline constexpr size_t kMaxInfoLength = 32767;
+// info cut to kMaxInfoLength units, an ellipsis closing what was cut (never
+// half a surrogate pair).
+std::u16string ShortenInfo(std::u16string_view info);
 
 // Which articles make which entry, in the order the entries are written.
 struct EntryPlan {
@@ -67,7 +83,8 @@ struct ImportCounts {
 };
 
 // Creates the dictionary `name` from a source: a record as CreateDictionary
-// makes it (with the chosen case strings) appended to *cfg, its entry file
+// makes it (with the chosen case strings, and the source's info() as its
+// information text, shortened by ShortenInfo) appended to *cfg, its entry file
 // written as a save writes it (through TEMP.DIC renamed into place) and its
 // offset index built, then "Lexara.cfg" written. A name that is invalid,
 // that is a record, or whose NAME.DIC or NAME.DAT exists, is refused before

@@ -401,13 +401,14 @@ bool CheckRange(const std::string& index_path, uint64_t place, const std::string
 }
 
 // Prepares the data for reading the ranges; a range that runs past the end
-// of a gzip stream is named as the index names it.
+// of a gzip stream is named as the index names it (when it is one of the
+// first `checked`).
 bool PrepareData(ArticleData* data, const std::vector<Range>& ranges,
                  const std::function<NamedAt(size_t)>& named, const std::string& index_path,
-                 const std::string& data_path, SourceError* error) {
+                 const std::string& data_path, SourceError* error, size_t checked) {
   size_t past_end = ranges.size();
   if (!data->Prepare(ranges, &past_end, error)) return false;
-  if (past_end == ranges.size()) return true;
+  if (past_end == ranges.size() || past_end >= checked) return true;
   const NamedAt at = named(past_end);
   *error = Fault(index_path, at.place,
                  RangeFault(at.where, ranges[past_end], data_path, *data, "runs past the end"));

@@ -84,10 +84,12 @@ struct NamedAt {
 };
 
 // Prepares the data for reading the ranges; a range that runs past the end
-// of a gzip stream is named as the index names it.
+// of a gzip stream is named as the index names it. Only the first `checked`
+// ranges are the index's to answer for: those behind them that run past the
+// end are no fault (the caller checks them with RangeFits before reading).
 bool PrepareData(ArticleData* data, const std::vector<Range>& ranges,
                  const std::function<NamedAt(size_t)>& named, const std::string& index_path,
-                 const std::string& data_path, SourceError* error);
+                 const std::string& data_path, SourceError* error, size_t checked = ~size_t{0});
 
 // A file read in order as it is, with its size.
 bool OpenPlainReader(Env* env, const std::string& path, std::unique_ptr<StreamReader>* reader,

@@ -68,9 +68,15 @@ class Source {
   // The same, appended to *html (on a failure, what it holds after its
   // first size is undefined).
   virtual bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) = 0;
+  // What the source says of itself, for the information text of the new
+  // record: dictd's short description (its long one when it has no short
+  // one), or StarDict's bookname and description, lines apart. Empty when
+  // it says nothing.
+  const std::u16string& info() const { return info_; }
 
  protected:
   std::vector<SourceArticle> articles_;
+  std::u16string info_;
 };
 
 // Opens a source and reads its index. path is the dictd ".index" file (its

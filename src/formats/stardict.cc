@@ -4,8 +4,12 @@
 #include <cctype>
 #include <map>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "base/text.h"
+#include "formats/markup.h"
 #include "formats/reader_util.h"
 
 namespace lexara {
@@ -23,8 +27,10 @@ void AppendField(char type, std::string_view field, std::u16string* html, std::u
   const size_t before = html->size();
   if (before != 0) *html += u"<br>";
   const size_t at = html->size();
-  if (type == 'h' || type == 'g')
+  if (type == 'h')
     AppendHtmlAsLine(*text, html);
+  else if (type == 'g')
+    AppendPangoAsHtml(*text, html);
   else
     AppendPlainTextAsHtml(*text, html);
   if (html->size() == at) html->resize(before);  // an empty field adds nothing
@@ -86,6 +92,48 @@ bool DecodeArticle(std::string_view data, std::string_view types, const std::str
     AppendField(type, f, html, text);
   }
   return true;
+}
+
+// The .ifo's bookname and description as an information text, lines apart:
+// the description's <br> (which StarDict shows as a line break) as line
+// breaks, other control characters as blanks, each line trimmed.
+std::u16string InfoOfIfo(const std::string& bookname, const std::string& description) {
+  std::u16string out = Trim(DecodeSourceText(bookname));
+  std::u16string text = DecodeSourceText(description);
+  std::u16string lines;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == u'<') {
+      // <br>, <br/>, <br /> in any case
+      size_t k = i + 1;
+      if (k + 1 < text.size() && (text[k] == u'b' || text[k] == u'B') &&
+          (text[k + 1] == u'r' || text[k + 1] == u'R')) {
+        k += 2;
+        while (k < text.size() && text[k] == u' ') ++k;
+        if (k < text.size() && text[k] == u'/') ++k;
+        if (k < text.size() && text[k] == u'>') {
+          lines.push_back(u'\n');
+          i = k + 1;
+          continue;
+        }
+      }
+    }
+    const char16_t c = text[i++];
+    lines.push_back(c < 0x20 || c == 0x7F ? u' ' : c);
+  }
+  std::u16string described;
+  for (size_t start = 0; start <= lines.size();) {
+    size_t end = lines.find(u'\n', start);
+    if (end == std::u16string::npos) end = lines.size();
+    const std::u16string line = Trim(std::u16string_view(lines).substr(start, end - start));
+    start = end + 1;
+    if (line.empty() && (described.empty() || described.ends_with(u"\n\n"))) continue;
+    described += line;
+    described += u'\n';
+  }
+  while (described.ends_with(u'\n')) described.pop_back();
+  if (described.empty() || described == out) return out;
+  if (out.empty()) return described;
+  return out + u'\n' + described;
 }
 
 // Its ranges: the article of word k.
@@ -177,6 +225,7 @@ bool StarDictSource::Open(Env* env, const std::string& ifo_path, SourceError* er
   }
   const size_t offset_bytes = bits == "64" ? 8 : 4;
   types_ = keys["sametypesequence"];
+  info_ = InfoOfIfo(keys["bookname"], keys["description"]);
 
   const std::string stem =
       EndsWith(ifo_path, ".ifo") ? ifo_path.substr(0, ifo_path.size() - 4) : ifo_path;
@@ -325,7 +374,7 @@ void AppendBigEndian32(std::string* out, uint32_t v) {
 
 // StarDict's order of an .idx: ASCII letters without case first, then the
 // bytes as they are.
-bool StarDictLess(const std::string& a, const std::string& b) {
+bool StarDictLess(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -334,7 +383,7 @@ bool StarDictLess(const std::string& a, const std::string& b) {
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;  // std::string compares as unsigned char, as strcmp does
+  return a < b;  // compared as unsigned char, as strcmp does
 }
 
 // A StarDict headword is at most 255 bytes: cut at a character boundary.
@@ -356,13 +405,48 @@ bool OpenStarDictSource(Env* env, const std::string& path, std::unique_ptr<Sourc
 }
 
 Status WriteStarDict(Env* env, const std::string& folder, std::vector<ExportItem> items,
-                     const CDictInfo& record) {
-  for (ExportItem& it : items) LimitWordBytes(&it.word);
+                     const CDictInfo& record, uint64_t* synonyms) {
+  if (synonyms) *synonyms = 0;
+  for (ExportItem& it : items) {
+    LimitWordBytes(&it.word);
+    for (std::string& s : it.synonyms) LimitWordBytes(&s);
+  }
   std::stable_sort(items.begin(), items.end(), [](const ExportItem& a, const ExportItem& b) {
     return StarDictLess(a.word, b.word);
   });
+  // The records of the .idx: the items with an article not written before.
+  std::vector<size_t> records;                               // the item of each
+  std::unordered_map<std::string_view, uint32_t> record_of;  // article -> record
+  struct Synonym {
+    std::string_view word;
+    uint32_t record;
+  };
+  std::vector<Synonym> syn;
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (records.size() > 0xFFFFFFFFu)
+      return Status::InvalidArgument("the words do not fit the 32-bit numbers of a StarDict .syn");
+    const auto [at, fresh] =
+        record_of.try_emplace(items[k].article, static_cast<uint32_t>(records.size()));
+    if (fresh) records.push_back(k);
+    const std::string& word = items[records[at->second]].word;
+    if (!fresh && items[k].word != word) syn.push_back({items[k].word, at->second});
+    for (const std::string& s : items[k].synonyms)
+      if (s != word) syn.push_back({s, at->second});
+  }
+  std::stable_sort(syn.begin(), syn.end(), [](const Synonym& a, const Synonym& b) {
+    if (StarDictLess(a.word, b.word)) return true;
+    if (StarDictLess(b.word, a.word)) return false;
+    return a.record < b.record;
+  });
+  syn.erase(std::unique(syn.begin(), syn.end(),
+                        [](const Synonym& a, const Synonym& b) {
+                          return a.word == b.word && a.record == b.record;
+                        }),
+            syn.end());
+
   std::string idx, dict;
-  for (const ExportItem& it : items) {
+  for (size_t k : records) {
+    const ExportItem& it = items[k];
     if (dict.size() + it.article.size() > 0xFFFFFFFFu) {
       return Status::InvalidArgument(
           "the articles do not fit the 32-bit offsets of a StarDict 2.4.2 dictionary");
@@ -373,9 +457,16 @@ Status WriteStarDict(Env* env, const std::string& folder, std::vector<ExportItem
     AppendBigEndian32(&idx, static_cast<uint32_t>(it.article.size()));
     dict += it.article;
   }
+  std::string syn_bytes;
+  for (const Synonym& s : syn) {
+    syn_bytes += s.word;
+    syn_bytes.push_back('\0');
+    AppendBigEndian32(&syn_bytes, s.record);
+  }
   std::string ifo = "StarDict's dict ifo file\nversion=2.4.2\n";
   ifo += "bookname=" + OneLine(record.m_strName) + "\n";
-  ifo += "wordcount=" + std::to_string(items.size()) + "\n";
+  ifo += "wordcount=" + std::to_string(records.size()) + "\n";
+  if (!syn.empty()) ifo += "synwordcount=" + std::to_string(syn.size()) + "\n";
   ifo += "idxfilesize=" + std::to_string(idx.size()) + "\n";
   if (!record.m_strInfo.empty()) ifo += "description=" + OneLine(record.m_strInfo) + "\n";
   ifo += "sametypesequence=h\n";
@@ -384,12 +475,20 @@ Status WriteStarDict(Env* env, const std::string& folder, std::vector<ExportItem
   if (!stem.empty() && stem.back() != '/') stem += '/';
   stem += Utf16ToUtf8(record.m_strName);
   // The .ifo last: a reader finds the dictionary only when it is whole.
-  for (const auto& [ext, bytes] : {std::pair<const char*, const std::string*>{".dict", &dict},
-                                   {".idx", &idx},
-                                   {".ifo", &ifo}}) {
+  std::vector<std::pair<const char*, const std::string*>> files = {{".dict", &dict},
+                                                                   {".idx", &idx}};
+  if (!syn.empty()) files.emplace_back(".syn", &syn_bytes);
+  files.emplace_back(".ifo", &ifo);
+  for (const auto& [ext, bytes] : files) {
     if (Status st = WriteReplacing(env, stem + ext, *bytes); !st.ok())
       return Status::IOError("cannot write " + stem + ext + ": " + st.message());
   }
+  // A .syn of an earlier export would give this one's words wrong articles.
+  if (syn.empty() && env->Exists(stem + ".syn")) {
+    if (Status st = env->Remove(stem + ".syn"); !st.ok())
+      return Status::IOError("cannot remove " + stem + ".syn: " + st.message());
+  }
+  if (synonyms) *synonyms = syn.size();
   return Status::OK();
 }
 

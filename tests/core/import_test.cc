@@ -27,6 +27,7 @@
 #include "config/dict_info.h"
 #include "fault_env.h"
 #include "formats/export.h"
+#include "markup_test_util.h"
 #include "test_util.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/entry_line.h"
@@ -429,11 +430,12 @@ TEST(ImportDictd, PlainAndDictzippedDataGiveTheSameEntries) {
     EXPECT_EQ(on_disk.m_nCurDict, 0);
     const CDictInfo& rec = on_disk.m_arrDicts.back();
     EXPECT_EQ(rec.m_strName, u"Test");
-    EXPECT_EQ(rec.m_strInfo, u"");
+    EXPECT_EQ(rec.m_strInfo, u"Mueller English-Russian");  // its 00-database-short
     EXPECT_EQ(rec.m_lfInput.FaceName(), u"Aria_T(");
     EXPECT_EQ(rec.m_lfOutput, rec.m_lfInput);
-    EXPECT_EQ(rec.m_strUpCase, kDefaultUpCase);  // no capital beyond the Latin ones
-    EXPECT_EQ(rec.m_strLoCase, kDefaultLoCase);
+    // The one letter beyond the Latin ones: the small i of "naïve".
+    EXPECT_EQ(rec.m_strUpCase, kDefaultUpCase + std::u16string(u"\u00CF"));
+    EXPECT_EQ(rec.m_strLoCase, kDefaultLoCase + std::u16string(u"\u00EF"));
 
     // The index is built and the dictionary opens and finds its words.
     AppConfig opened = on_disk;
@@ -494,9 +496,9 @@ TEST(ImportStarDict, OffsetWidthsTypesAndSynonyms) {
       {"typed fields",
        {32, "", false, false},
        tm,
-       Bytes("g<span>barks</span>\0x<k>dog</k>\0"),
+       Bytes("g<span foreground='red'>barks</span>\0x<k>dog</k>\0"),
        "k\xc3\xa6t<br>a pet",
-       "<span>barks</span><br>&lt;k&gt;dog&lt;/k&gt;"},
+       "<span style=\"color:red\">barks</span><br>&lt;k&gt;dog&lt;/k&gt;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -555,9 +557,11 @@ TEST(ImportCases, AutoFoldsCyrillicCapitalsLatinDoesNot) {
     const char* lo_tail;
     Entries entries;
   } cases[] = {
+      // Ä Ё (capitals of the headwords), А Ж К О Ш (of their small
+      // letters), in the order of the small letters.
       {CaseMode::kAuto,
-       "\xc3\x84\xd0\x81\xd0\x9a",
-       "\xc3\xa4\xd1\x91\xd0\xba",
+       "\xc3\x84\xd0\x90\xd0\x96\xd0\x9a\xd0\x9e\xd0\xa8\xd0\x81",
+       "\xc3\xa4\xd0\xb0\xd0\xb6\xd0\xba\xd0\xbe\xd1\x88\xd1\x91",
        {{"zebra", "<b>Zebra</b> zebra"},
         {"\xc3\xa4rger", "<b>\xc3\x84rger</b> anger"},
         {"\xd0\xba\xd0\xbe\xd1\x88\xd0\xba\xd0\xb0",
@@ -1029,6 +1033,129 @@ TEST(ExportStarDict, SdcvReadsIt) {
   }
 }
 
+TEST(ExportSplit, MergedLeadsAreTheOtherHeadwords) {
+  ExportFolder f({u"a@a"});
+  const struct {
+    const char* key;
+    const char* text;
+    const char* headword;
+    std::vector<std::string> merged;
+  } cases[] = {
+      {"cat",
+       "<b>Cat</b> a<hr><b>cat</b> b<hr><b>CAT</b><hr><b>Cat</b> c<hr><b>cat</b>",
+       "Cat",
+       {"cat", "CAT"}},
+      // the first lead is not the entry's: its key is the headword
+      {"att", "<b>x</b><hr><b>AT&amp;T</b> y", "att", {"AT&T"}},
+      {"cat", "<b>Cat</b> a<hr><b>cat</b><hr><b>kat</b> x", "Cat", {"cat"}},
+      // not as an import writes a lead, or of another key
+      {"cat", "<b>Cat</b> a<hr><b>cat</b>, b", "Cat", {}},
+      {"cat", "<b>Cat</b> a<hr><b>c<i>a</i>t</b> b", "Cat", {}},
+      {"cat", "<b>Cat</b> a<hr> <b>cat</b> b", "Cat", {}},
+      {"cat", "<b>Cat</b> a<hr><b>dog</b> b", "Cat", {}},
+      {"cat", "<b>Cat</b> a<hr><b> cat</b> b", "Cat", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::u16string headword, article, plain_headword, plain_article;
+    std::vector<std::u16string> merged;
+    SplitEntry(f.ws(), U16(c.key), U16(c.text), &headword, &article, &merged);
+    EXPECT_EQ(Utf16ToUtf8(headword), c.headword);
+    std::vector<std::string> got;
+    for (const std::u16string& m : merged) got.push_back(Utf16ToUtf8(m));
+    EXPECT_EQ(got, c.merged);
+    // The headword and the article are what they are without asking for
+    // the merged leads.
+    SplitEntry(f.ws(), U16(c.key), U16(c.text), &plain_headword, &plain_article);
+    EXPECT_EQ(plain_headword, headword);
+    EXPECT_EQ(plain_article, article);
+  }
+}
+
+// The words of a StarDict dictionary as a reader finds them (each .idx word
+// and .syn word with the text of its article), read with our own reader.
+std::map<std::string, std::string> StarDictWords(const std::string& ifo) {
+  std::unique_ptr<Source> source;
+  const Status st = OpenSource(Env::Default(), SourceFormat::kStarDict, ifo, &source);
+  EXPECT_TRUE(st.ok()) << st.message();
+  std::map<std::string, std::string> words;
+  if (!st.ok()) return words;
+  for (const SourceArticle& a : source->articles()) {
+    std::u16string html;
+    SourceError error;
+    EXPECT_TRUE(source->ReadBody(a.body, &html, &error)) << error.Message();
+    EXPECT_TRUE(words.emplace(Utf16ToUtf8(a.headword), Utf16ToUtf8(html)).second)
+        << Utf16ToUtf8(a.headword) << " twice";
+  }
+  return words;
+}
+
+// Every headword of an entry finds it in the StarDict export: the bold
+// leads merged into it, and the words of entries whose article is another's
+// (written once), through the .syn.
+TEST(ExportStarDict, EveryHeadwordFindsItsArticle) {
+  ExportFolder f({
+      u"cat@<b>Cat</b> \u043a\u043e\u0442<hr><b>cat</b> two<hr><b>CAT</b> scan<hr><b>cat</b> again",
+      u"cause@<b>'cause</b> because<hr><b>cause</b> reason",
+      u"color@<b>color</b> a hue",
+      u"colour@<b>colour</b> a hue",
+      u"dog@<b>dog</b> bark<hr><b>Cat</b> not its key<hr><b>dog</b>",
+      u"hue@hue",
+  });
+  std::filesystem::create_directories(f.File("sd/dic"));
+  // A .syn of an earlier export with other words is replaced.
+  WriteFile(f.File("sd/dic/Ex.syn"), std::string("old\0\0\0\0\7", 8));
+  ExportCounts counts;
+  const Status exported =
+      ExportDictionary(f.ws(), ExportFormat::kStarDict, f.File("sd/dic"), &counts);
+  ASSERT_TRUE(exported.ok()) << exported.message();
+  EXPECT_EQ(counts.entries, 6u);
+  EXPECT_EQ(counts.synonyms, 4u);
+  const std::string cat =
+      "\xd0\xba\xd0\xbe\xd1\x82<hr><b>cat</b> two<hr><b>CAT</b> scan<hr><b>cat</b> again";
+  const std::string cause = "because<hr><b>cause</b> reason";
+  const std::string dog = "bark<hr><b>Cat</b> not its key<hr><b>dog</b>";
+  const std::map<std::string, std::string> expected = {
+      {"Cat", cat},       {"cat", cat},        {"CAT", cat}, {"'cause", cause}, {"cause", cause},
+      {"color", "a hue"}, {"colour", "a hue"}, {"dog", dog}, {"hue", "hue"},
+  };
+  EXPECT_EQ(StarDictWords(f.File("sd/dic/Ex.ifo")), expected);
+
+  // Five articles, and the synonyms in StarDict's order with the number of
+  // their word in the .idx ('cause, Cat, color, dog, hue).
+  const std::string idx = ReadFile(f.File("sd/dic/Ex.idx"));
+  EXPECT_EQ(ReadFile(f.File("sd/dic/Ex.ifo")),
+            "StarDict's dict ifo file\nversion=2.4.2\nbookname=Ex\nwordcount=5\nsynwordcount=4\n"
+            "idxfilesize=" +
+                std::to_string(idx.size()) + "\nsametypesequence=h\n");
+  EXPECT_EQ(ReadFile(f.File("sd/dic/Ex.syn")),
+            Bytes("CAT\0\0\0\0\1cat\0\0\0\0\1cause\0\0\0\0\0colour\0\0\0\0\2"));
+
+  if (std::system("command -v sdcv >/dev/null 2>&1") == 0) {
+    for (const auto& [word, article] : expected) {
+      SCOPED_TRACE(word);
+      const std::string cmd = "XDG_CACHE_HOME='" + f.File("cache") + "' HOME='" + f.path() +
+                              "' sdcv -x -n -e -j --data-dir '" + f.File("sd") + "' \"" + word +
+                              "\" >'" + f.File("sdcv.out") + "' 2>/dev/null";
+      ASSERT_EQ(std::system(cmd.c_str()), 0);
+      const nlohmann::json found = nlohmann::json::parse(ReadFile(f.File("sdcv.out")));
+      ASSERT_GE(found.size(), 1u) << found.dump();
+      for (const auto& hit : found)
+        EXPECT_EQ(Utf16ToUtf8(Trim(U16(hit["definition"].get<std::string>()))), article);
+    }
+  }
+
+  // Exported again without synonyms, the dictionary has no .syn left.
+  ExportFolder plain({u"cat@<b>cat</b> one"});
+  const Status again =
+      ExportDictionary(plain.ws(), ExportFormat::kStarDict, f.File("sd/dic"), &counts);
+  ASSERT_TRUE(again.ok()) << again.message();
+  EXPECT_EQ(counts.synonyms, 0u);
+  EXPECT_FALSE(std::filesystem::exists(f.File("sd/dic/Ex.syn")));
+  EXPECT_EQ(StarDictWords(f.File("sd/dic/Ex.ifo")),
+            (std::map<std::string, std::string>{{"cat", "one"}}));
+}
+
 TEST(ExportTab, OneLinePerEntryInHeadwordOrder) {
   ExportFolder f({u"a@a", u"att@<b>AT&amp;T</b> x\ty", u"cat@<b>Cat</b>"});
   ExportCounts counts;
@@ -1069,8 +1196,16 @@ TEST(ExportImport, RoundTripGivesTheSameEntries) {
           Import(data, out == ExportFormat::kTab ? SourceFormat::kTab : SourceFormat::kStarDict,
                  out == ExportFormat::kTab ? target : data.File("First.ifo"), u"Second");
       ASSERT_EQ(again.result, ImportResult::kDone) << again.error;
-      EXPECT_EQ(again.counts.merges, 0u);
       const Entries first = SavedEntries(data.File("First.DIC"));
+      // Through StarDict a headword merged into an entry comes back as a
+      // synonym of the entry's word, and merges again; the tab text keeps
+      // it inside the article.
+      uint64_t merged_leads = 0;
+      for (const auto& [key, text] : first)
+        for (size_t at = text.find("<hr><b>"); at != std::string::npos;
+             at = text.find("<hr><b>", at + 1))
+          ++merged_leads;
+      EXPECT_EQ(again.counts.merges, out == ExportFormat::kTab ? 0u : merged_leads);
       EXPECT_EQ(SavedEntries(data.File("Second.DIC")), first);
       EXPECT_EQ(first.size(), counts.entries);
       EXPECT_EQ(Record(data.cfg(), u"Second")->m_strUpCase,
@@ -1130,7 +1265,7 @@ TEST(ImportCli, ImportExportAndTheirRefusals) {
 
   r = Cli(data.path(), "export stardict Mine '" + src.File("out") + "'");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "2 entries exported\n");
+  EXPECT_EQ(r.out, "2 entries exported, 1 synonyms\n");  // "cat", merged into "Cat"
   EXPECT_TRUE(std::filesystem::exists(src.File("out/Mine.ifo")));
   r = Cli(data.path(), "export tab Mine '" + src.File("mine.tab") + "'");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -1296,13 +1431,18 @@ std::string ExpectedArticle(const std::string& headword, std::string text) {
   return out;
 }
 
+// The installed dictionaries' entries hold the texts dictzip gives for
+// their index lines: exactly, as plain text, for dict-freedict-eng-rus;
+// word for word (markup aside, see import_markup_test.cc) for Mueller's,
+// whose conventions become markup.
 TEST(ImportInstalled, DebianDictionariesMatchWhatDictzipDecompresses) {
   struct Installed {
     const char* stem;
     std::vector<const char*> keys;  // each checked against all its index lines
+    bool mueller;                   // written in Mueller's conventions
   } installed[] = {
-      {"/usr/share/dictd/mueller7", {"cat", "zymotic", "cause", "icecream", "a", "window"}},
-      {"/usr/share/dictd/freedict-eng-rus", {"abdomen", "about", "abide", "water"}},
+      {"/usr/share/dictd/mueller7", {"cat", "zymotic", "cause", "icecream", "a", "window"}, true},
+      {"/usr/share/dictd/freedict-eng-rus", {"abdomen", "about", "abide", "water"}, false},
   };
   if (std::system("command -v dictzip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no dictzip";
   int checked = 0;
@@ -1341,7 +1481,11 @@ TEST(ImportInstalled, DebianDictionariesMatchWhatDictzipDecompresses) {
       if (!taken[key].insert({offset, length}).second) continue;
       std::string& e = expected[key];
       if (!e.empty()) e += "<hr>";
-      e += ExpectedArticle(word, text.substr(offset, length));
+      if (d.mueller)  // the bold headword, then what its article shows
+        e += "<b>" + word + "</b>" +
+             Utf16ToUtf8(test::MuellerShown(U16(text.substr(offset, length))));
+      else
+        e += ExpectedArticle(word, text.substr(offset, length));
     }
     EXPECT_EQ(r.counts.articles, articles);
     EXPECT_EQ(r.counts.entries + r.counts.merges + r.counts.skipped, articles);
@@ -1353,7 +1497,23 @@ TEST(ImportInstalled, DebianDictionariesMatchWhatDictzipDecompresses) {
       bool exact = false;
       ws.FindWord(U16(key), &found, &exact);
       ASSERT_TRUE(exact);
-      EXPECT_EQ(Utf16ToUtf8(found), entry);
+      if (d.mueller) {
+        std::string shown;
+        for (size_t start = 0; start <= found.size();) {
+          size_t end = found.find(u"<hr>", start);
+          if (end == std::u16string::npos) end = found.size();
+          const std::u16string part = found.substr(start, end - start);
+          const size_t lead = part.find(u"</b> ");
+          ASSERT_NE(lead, std::u16string::npos) << Utf16ToUtf8(part);
+          if (!shown.empty()) shown += "<hr>";
+          shown += Utf16ToUtf8(part.substr(0, lead + 4)) +
+                   Utf16ToUtf8(test::ShownLetters(part.substr(lead + 5)));
+          start = end + 4;
+        }
+        EXPECT_EQ(shown, entry);
+      } else {
+        EXPECT_EQ(Utf16ToUtf8(found), entry);
+      }
       ++checked;
     }
   }

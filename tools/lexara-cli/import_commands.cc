@@ -64,6 +64,7 @@ int RunExport(Session& s, const Args& a) {
   if (Status st = ExportDictionary(ws, format, target, &counts, &s.progress); !st.ok())
     return Fail(st.message());
   std::string line = std::to_string(counts.entries) + " entries exported";
+  if (counts.synonyms) line += ", " + std::to_string(counts.synonyms) + " synonyms";
   if (counts.skipped) line += ", " + std::to_string(counts.skipped) + " without a headword skipped";
   PrintLine(line);
   return kExitOk;
