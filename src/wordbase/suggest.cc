@@ -278,7 +278,7 @@ SuggestIndexState OpenIndex(CWordString& ws, IndexFile* index) {
 class IndexWalk {
  public:
   IndexWalk(std::u16string_view query, Ranking* ranking)
-      : q_(query), m_(query.size()), ranking_(ranking) {
+      : qf_(RemoveDiacritics(query)), m_(query.size()), ranking_(ranking) {
     depth_limit_ = std::min(kSuggestKeyLimit, m_ + 2);
     rows_.assign((depth_limit_ + 1) * (m_ + 1), 0);
     for (size_t j = 0; j <= m_; ++j) Row(0)[j] = static_cast<uint8_t>(std::min<size_t>(j, 3));
@@ -315,7 +315,9 @@ class IndexWalk {
         valid = d;
       }
       if (dead <= key_len) continue;
-      if (Row(key_len)[m_] <= 2) ranking_->Offer(i, std::u16string_view(cur_, key_len));
+      // Column m of the row lies in its band only when the lengths differ by 2 at most.
+      if (key_len + 2 >= m_ && Row(key_len)[m_] <= 2)
+        ranking_->Offer(i, std::u16string_view(cur_, key_len));
     }
     return at == size;
   }
@@ -326,25 +328,32 @@ class IndexWalk {
   // Row d from rows d-1 and d-2; returns its smallest value. Letters that
   // differ only by diacritics cost nothing here, so that the walk reaches
   // the words equal without them; the ranking measures the true distance.
+  // A cell (d, j) with |d - j| > 2 is beyond reach whatever the letters, so
+  // only the band of five around the diagonal is computed, and the cells
+  // just outside it (which the next rows read) hold 3.
   int Step(size_t d) {
     uint8_t* r = Row(d);
     const uint8_t* p = Row(d - 1);
     const uint8_t* pp = d >= 2 ? Row(d - 2) : nullptr;
-    const char16_t c = cur_[d - 1];
+    const char16_t c = Fold(cur_[d - 1]);
+    const char16_t before = d >= 2 ? Fold(cur_[d - 2]) : 0;
     r[0] = static_cast<uint8_t>(std::min<size_t>(d, 3));
     int best = r[0];
-    for (size_t j = 1; j <= m_; ++j) {
+    const size_t lo = d > 2 ? d - 2 : 1;
+    const size_t hi = std::min(m_, d + 2);
+    if (lo >= 2) r[lo - 1] = 3;
+    for (size_t j = lo; j <= hi; ++j) {
       int v = std::min(p[j], r[j - 1]) + 1;
-      v = std::min(v, p[j - 1] + (SameLetter(c, q_[j - 1]) ? 0 : 1));
-      if (pp && j >= 2 && SameLetter(c, q_[j - 2]) && SameLetter(cur_[d - 2], q_[j - 1]))
-        v = std::min(v, pp[j - 2] + 1);
+      v = std::min(v, p[j - 1] + (c == qf_[j - 1] ? 0 : 1));
+      if (pp && j >= 2 && c == qf_[j - 2] && before == qf_[j - 1]) v = std::min(v, pp[j - 2] + 1);
       r[j] = static_cast<uint8_t>(std::min(v, 3));
       best = std::min<int>(best, r[j]);
     }
+    if (hi + 1 <= m_) r[hi + 1] = 3;
     return best;
   }
 
-  std::u16string_view q_;
+  std::u16string qf_;  // the query, its diacritics removed
   size_t m_;
   Ranking* ranking_;
   size_t depth_limit_;
