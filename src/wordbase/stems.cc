@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "config/settings.h"
 #include "wordbase/keys.h"
+#include "wordbase/script_pick.h"
 
 namespace lexara {
 
@@ -147,7 +148,7 @@ struct Language {
   const char* region;
   UScriptCode script;
   // Other names a source may declare it by.
-  std::initializer_list<const char*> aliases;
+  std::vector<std::string_view> aliases;
 };
 
 const std::vector<Language>& Languages() {
@@ -181,7 +182,7 @@ const Language* FindLanguage(std::string_view declared) {
   if (name.empty()) return nullptr;
   for (const Language& l : Languages()) {
     if (name == l.code) return &l;
-    for (const char* a : l.aliases)
+    for (std::string_view a : l.aliases)
       if (name == a) return &l;
   }
   return nullptr;
@@ -218,6 +219,12 @@ std::string GuessHunspellDictionary(const std::vector<int>& scripts,
   if (const Language* by_script = LanguageOfScript(script))
     return InstalledFor(*by_script, installed);
   return kNoHunspell;
+}
+
+std::string GuessHunspellForWordBase(CWordString& ws, std::string_view declared_language,
+                                     const std::string& folder) {
+  return GuessHunspellDictionary(SampleHeadwordScripts(ws), declared_language,
+                                 ListHunspellDictionaries(folder));
 }
 
 // ---------------------------------------------------------------------------

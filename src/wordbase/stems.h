@@ -82,6 +82,12 @@ std::string GuessHunspellDictionary(const std::vector<int>& scripts,
                                     std::string_view declared_language,
                                     const std::vector<std::string>& installed);
 
+// GuessHunspellDictionary for an open word base: the scripts of a sample
+// of its headwords, the installed dictionaries of folder. What an import
+// stores in "Lexara.json" for the dictionary it made, when none is set.
+std::string GuessHunspellForWordBase(CWordString& ws, std::string_view declared_language,
+                                     const std::string& folder = kHunspellFolder);
+
 // The entry of the first stem of text (trimmed, as typed) that the word
 // base holds: each stem is case-mapped through the dictionary's case
 // strings and searched exactly. Stems that equal the text's own key are

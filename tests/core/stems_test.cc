@@ -203,6 +203,14 @@ TEST(StemsTest, TheGuessForANewDictionary) {
     SCOPED_TRACE(std::string(c.declared) + " " + std::to_string(c.scripts.size()));
     EXPECT_EQ(GuessHunspellDictionary(c.scripts, c.declared, c.installed), c.guess);
   }
+  // From the headwords of a word base, among the dictionaries installed.
+  StemDict rus({u"кот", u"кошка", u"стол", u"cat"});
+  EXPECT_EQ(GuessHunspellForWordBase(rus.ws(), ""), "ru_RU");
+  EXPECT_EQ(GuessHunspellForWordBase(rus.ws(), "en"), "ru_RU");
+  StemDict deu({u"haus", u"maus", u"straße"});
+  EXPECT_EQ(GuessHunspellForWordBase(deu.ws(), "deu"), "de_DE");
+  test::ScratchDir empty;
+  EXPECT_EQ(GuessHunspellForWordBase(deu.ws(), "deu", empty.path()), "none");
 }
 
 }  // namespace
