@@ -146,7 +146,7 @@ TEST_F(CliAllTest, TheOptionBelongsToLookup) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("unknown option --all for list"), std::string::npos) << r.err;
   const CliResult help = RunCli(dir_, {"lookup", "--help"});
-  EXPECT_NE(help.out.find("lookup [--all] [WORD...]"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("lookup [WORD...] [--all]"), std::string::npos) << help.out;
 }
 
 TEST_F(CliAllTest, HunspellStemsFromLexaraJson) {

@@ -30,7 +30,7 @@ const std::vector<Command>& Commands() {
        RunLookup,
        true,
        {},
-       "lookup [--all] [WORD...]",
+       "lookup [WORD...] [--all]",
        "Looks each WORD up as the input pane does (trim, case strings, search, then the\n"
        "English base forms) and prints one JSON object per line:\n"
        "  {\"query\": WORD, \"match\": \"exact\"|\"base\"|\"none\"|\"empty\", \"index\": I,\n"
