@@ -1,5 +1,7 @@
 #include "wordbase/other_dicts.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/keys.h"
@@ -167,7 +169,7 @@ const std::vector<int>& OtherDicts::HeadwordScripts(int dict) {
   static const std::vector<int> kNone;
   for (auto& slot : slots_) {
     if (slot->dict != dict) continue;
-    if (!slot->open) return kNone;
+    if (!Ready(*slot)) return kNone;
     if (!slot->scripts_taken) {
       slot->scripts = SampleHeadwordScripts(*slot->ws);
       slot->scripts_taken = true;
@@ -175,6 +177,19 @@ const std::vector<int>& OtherDicts::HeadwordScripts(int dict) {
     return slot->scripts;
   }
   return kNone;
+}
+
+std::vector<ScriptProfile> OtherDicts::ScriptProfiles(const AppConfig& config,
+                                                      const std::vector<int>& current_scripts) {
+  std::vector<ScriptProfile> profiles;
+  for (size_t k = 0; k < config.m_arrDicts.size(); ++k) {
+    const int dict = static_cast<int>(k);
+    const bool searched = std::any_of(slots_.begin(), slots_.end(),
+                                      [&](const auto& slot) { return slot->dict == dict; });
+    profiles.push_back(
+        ProfileOf(config.m_arrDicts[k], searched ? HeadwordScripts(dict) : current_scripts));
+  }
+  return profiles;
 }
 
 }  // namespace lexara

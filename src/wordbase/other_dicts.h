@@ -25,6 +25,7 @@
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "wordbase/lookup.h"
+#include "wordbase/script_pick.h"
 #include "wordbase/stems.h"
 #include "wordbase/word_string.h"
 
@@ -76,8 +77,14 @@ class OtherDicts {
   // operation.
   CWordString* WordBase(int dict);
   // The scripts of a sample of the dictionary's headwords
-  // (SampleHeadwordScripts), taken once per open; empty when it is not open.
+  // (SampleHeadwordScripts), taken once per open (opening it when needed);
+  // empty for one that cannot be searched.
   const std::vector<int>& HeadwordScripts(int dict);
+  // What PickDictionaryByScript needs of every record of config (the one
+  // given to SetDictionaries): its case strings, with the headword sample of
+  // each dictionary searched here and current_scripts for the current one.
+  std::vector<ScriptProfile> ScriptProfiles(const AppConfig& config,
+                                            const std::vector<int>& current_scripts);
 
  private:
   struct Slot;

@@ -5,6 +5,7 @@
 #include "wordbase/other_dicts.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -220,16 +221,36 @@ TEST_F(OtherDictsTest, HunspellStemsOfADictionaryThatHasThemSet) {
   EXPECT_EQ(Hits(others, "кошки"), Strings{});
 }
 
-TEST_F(OtherDictsTest, TheScriptsOfTheHeadwords) {
+// With the default case strings everywhere, only the headwords tell Rus
+// from the others: Cyrillic typed into Cur goes to Rus, Latin typed there
+// comes back to Cur.
+TEST_F(OtherDictsTest, TheScriptsOfTheHeadwordsPickTheDictionary) {
+  cfg_.m_arrDicts[2] = CDictInfo(u"Rus");
+  cfg_.m_arrDicts.resize(3);
   OtherDicts others(Env::Default(), dir_.path());
   others.SetDictionaries(cfg_, 0);
-  Hits(others, "cat");
-  // Rus: "cat", "кот", "кошка"; the profile then picks it for Cyrillic.
-  const std::vector<int>& rus = others.HeadwordScripts(2);
-  ASSERT_EQ(rus.size(), 2u);
-  const std::vector<ScriptProfile> profiles = {ProfileOf(cfg_.m_arrDicts[0]),
-                                               ProfileOf(CDictInfo(u"Rus"), rus)};
-  EXPECT_EQ(PickDictionaryByScript(u"кот", profiles, 0), 1);
+  const std::vector<ScriptProfile> from_cur = others.ScriptProfiles(cfg_, {USCRIPT_LATIN});
+  ASSERT_EQ(from_cur.size(), 3u);
+  EXPECT_EQ(from_cur[1].headword_scripts, std::vector<int>{USCRIPT_LATIN});
+  EXPECT_EQ(from_cur[2].headword_scripts, (std::vector<int>{USCRIPT_CYRILLIC, USCRIPT_LATIN}));
+  EXPECT_EQ(PickDictionaryByScript(u"кот", from_cur, 0), 2);
+  EXPECT_EQ(PickDictionaryByScript(u"cat", from_cur, 0), -1);
+  // Without the samples nothing tells them apart.
+  std::vector<ScriptProfile> bare;
+  for (const CDictInfo& d : cfg_.m_arrDicts) bare.push_back(ProfileOf(d));
+  EXPECT_EQ(PickDictionaryByScript(u"кот", bare, 0), -1);
+  // From Rus: Cur and Eng are both Latin; the one the switch came from wins.
+  AppConfig rus_current = cfg_;
+  rus_current.m_nCurDict = 2;
+  CWordString rus(Env::Default(), dir_.path(), &rus_current);
+  rus.SetReadOnly(true);
+  ASSERT_TRUE(rus.OpenForReading());
+  others.SetDictionaries(cfg_, 2);
+  const std::vector<ScriptProfile> from_rus =
+      others.ScriptProfiles(cfg_, SampleHeadwordScripts(rus));
+  EXPECT_EQ(from_rus[2].headword_scripts, from_cur[2].headword_scripts);
+  EXPECT_EQ(PickDictionaryByScript(u"cat", from_rus, 2), -1);
+  EXPECT_EQ(PickDictionaryByScript(u"cat", from_rus, 2, 0), 0);
 }
 
 }  // namespace
