@@ -527,6 +527,15 @@ TEST_F(DemoSuggestTest, SuggestionsInTheJson) {
   const std::vector<nlohmann::json> indexed = Cli(dir_, args);
   EXPECT_EQ(indexed, read);
 
+  // Stale (the entry file written after it): the lookup still suggests, and
+  // leaves the index as it was.
+  const std::string sug = test::ReadFile(dir_.File("Demo.SUG"));
+  const fs::file_time_type written = fs::last_write_time(dir_.File("Demo.DIC"));
+  fs::last_write_time(dir_.File("Demo.DIC"), written + std::chrono::seconds(5));
+  EXPECT_EQ(Cli(dir_, args), read);
+  EXPECT_EQ(test::ReadFile(dir_.File("Demo.SUG")), sug);
+  fs::last_write_time(dir_.File("Demo.DIC"), written);
+
   AppConfig cfg;
   ASSERT_TRUE(ReadConfig(Env::Default(), dir_.path(), &cfg));
   CWordString ws(Env::Default(), dir_.path(), &cfg);
