@@ -227,6 +227,25 @@ std::string GuessHunspellForWordBase(CWordString& ws, std::string_view declared_
                                  ListHunspellDictionaries(folder));
 }
 
+std::string RememberHunspellGuess(Env* env, const std::string& folder, const AppConfig& cfg,
+                                  std::u16string_view name, std::string_view declared_language,
+                                  const std::string& hunspell_folder) {
+  Settings settings = ReadSettings(env, folder);
+  if (auto it = settings.hunspell.find(std::u16string(name)); it != settings.hunspell.end())
+    return it->second;
+  AppConfig one;
+  for (const CDictInfo& d : cfg.m_arrDicts)
+    if (d.m_strName == name) one.m_arrDicts.push_back(d);
+  if (one.m_arrDicts.empty()) return {};
+  CWordString ws(env, folder, &one);
+  ws.SetReadOnly(true);
+  if (!ws.OpenForReading()) return {};
+  const std::string guess = GuessHunspellForWordBase(ws, declared_language, hunspell_folder);
+  settings.hunspell[std::u16string(name)] = guess;
+  if (!WriteSettings(env, folder, settings).ok()) return {};
+  return guess;
+}
+
 // ---------------------------------------------------------------------------
 // The lookup
 

@@ -88,6 +88,15 @@ std::string GuessHunspellDictionary(const std::vector<int>& scripts,
 std::string GuessHunspellForWordBase(CWordString& ws, std::string_view declared_language,
                                      const std::string& folder = kHunspellFolder);
 
+// After an import made the dictionary `name` (a record of cfg): when
+// "Lexara.json" in folder names no Hunspell dictionary for it, stores the
+// guess of GuessHunspellForWordBase ("none" when nothing fits). The new
+// dictionary is only read, in place. The Hunspell dictionary it has now;
+// empty when it cannot be read or the settings cannot be written.
+std::string RememberHunspellGuess(Env* env, const std::string& folder, const AppConfig& cfg,
+                                  std::u16string_view name, std::string_view declared_language = {},
+                                  const std::string& hunspell_folder = kHunspellFolder);
+
 // The entry of the first stem of text (trimmed, as typed) that the word
 // base holds: each stem is case-mapped through the dictionary's case
 // strings and searched exactly. Stems that equal the text's own key are

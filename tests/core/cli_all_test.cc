@@ -174,5 +174,20 @@ TEST_F(CliAllTest, HunspellStemsFromLexaraJson) {
   EXPECT_EQ(Snapshot(dir_), before);
 }
 
+// An import stores the Hunspell dictionary of its headwords' script, and
+// lookups use it from then on.
+TEST_F(CliAllTest, AnImportGuessesTheHunspellDictionary) {
+  ScratchDir src;
+  test::WriteFile(src.File("r.tab"), "кошка\tcat\nстол\ttable\n");
+  test::WriteFile(src.File("h.tab"), "\xe7\x8c\xab\tcat\n\xe7\x8b\x97\tdog\n");
+  ASSERT_EQ(RunCli(dir_, {"import", "tab", src.File("r.tab"), "Imported"}).status, 0);
+  ASSERT_EQ(RunCli(dir_, {"import", "tab", src.File("h.tab"), "Han"}).status, 0);
+  const Settings s = ReadSettings(Env::Default(), dir_.path());
+  EXPECT_EQ(s.hunspell,
+            (std::map<std::u16string, std::string>{{u"Imported", "ru_RU"}, {u"Han", "none"}}));
+  const CliResult r = RunCli(dir_, {"--dict", "Imported", "lookup", "столы"});
+  EXPECT_EQ(Hits(r), Strings{"?:base:стол"});
+}
+
 }  // namespace
 }  // namespace lexara

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "config/settings.h"
 #include "test_util.h"
 #include "wordbase/lookup.h"
 #include "wordbase/word_string.h"
@@ -211,6 +212,40 @@ TEST(StemsTest, TheGuessForANewDictionary) {
   EXPECT_EQ(GuessHunspellForWordBase(deu.ws(), "deu"), "de_DE");
   test::ScratchDir empty;
   EXPECT_EQ(GuessHunspellForWordBase(deu.ws(), "deu", empty.path()), "none");
+}
+
+// What an import stores: the guess for the new dictionary, once; a value
+// already there (the user's choice) is kept, and a dictionary that cannot
+// be read leaves the settings as they are.
+TEST(StemsTest, TheGuessIsRememberedOnce) {
+  ScratchDir dir;
+  AppConfig cfg;
+  for (const char16_t* name : {u"EngRus", u"RusEng", u"Han", u"Gone"})
+    cfg.m_arrDicts.emplace_back(name);
+  auto write = [&](const std::u16string& name, std::vector<std::u16string> lines) {
+    std::sort(lines.begin(), lines.end());
+    test::WriteFile(dir.File(Utf16ToUtf8(name) + ".DIC"), test::Utf16Lines(lines, u"\r\n"));
+    AppConfig one = test::OneDictConfig(name);
+    CWordString ws(Env::Default(), dir.path(), &one);
+    ASSERT_TRUE(ws.OpenWordBase());
+  };
+  write(u"RusEng", {u"кот@cat", u"кошка@cat", u"стол@table"});
+  write(u"EngRus", {u"cat@кот", u"table@стол"});
+  write(u"Han", {u"猫@cat", u"狗@dog"});
+  Env* env = Env::Default();
+  EXPECT_EQ(RememberHunspellGuess(env, dir.path(), cfg, u"RusEng"), "ru_RU");
+  EXPECT_EQ(RememberHunspellGuess(env, dir.path(), cfg, u"Han"), "none");
+  EXPECT_EQ(RememberHunspellGuess(env, dir.path(), cfg, u"Gone"), "");
+  EXPECT_EQ(RememberHunspellGuess(env, dir.path(), cfg, u"Nowhere"), "");
+  Settings s = ReadSettings(env, dir.path());
+  EXPECT_EQ(s.hunspell,
+            (std::map<std::u16string, std::string>{{u"RusEng", "ru_RU"}, {u"Han", "none"}}));
+  s.hunspell[u"EngRus"] = "none";  // chosen by the user
+  s.hunspell[u"RusEng"] = "uk_UA";
+  ASSERT_TRUE(WriteSettings(env, dir.path(), s).ok());
+  EXPECT_EQ(RememberHunspellGuess(env, dir.path(), cfg, u"EngRus"), "none");
+  EXPECT_EQ(RememberHunspellGuess(env, dir.path(), cfg, u"RusEng"), "uk_UA");
+  EXPECT_EQ(ReadSettings(env, dir.path()), s);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "cli.h"
 #include "formats/export.h"
 #include "formats/import.h"
+#include "wordbase/stems.h"
 
 namespace lexara::cli {
 namespace {
@@ -35,6 +36,8 @@ int RunImport(Session& s, const Args& a) {
                        Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts);
   if (imported.IsInvalidArgument()) return kExitRefused;  // the message has been shown
   if (!imported.ok()) return Fail(imported.message());
+  // The word forms of its language through Hunspell, guessed from the script.
+  RememberHunspellGuess(Env::Default(), s.folder, s.config, s.config.m_arrDicts.back().m_strName);
   PrintLine(std::to_string(counts.articles) + " source articles, " +
             std::to_string(counts.entries) + " entries written, " + std::to_string(counts.merges) +
             " merges, " + std::to_string(counts.skipped) + " skipped without letters");
