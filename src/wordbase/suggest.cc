@@ -397,6 +397,30 @@ void OfferRange(CWordString& ws, EntryReader& reader, Ranking* ranking, uint64_t
   }
 }
 
+// The letters of the word base, as far as kLetterSample keys spread over it
+// show them: the kMaxLetters most frequent.
+std::u16string SampleLetters(CWordString& ws, EntryReader& reader, uint64_t count) {
+  const CDictInfo& dict = ws.config()->CurrentDict();
+  std::vector<std::pair<int, char16_t>> seen;  // (-occurrences, letter)
+  std::u16string line;
+  const uint64_t step = std::max<uint64_t>(1, count / kLetterSample);
+  for (uint64_t i = 0; i < count; i += step) {
+    if (!reader.LineOf(i, &line)) continue;
+    for (char16_t c : SearchKey(GetHeadword(Trim(line)), dict.m_strUpCase, dict.m_strLoCase)) {
+      auto it =
+          std::find_if(seen.begin(), seen.end(), [c](const auto& e) { return e.second == c; });
+      if (it == seen.end())
+        seen.push_back({-1, c});
+      else
+        --it->first;
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  std::u16string letters;
+  for (size_t k = 0; k < seen.size() && k < kMaxLetters; ++k) letters += seen[k].second;
+  return letters;
+}
+
 void SearchNear(CWordString& ws, std::u16string_view q, Ranking* ranking) {
   EntryReader reader(ws);
   const uint64_t count = reader.Count();
@@ -429,6 +453,17 @@ void SearchNear(CWordString& ws, std::u16string_view q, Ranking* ranking) {
   const std::u16string rest = key.substr(1);
   if (Fold(key[0]) != key[0]) around(std::u16string(1, Fold(key[0])) + rest, kAccentWindow);
   for (char16_t form : AccentedForms(key[0])) around(std::u16string(1, form) + rest, kAccentWindow);
+  // A letter added or replaced at the first or second place: each letter of
+  // the word base's alphabet there, a word found exactly where it stands.
+  for (char16_t letter : SampleLetters(ws, reader, count)) {
+    const std::u16string x(1, letter);
+    around(x + key, kLetterWindow);
+    around(x + rest, kLetterWindow);
+    if (key.size() >= 2) {
+      around(key.substr(0, 1) + x + rest, kLetterWindow);
+      around(key.substr(0, 1) + x + key.substr(2), kLetterWindow);
+    }
+  }
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ inline constexpr uint64_t kNearWindow = 128;
 inline constexpr uint64_t kVariantWindow = 32;
 inline constexpr uint64_t kAccentWindow = 8;
 inline constexpr size_t kMaxAccentVariants = 16;
+// Letters added or replaced at the first two places: the alphabet is taken
+// from kLetterSample keys spread over the word base (its kMaxLetters most
+// frequent letters), and each variant's place is read kLetterWindow on
+// each side.
+inline constexpr uint64_t kLetterSample = 64;
+inline constexpr size_t kMaxLetters = 32;
+inline constexpr uint64_t kLetterWindow = 1;
 
 // The text with each code unit that decomposes (canonically) into one
 // letter and nonspacing marks replaced by that letter: "école" → "ecole",

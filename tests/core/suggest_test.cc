@@ -255,14 +255,16 @@ TEST_F(SuggestBaseTest, IndexWalkAgreesWithMeasuringEveryWord) {
 
 // Without the index, what the bounded search gives is right as far as it
 // goes: each word is within reach and ranked in order, and it finds the
-// words whose difference lies in the first letters (which sort far away).
+// words whose difference lies in the first letters (which sort far away):
+// swapped, dropped, added in front, replaced, or with a diacritic.
 TEST_F(SuggestBaseTest, BoundedSearchFindsFarPlacesOfFirstLetterEdits) {
   std::vector<std::u16string> words = GeneratedWords(4000);
   words.push_back(u"stream");
   words.push_back(u"ümlaut");
   Make(words);
   std::sort(words.begin(), words.end());
-  for (const char16_t* q : {u"tsream", u"xstream", u"sream", u"umlaut", u"streamm"}) {
+  for (const char16_t* q :
+       {u"tsream", u"xstream", u"sream", u"tream", u"dtream", u"sdream", u"umlaut", u"streamm"}) {
     SCOPED_TRACE(Utf16ToUtf8(q));
     const SuggestResult r = Suggest(*ws_, q);
     ASSERT_EQ(r.source, SuggestSource::kNear);
