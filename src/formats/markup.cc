@@ -1,6 +1,12 @@
 #include "formats/markup.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -501,6 +507,32 @@ std::vector<std::pair<std::string, std::u16string>> TagAttributes(std::u16string
   }
 }
 
+// The opening tag of a span with these attributes, "" when they say
+// nothing. A dictionary writes the same few spans again and again, so the
+// last ones made are kept (per thread).
+const std::u16string& SpanMarkup(std::u16string_view attributes) {
+  struct Made {
+    std::u16string attributes, markup;  // the first is "" too: it makes ""
+  };
+  thread_local std::array<Made, 8> made;
+  thread_local size_t next = 0;
+  for (const Made& m : made)
+    if (m.attributes == attributes) return m.markup;
+  SpanStyle style;
+  for (const auto& [attr, value] : TagAttributes(attributes)) style.Take(attr, value);
+  const std::string css = style.Css();
+  Made& m = made[next];
+  next = (next + 1) % made.size();
+  m.attributes.assign(attributes);
+  m.markup.clear();
+  if (!css.empty()) {
+    m.markup = u"<span style=\"";
+    AppendAscii(css, &m.markup);
+    m.markup += u"\">";
+  }
+  return m.markup;
+}
+
 // One tag (what stands between '<' and '>'): its entry markup appended to
 // *out, the open tags kept in *open.
 void TakeTag(std::u16string_view tag, std::vector<OpenTag>* open, std::u16string* out) {
@@ -541,16 +573,12 @@ void TakeTag(std::u16string_view tag, std::vector<OpenTag>* open, std::u16string
     return;
   }
   if (name != "span") return;  // not Pango's: the tag goes, its text stays
-  SpanStyle style;
-  for (const auto& [attr, value] : TagAttributes(rest)) style.Take(attr, value);
-  const std::string css = style.Css();
-  if (css.empty()) {
+  const std::u16string& markup = SpanMarkup(rest);
+  if (markup.empty()) {
     open->push_back({name, u""});
     return;
   }
-  *out += u"<span style=\"";
-  AppendAscii(css, out);
-  *out += u"\">";
+  *out += markup;
   open->push_back({name, u"</span>"});
 }
 
@@ -636,6 +664,29 @@ void AppendMuellerInline(std::u16string_view s, std::u16string* out) {
   }
 }
 
+// Where the run of text from t[i] on that Pango markup passes as it is
+// ends: at the first control character, '<', '&' or '>' (eight units at a
+// time with SSE2).
+size_t PlainRunEnd(std::u16string_view t, size_t i) {
+  const char16_t* const u = t.data();
+  const size_t n = t.size();
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi16(0x20), minus_one = _mm_set1_epi16(-1);
+  const __m128i lt = _mm_set1_epi16(u'<'), amp = _mm_set1_epi16(u'&'), gt = _mm_set1_epi16(u'>');
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+    // A control character: below 0x20 as a signed number, and not negative.
+    const __m128i control = _mm_and_si128(_mm_cmplt_epi16(v, below), _mm_cmpgt_epi16(v, minus_one));
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, amp)), _mm_cmpeq_epi16(v, gt));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, marks)));
+    if (mask != 0) return i + static_cast<size_t>(std::countr_zero(mask)) / 2;
+  }
+#endif
+  while (i < n && u[i] >= 0x20 && u[i] != u'<' && u[i] != u'&' && u[i] != u'>') ++i;
+  return i;
+}
+
 }  // namespace
 
 void AppendPangoAsHtml(std::u16string_view markup, std::u16string* out) {
@@ -643,8 +694,14 @@ void AppendPangoAsHtml(std::u16string_view markup, std::u16string* out) {
   std::vector<OpenTag> open;
   bool line_start = true;  // only blanks so far on this line
   for (size_t i = 0; i < t.size();) {
+    if (!line_start) {  // the text up to what needs care, in one piece
+      const size_t e = PlainRunEnd(t, i);
+      out->append(t.data() + i, e - i);
+      i = e;
+      if (i == t.size()) break;
+    }
     const char16_t c = t[i];
-    if (t.substr(i, 4) == u"<!--") {  // a comment, whatever it holds
+    if (c == u'<' && t.substr(i, 4) == u"<!--") {  // a comment, whatever it holds
       const size_t end = t.find(u"-->", i + 4);
       i = end == std::u16string_view::npos ? t.size() : end + 3;
       continue;
