@@ -524,7 +524,8 @@ SuggestIndexState CheckSuggestIndex(CWordString& ws) {
 Status BuildSuggestIndex(CWordString& ws) {
   if (ws.read_only()) return Status::InvalidArgument("the word base is open for reading only");
   if (!InIndexOrder(ws))
-    return Status::InvalidArgument("the word base has changes that are not saved");
+    return Status::InvalidArgument("its entries are not in the order of " + ws.IndexFilePath() +
+                                   " (changes not saved, or lines out of headword order)");
   Header header;
   if (!ExpectedHeader(ws, &header))
     return Status::IOError("cannot read the times of " + ws.EntryFilePath());

@@ -97,7 +97,7 @@ enum class SuggestIndexState { kCurrent, kMissing, kStale, kDamaged, kUnusable }
 SuggestIndexState CheckSuggestIndex(CWordString& ws);
 
 // Writes NAME.SUG for the open word base from its entries; refuses in read
-// only mode and for an unusable word base (FailedPrecondition). Reads
+// only mode and for an unusable word base (InvalidArgument). Reads
 // every headword once.
 Status BuildSuggestIndex(CWordString& ws);
 
