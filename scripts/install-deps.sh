@@ -38,6 +38,8 @@ PACKAGES=(
   libhunspell-dev hunspell-ru hunspell-de-de hunspell-fr hunspell-en-us
   # The freedesktop icons the toolbars ask the theme for.
   adwaita-icon-theme
+  # Qt's SVG image and icon plugins, which draw the toolbars' bundled icons.
+  libqt6svg6
   # The package and its checks: CPack's shlibdeps (dpkg-shlibdeps), lintian,
   # the AppStream and desktop file validators, the MIME database.
   dpkg-dev fakeroot lintian appstream desktop-file-utils shared-mime-info

@@ -76,6 +76,10 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
   info_->setObjectName(QString::number(ids::kDictInfoText));
   info_->setTextFormat(Qt::PlainText);
   info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A line longer than the dialog is wide goes on in the next line, at a
+  // space or a hyphen, rather than being cut; the list above gives up the
+  // height that the lines take.
+  info_->setWordWrap(true);
   info_->setMinimumHeight(info_->fontMetrics().lineSpacing() * 5);
   info_->setText(QStringLiteral("\n\n\n\n"));
 

@@ -73,6 +73,7 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
   // editing view, the entry in edit mode, the view last chosen.
   CreateFormatBar();
   CreateEditorView();
+  CheckFontNames();
   if (m_strMode == QLatin1String(editor_text::kModeEdit)) {
     CWordString& ws = *host_->WordBase();
     headword_edit_->setText(QString::fromStdU16String(ws.GetHeadwordAt(ws.m_nCurrent)));

@@ -56,10 +56,14 @@ class CDialogAddEditWord : public QDialog {
 
   // The toolbar's and the boxes' commands, passed on to the view.
   void OnFormatCommand(int id);
+  // The font-name box holds only the families that the view can show.
+  bool FontNamesAreChecked() const { return font_names_checked_; }
 
  signals:
   // Save has finished without storing (empty key, existing word, failure).
   void SaveRefused();
+  // The font-name box has been cut to the families that the view shows.
+  void FontNamesChecked();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +71,11 @@ class CDialogAddEditWord : public QDialog {
  private:
   bool CreateFormatBar();
   void CreateEditorView();
+  // Asks the view which of the listed families it can show, and takes the
+  // others out of the font-name box (the toolkit knows some names, its
+  // aliases and families without the common letters, that the view does not
+  // draw with). The answer is kept for the dialogs that follow.
+  void CheckFontNames();
   // Stores headword@text; false when nothing was stored.
   bool SaveEntry(const QString& text);
 
@@ -84,6 +93,7 @@ class CDialogAddEditWord : public QDialog {
   QPushButton* text_view_button_ = nullptr;
   QPushButton* html_view_button_ = nullptr;
   bool saving_ = false;
+  bool font_names_checked_ = false;
   // What the dialog opened with, to tell whether Cancel loses anything.
   QString opened_headword_;
   QString opened_html_;

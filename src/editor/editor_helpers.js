@@ -82,6 +82,98 @@ function position(on) {
   }
   return true;
 }
+// The font commands, which the editor carries out itself. The engine's own
+// take the attribute off an enclosing font element (the one around the
+// whole entry, say) and give it back, as a style, to everything else that
+// element holds, so that one word's size rewrites every block of the entry.
+// Here the selected text alone changes: each selected piece of text goes
+// into a font element of its own, or the font element that holds just that
+// piece takes the attribute. With nothing selected, a font element at the
+// caret, marked and holding a zero-width space, takes what is typed next;
+// dropTypingMarks takes the marks and their spaces out again.
+var FONT_ATTRS = {fontSize: 'size', fontName: 'face'};
+var TYPING_MARK = 'data-lexara-typing';
+var RAW_TEXT = /^(textarea|script|style|xmp|iframe|noembed|noframes|noscript|plaintext|title)$/;
+var STRUCTURE = /^(ul|ol|dir|menu|dl|table|thead|tbody|tfoot|tr|colgroup|select|optgroup)$/;
+function typingFont(r, attr, value) {
+  var at = r.startContainer.nodeType === 3 ? r.startContainer.parentNode : r.startContainer;
+  if (tagOf(at) === 'font' && at.hasAttribute(TYPING_MARK) && at.textContent === '\u200b') {
+    at.setAttribute(attr, value);
+    return true;
+  }
+  var f = d.createElement('font');
+  f.setAttribute(attr, value);
+  f.setAttribute(TYPING_MARK, '');
+  var t = d.createTextNode('\u200b');
+  f.appendChild(t);
+  r.insertNode(f);
+  var caret = d.createRange();
+  caret.setStart(t, 1);
+  caret.collapse(true);
+  var s = d.getSelection();
+  s.removeAllRanges();
+  s.addRange(caret);
+  return true;
+}
+function setFontAttribute(attr, v) {
+  var r = range();
+  if (!r || !inBody(r.startContainer) || !inBody(r.endContainer)) return false;
+  var value = String(v);
+  if (r.collapsed) return typingFont(r, attr, value);
+  // The pieces first: moving a text node moves the range's ends with it.
+  var pieces = [];
+  var root = r.commonAncestorContainer;
+  var walk = d.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (var n = root.nodeType === 3 ? root : walk.nextNode(); n; n = walk.nextNode()) {
+    if (!r.intersectsNode(n)) continue;
+    var start = n === r.startContainer ? r.startOffset : 0;
+    var end = n === r.endContainer ? r.endOffset : n.data.length;
+    var p = n.parentNode;
+    if (start >= end || !p || RAW_TEXT.test(tagOf(p))) continue;
+    // The white space between the items of a list or the cells of a table
+    // is no text of the entry.
+    if (STRUCTURE.test(tagOf(p)) && !/\S/.test(n.data.slice(start, end))) continue;
+    pieces.push([n, start, end]);
+  }
+  var first = null, last = null;
+  pieces.forEach(function(piece) {
+    var t = piece[0];
+    if (piece[2] < t.data.length) t.splitText(piece[2]);
+    if (piece[1] > 0) t = t.splitText(piece[1]);
+    var p = t.parentNode, f;
+    if (tagOf(p) === 'font' && p.childNodes.length === 1) {
+      f = p;
+    } else {
+      f = d.createElement('font');
+      p.insertBefore(f, t);
+      f.appendChild(t);
+    }
+    f.setAttribute(attr, value);
+    if (!first) first = t;
+    last = t;
+  });
+  if (!first) return false;
+  var sel = d.createRange();
+  sel.setStart(first, 0);
+  sel.setEnd(last, last.data.length);
+  var s = d.getSelection();
+  s.removeAllRanges();
+  s.addRange(sel);
+  return true;
+}
+function dropTypingMarks() {
+  if (!d.body) return;
+  var marks = d.body.querySelectorAll('font[' + TYPING_MARK + ']');
+  for (var i = 0; i < marks.length; ++i) {
+    var f = marks[i], t = f.firstChild;
+    f.removeAttribute(TYPING_MARK);
+    if (t && t.nodeType === 3 && t.data.charAt(0) === '\u200b') {
+      t.deleteData(0, 1);
+      if (!t.data) f.removeChild(t);
+    }
+    if (!f.firstChild && f.parentNode) f.parentNode.removeChild(f);
+  }
+}
 function status(name) {
   if (!d.body) return 0;
   if (name === '#position') {
@@ -104,6 +196,7 @@ function exec(name, minimum, v) {
   if ((status(name) & minimum) !== minimum) return false;
   if (name === '#position') return position(!!v);
   if (name === 'formatBlock') return setBlock(v);
+  if (FONT_ATTRS[name]) return setFontAttribute(FONT_ATTRS[name], v);
   return d.execCommand(name, false, v === null || v === undefined ? null : v);
 }
 // The body's markup with every line feed that the reader sees as a line
@@ -112,7 +205,7 @@ function exec(name, minimum, v) {
 function markupWithBreaks() {
   if (!d.body) return '';
   var copy = d.body.cloneNode(true);
-  var raw = /^(textarea|script|style|xmp|iframe|noembed|noframes|noscript|plaintext|title)$/;
+  var raw = RAW_TEXT;
   var keeps = /^(pre|pre-wrap|pre-line|break-spaces)$/;
   var live = d.createTreeWalker(d.body, NodeFilter.SHOW_TEXT);
   var mirror = d.createTreeWalker(copy, NodeFilter.SHOW_TEXT);

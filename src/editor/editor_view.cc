@@ -18,6 +18,7 @@
 #include "editor/format_menu.h"
 #include "render/entry_html.h"
 #include "ui/edit_toolbar.h"
+#include "ui/font_map.h"
 #include "ui/url_guard.h"
 
 namespace lexara {
@@ -185,11 +186,15 @@ CLexaraViewEditor::CLexaraViewEditor(EditorHost* host, QWidget* parent)
   // off, nothing else can reach the clipboard.
   s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
   s->setAttribute(QWebEngineSettings::JavascriptCanPaste, true);
+  // A face that the desktop lacks falls back to its sans family.
+  ApplyEntryFonts(s);
   setContextMenuPolicy(Qt::DefaultContextMenu);
   connect(this, &QWebEngineView::loadFinished, this, [this, page](bool) {
     if (loaded_) return;
     loaded_ = true;
     page->loaded = true;
+    // The fallback style goes into the head, outside the edited body.
+    Run(EntryStyleScript(), {});
     Run(QStringLiteral("(d.designMode = 'on') === 'on'"), [this](const QVariant&) {
       ready_ = true;
       emit Ready();
@@ -316,6 +321,26 @@ void CLexaraViewEditor::RequestStatus() {
         emit StatusUpdated();
         UpdateFontBoxes();
       });
+}
+
+void CLexaraViewEditor::ShownFamilies(const QStringList& names,
+                                      std::function<void(const QStringList&)> done) {
+  // A family is drawn with when a line in it, with either of two generic
+  // families behind it, measures other than that generic family alone.
+  RunScript(
+      QStringLiteral(
+          "(function(names){"
+          "var c=d.createElement('canvas').getContext('2d'),"
+          "s='AaBbGgMmWwQqYy 0123 \u0416\u0436\u042f\u044f \u0531\u0561\u0547\u0577 "
+          "\u03a9\u03c9\u03a3\u03c3';"
+          "function w(f){c.font='24px monospace';c.font='24px '+f;return c.measureText(s).width;}"
+          "var mono=w('monospace'),serif=w('serif'),r=[];"
+          "for(var i=0;i<names.length;i++){"
+          "var q='\"'+names[i].replace(/[\\\\\"]/g,'\\\\$&')+'\"';"
+          "if(w(q+',monospace')!==mono||w(q+',serif')!==serif)r.push(names[i]);}"
+          "return r;})(%1)")
+          .arg(Literal(names)),
+      [done](const QVariant& v) { done(v.toStringList()); });
 }
 
 bool CLexaraViewEditor::OnUpdateCmdUI(CCmdUI& ui) {
@@ -494,8 +519,8 @@ QString CLexaraViewEditor::LineFeedsAsSpaces(QString text) {
 }
 
 void CLexaraViewEditor::GetEditorText(bool html, std::function<void(const QString&)> done) {
-  RunScript(html ? QStringLiteral("markupWithBreaks()")
-                 : QStringLiteral("d.body ? d.body.innerText : ''"),
+  RunScript(html ? QStringLiteral("(dropTypingMarks(), markupWithBreaks())")
+                 : QStringLiteral("(dropTypingMarks(), d.body ? d.body.innerText : '')"),
             [done](const QVariant& v) { done(LineFeedsAsSpaces(v.toString())); });
 }
 

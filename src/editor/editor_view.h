@@ -96,6 +96,12 @@ class CLexaraViewEditor : public QWebEngineView, public CCmdUITarget {
   // there is no body.
   void ReadBodyHtml(std::function<void(bool ok, const QString& html)> done);
 
+  // The families of `names` that the view draws text with: a family it
+  // does not have, or one without the letters of the dictionaries' scripts
+  // (Latin, Cyrillic, Armenian, Greek), leaves the text as it was and is
+  // left out. In the order given.
+  void ShownFamilies(const QStringList& names, std::function<void(const QStringList&)> done);
+
   // Keeps the boxes of the main window's hidden format toolbar in step with
   // the caret.
   void UpdateFontBoxes();

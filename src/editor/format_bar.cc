@@ -1,14 +1,21 @@
 // The format toolbar of the word editor and CreateFormatBar of the dialog.
 #include "editor/format_bar.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLayout>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "editor/add_edit_dialog.h"
 #include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/editor_view.h"
+#include "ui/font_map.h"
 
 namespace lexara {
 
@@ -50,6 +57,24 @@ constexpr CommandString kStrings[] = {
     {e::kHyperlink, "Create Hyperlink\nHyperlink"},
 };
 
+// The families the editing view showed when it was last asked, for the
+// dialogs after the first; empty until then.
+QStringList& CheckedFamilies() {
+  static QStringList families;
+  return families;
+}
+
+// The drop-down list as wide as its longest name, so that no name is cut.
+void FitListWidth(QComboBox* box) {
+  const QFontMetrics metrics(box->view()->font());
+  int widest = 0;
+  for (int i = 0; i < box->count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(box->itemText(i)));
+  const int frame = 2 * box->view()->frameWidth() + 16;
+  box->view()->setMinimumWidth(std::max(
+      box->width(), widest + frame + box->view()->verticalScrollBar()->sizeHint().width()));
+}
+
 }  // namespace
 
 QString EditorCommandString(int id) {
@@ -59,35 +84,37 @@ QString EditorCommandString(int id) {
 }
 
 const ToolBarResource* FormatBarResource() {
+  // The freedesktop names where there are any; the bundled theme has them
+  // all, and the four without a standard name besides.
   static const ToolBarResource kResource = {
       e::kFormatBarResource,
       QSize(16, 15),
       {
-          {e::kFontName, "Aa"},
-          {e::kFontSize, "7"},
+          {e::kFontName, nullptr},
+          {e::kFontSize, nullptr},
           {0, nullptr},
-          {e::kSelectFormat, "\u00b6\u25be"},
+          {e::kSelectFormat, "format-paragraph"},
           {0, nullptr},
-          {e::kBold, "B", B::kBold},
-          {e::kItalic, "I", B::kItalic | B::kBold},
-          {e::kUnderline, "U", B::kUnderline},
-          {e::kTextColor, "A\u25be"},
+          {e::kBold, "format-text-bold"},
+          {e::kItalic, "format-text-italic"},
+          {e::kUnderline, "format-text-underline"},
+          {e::kTextColor, "format-text-color"},
           {0, nullptr},
-          {e::kNumberedList, "1."},
-          {e::kBulletedList, "\u2022"},
-          {e::kOutdent, "\u21e4"},
-          {e::kIndent, "\u21e5"},
+          {e::kNumberedList, "format-list-ordered"},
+          {e::kBulletedList, "format-list-unordered"},
+          {e::kOutdent, "format-indent-less"},
+          {e::kIndent, "format-indent-more"},
           {0, nullptr},
-          {e::kJustifyLeft, "\u2590\u2261"},
-          {e::kJustifyCenter, "\u2261"},
-          {e::kJustifyRight, "\u2261\u258c"},
+          {e::kJustifyLeft, "format-justify-left"},
+          {e::kJustifyCenter, "format-justify-center"},
+          {e::kJustifyRight, "format-justify-right"},
           {0, nullptr},
-          {e::kInsertImage, "\u25a3"},
+          {e::kInsertImage, "insert-image"},
           {0, nullptr},
-          {e::kPositionAbsolute, "Ab"},
-          {e::kPositionStatic, "St"},
+          {e::kPositionAbsolute, "format-position-absolute"},
+          {e::kPositionStatic, "format-position-static"},
           {0, nullptr},
-          {e::kHyperlink, "\u221e"},
+          {e::kHyperlink, "insert-link"},
       },
       &EditorCommandString,
   };
@@ -115,10 +142,10 @@ bool CDialogAddEditWord::CreateFormatBar() {
   name->setEditable(true);
   name->setInsertPolicy(QComboBox::NoInsert);
   name->setMaxVisibleItems(kBoxVisibleItems);
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  families.removeDuplicates();
-  name->addItems(families);
+  // The families by their plain names, those that the view cannot show
+  // taken out once it has said so (CheckFontNames).
+  name->addItems(CheckedFamilies().isEmpty() ? PlainFontFamilies() : CheckedFamilies());
+  font_names_checked_ = !CheckedFamilies().isEmpty();
   bar->SetItemWidget(0, e::kFontNameBox, kFontNameWidth, 0, name);
 
   auto* size = new QComboBox;
@@ -130,6 +157,7 @@ bool CDialogAddEditWord::CreateFormatBar() {
   const QFont gui = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   name->setFont(gui);
   size->setFont(gui);
+  FitListWidth(name);
   name->setCurrentIndex(-1);
   size->setCurrentIndex(-1);
   bar->BuildToolTips();
@@ -151,6 +179,32 @@ bool CDialogAddEditWord::CreateFormatBar() {
     m_pEditor->setFocus();
   });
   return true;
+}
+
+void CDialogAddEditWord::CheckFontNames() {
+  if (font_names_checked_ || !m_pEditor || !font_name_box_) return;
+  QPointer<QComboBox> box = font_name_box_;
+  QStringList listed;
+  for (int i = 0; i < box->count(); ++i) listed << box->itemText(i);
+  m_pEditor->ShownFamilies(listed, [this, box](const QStringList& shown) {
+    // No answer (a page without a body) leaves the list as it is.
+    if (!box || shown.isEmpty()) return;
+    CheckedFamilies() = shown;
+    // The list changes under the user's eyes only where it must.
+    if (box->count() != shown.size()) {
+      const QString typed = box->currentText();
+      const int chosen = box->currentIndex();
+      const QString chosen_name = chosen >= 0 ? box->itemText(chosen) : QString();
+      const QSignalBlocker block(box);
+      box->clear();
+      box->addItems(shown);
+      box->setCurrentIndex(chosen >= 0 ? static_cast<int>(shown.indexOf(chosen_name)) : -1);
+      if (box->isEditable()) box->setEditText(typed);
+      FitListWidth(box);
+    }
+    font_names_checked_ = true;
+    emit FontNamesChecked();
+  });
 }
 
 }  // namespace lexara

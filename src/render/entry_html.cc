@@ -19,6 +19,27 @@ void AppendFontElement(std::u16string& out, const FontRecord& font, int font_hei
   out += u"</FONT>";
 }
 
+// A face as a CSS string: quoted, with its quotes and backslashes escaped
+// and any control character written as a hexadecimal escape.
+void AppendCssString(std::u16string& out, std::u16string_view text) {
+  out.push_back(u'"');
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\\') {
+      out.push_back(u'\\');
+      out.push_back(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out.push_back(u'\\');
+      if (c >= 0x10) out.push_back(static_cast<char16_t>(kHex[c >> 4]));
+      out.push_back(static_cast<char16_t>(kHex[c & 0xF]));
+      out.push_back(u' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back(u'"');
+}
+
 }  // namespace
 
 std::u16string EncodeCharRefs(std::u16string_view text) {
@@ -75,6 +96,20 @@ std::u16string BuildEditingHtml(const FontRecord& output_font, int font_height,
   std::u16string out;
   AppendFontElement(out, output_font, font_height, entry_text);
   return out;
+}
+
+std::u16string EntryFallbackCss(const std::vector<std::u16string>& faces) {
+  std::u16string css = u"body { font-family: sans-serif; }\n";
+  for (const std::u16string& face : faces) {
+    if (face.empty()) continue;
+    // The face attribute compares without regard to case.
+    css += u"font[face=";
+    AppendCssString(css, face);
+    css += u" i] { font-family: ";
+    AppendCssString(css, face);
+    css += u", sans-serif; }\n";
+  }
+  return css;
 }
 
 }  // namespace lexara

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/font_record.h"
 
@@ -28,5 +29,13 @@ std::u16string BuildDisplayHtml(const FontRecord& output_font, int font_height,
 // The editing HTML: the font element around the encoded text, no style tags.
 std::u16string BuildEditingHtml(const FontRecord& output_font, int font_height,
                                 std::u16string_view entry_text);
+
+// The style sheet of the pages that show entries. A font element whose face
+// is one of `faces` (faces that the font records name but a desktop may lack)
+// gets a font list that ends in the generic sans-serif family, and so does
+// the page itself, so that a missing face falls back to sans-serif rather
+// than the engine's serif default. Only the page's style says this: the
+// entry markup keeps its faces as they are.
+std::u16string EntryFallbackCss(const std::vector<std::u16string>& faces);
 
 }  // namespace lexara

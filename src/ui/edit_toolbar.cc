@@ -1,8 +1,7 @@
 #include "ui/edit_toolbar.h"
 
-#include <QFontDatabase>
-
 #include "res/ids.h"
+#include "ui/font_map.h"
 
 namespace lexara {
 
@@ -13,9 +12,7 @@ CEditToolbar::CEditToolbar(QWidget* parent) : QToolBar(parent) {
   font_name_->setEditable(true);
   font_name_->setFixedWidth(150);
   font_name_->setMaxVisibleItems(12);
-  QStringList families = QFontDatabase::families();
-  families.sort(Qt::CaseInsensitive);
-  font_name_->addItems(families);
+  font_name_->addItems(PlainFontFamilies());
   font_name_->setCurrentIndex(-1);
   font_size_ = new QComboBox(this);
   font_size_->setObjectName(QString::number(ids::kFontSizeBox));

@@ -145,14 +145,15 @@ void CMainFrame::BuildBars() {
   toolbar_->addAction(actions_[ids::kEditCurrentWord]);
   toolbar_->addAction(actions_[ids::kAddNewWord]);
   toolbar_->addAction(actions_[ids::kDeleteCurrentWord]);
-  const QStyle* st = style();
-  actions_[ids::kFileOpen]->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-  actions_[ids::kFileSave]->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-  actions_[ids::kEditPaste]->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
-  actions_[ids::kEditCopy]->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-  actions_[ids::kEditCurrentWord]->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
-  actions_[ids::kAddNewWord]->setIcon(st->standardIcon(QStyle::SP_FileDialogNewFolder));
-  actions_[ids::kDeleteCurrentWord]->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+  // The desktop theme's icons by their freedesktop names; the bundled theme
+  // (ui/icons.h) has every one.
+  actions_[ids::kFileOpen]->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+  actions_[ids::kFileSave]->setIcon(QIcon::fromTheme(QStringLiteral("document-save")));
+  actions_[ids::kEditPaste]->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste")));
+  actions_[ids::kEditCopy]->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
+  actions_[ids::kEditCurrentWord]->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+  actions_[ids::kAddNewWord]->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+  actions_[ids::kDeleteCurrentWord]->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
   toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   addToolBar(Qt::TopToolBarArea, toolbar_);
 

@@ -3,37 +3,18 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHelpEvent>
-#include <QPainter>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWidgetAction>
+
+#include "ui/icons.h"
 
 namespace lexara {
 
 namespace {
 
 constexpr int kStateTimerMs = 500;
-
-// A button image: the glyph text centred in the button's size.
-QIcon GlyphIcon(const ToolBarResource::Button& button, QSize size, const QFont& base) {
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  QFont f = base;
-  f.setPixelSize(size.height() - 3);
-  f.setBold(button.style & ToolBarResource::kBold);
-  f.setItalic(button.style & ToolBarResource::kItalic);
-  f.setUnderline(button.style & ToolBarResource::kUnderline);
-  const QString glyph = QString::fromUtf8(button.glyph ? button.glyph : "");
-  // Long glyphs shrink to fit the width.
-  while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(glyph) > size.width())
-    f.setPixelSize(f.pixelSize() - 1);
-  p.setFont(f);
-  p.setPen(Qt::black);
-  p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, glyph);
-  return QIcon(pixmap);
-}
+constexpr char kWatchedProperty[] = "lexaraTipsWatched";
 
 }  // namespace
 
@@ -66,8 +47,7 @@ bool CToolBarEx::LoadButtons(const ToolBarResource* resource) {
     }
     const QString s = resource->string_of ? resource->string_of(b.id) : QString();
     const int lf = s.indexOf(QLatin1Char('\n'));
-    QAction* a =
-        addAction(GlyphIcon(b, resource->button_size, font()), lf >= 0 ? s.mid(lf + 1) : s);
+    QAction* a = addAction(b.icon ? ThemeIcon(b.icon) : QIcon(), lf >= 0 ? s.mid(lf + 1) : s);
     a->setData(b.id);
     a->setObjectName(QString::number(b.id));
     const int id = b.id;
@@ -133,8 +113,25 @@ void CToolBarEx::BuildToolTips() {
     // The item's own widgets would show their texts as tips; their tip
     // requests come here instead.
     if (QWidget* w = widgetForAction(ItemAction(i))) {
-      w->installEventFilter(this);
-      for (QWidget* c : w->findChildren<QWidget*>()) c->installEventFilter(this);
+      Watch(w);
+      for (QWidget* c : w->findChildren<QWidget*>()) Watch(c);
+    }
+  }
+}
+
+void CToolBarEx::Watch(QWidget* widget) {
+  // Once: a filter installed again would be met twice in one dispatch.
+  if (widget->property(kWatchedProperty).toBool()) return;
+  widget->setProperty(kWatchedProperty, true);
+  widget->installEventFilter(this);
+}
+
+void CToolBarEx::MoveTips() {
+  for (Tip& t : tips_) {
+    for (int i = 0; i < ItemCount(); ++i) {
+      if (ItemId(i) != t.id) continue;
+      t.rect = ItemRect(i);
+      break;
     }
   }
 }
@@ -170,6 +167,12 @@ bool CToolBarEx::event(QEvent* event) {
 bool CToolBarEx::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && watched->isWidgetType())
     return ShowTip(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)->pos());
+  // The tips are built when the owner has set the items up, which is before
+  // the toolbar has been laid out where it is shown; each time the layout
+  // places an item anew, its tip follows.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+      watched->parent() == this)
+    MoveTips();
   return QToolBar::eventFilter(watched, event);
 }
 

@@ -40,13 +40,11 @@ class CCmdUITarget {
 };
 
 // The buttons of a toolbar: command ids left to right, 0 for a separator,
-// with a short text that the button's image is drawn from.
+// with the freedesktop name of the button's icon (ui/icons.h).
 struct ToolBarResource {
-  enum GlyphStyle { kPlain = 0, kBold = 1, kItalic = 2, kUnderline = 4 };
   struct Button {
     int id;
-    const char* glyph;
-    int style = kPlain;
+    const char* icon;
   };
   int id;
   QSize button_size;
@@ -75,7 +73,8 @@ class CToolBarEx : public QToolBar {
   // Creates the buttons of a resource, builds the tips and starts the state
   // timer. False (and nothing done) without a resource.
   bool LoadButtons(const ToolBarResource* resource);
-  // Rebuilds the tips from the items as they are now.
+  // Rebuilds the tips from the items as they are now. The toolbar also
+  // moves them along by itself whenever its items are laid out anew.
   void BuildToolTips();
 
   // Items, separators included, as the resource lists them.
@@ -114,6 +113,10 @@ class CToolBarEx : public QToolBar {
  private:
   CCmdUITarget* Target() const;
   bool ShowTip(QWidget* from, const QPoint& pos);
+  // The tips' rectangles where the items are now.
+  void MoveTips();
+  // The tip requests and the moves of an item's widgets come here.
+  void Watch(QWidget* widget);
 
   std::vector<Tip> tips_;
   CCmdUITarget* target_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QWebEngineSettings>
 #include <functional>
 
+#include "ui/font_map.h"
 #include "ui/url_guard.h"
 
 namespace lexara {
@@ -63,8 +64,12 @@ CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
   // Entry markup is data: the page runs no script, opens nothing, loads
   // nothing from outside (the profile's guard refuses the requests).
   ApplyEntrySettings(page->settings());
+  // A face that the desktop lacks falls back to its sans family.
+  ApplyEntryFonts(page->settings());
   setContextMenuPolicy(Qt::NoContextMenu);
   connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
+    // The fallback style first: the scripts run in order.
+    this->page()->runJavaScript(EntryStyleScript(), QWebEngineScript::ApplicationWorld);
     ready_ = true;
     if (pending_) {
       pending_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 
@@ -107,6 +108,34 @@ TEST(EntryHtmlTest, ClampFontHeight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.measured);
     EXPECT_EQ(ClampFontHeight(c.measured), c.clamped);
+  }
+}
+
+// The pages' fallback sheet: one rule per face, each ending in sans-serif,
+// and the page's own family; the faces written as CSS strings.
+TEST(EntryHtmlTest, EntryFallbackCss) {
+  const struct {
+    std::vector<std::u16string> faces;
+    const char16_t* css;
+  } cases[] = {
+      {{}, u"body { font-family: sans-serif; }\n"},
+      {{u"Arial Unicode", u"Aria_T("},
+       u"body { font-family: sans-serif; }\n"
+       u"font[face=\"Arial Unicode\" i] { font-family: \"Arial Unicode\", sans-serif; }\n"
+       u"font[face=\"Aria_T(\" i] { font-family: \"Aria_T(\", sans-serif; }\n"},
+      // Quotes and backslashes escaped, a control character as a hex escape,
+      // an empty face left out.
+      {{u"", u"a\"b\\c\td"},
+       u"body { font-family: sans-serif; }\n"
+       u"font[face=\"a\\\"b\\\\c\\9 d\" i] { font-family: \"a\\\"b\\\\c\\9 d\", sans-serif; }\n"},
+      // Faces outside ASCII stand as themselves.
+      {{u"\u0428rift"},
+       u"body { font-family: sans-serif; }\n"
+       u"font[face=\"\u0428rift\" i] { font-family: \"\u0428rift\", sans-serif; }\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.css));
+    EXPECT_EQ(EntryFallbackCss(c.faces), c.css);
   }
 }
 

@@ -215,6 +215,8 @@ class DictsTest : public QObject {
   void help();
   void fileOpen_data();
   void fileOpen();
+  void infoTextWraps_data();
+  void infoTextWraps();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -984,6 +986,46 @@ void DictsTest::fileOpen() {
   QCOMPARE(Current(), QStringLiteral("B"));
   QCOMPARE(app_->m_pMainEdit->text(), QString());
   QCOMPARE(app_->MainFrame()->DictPane()->text(), QStringLiteral(" B:  second "));
+}
+
+// --- the info text -----------------------------------------------------------------------
+
+void DictsTest::infoTextWraps_data() {
+  QTest::addColumn<QString>("info");  // of B, which the test switches to
+  QTest::newRow("the demo dictionary's") << QStringLiteral("English-Russian demo dictionary");
+  QTest::newRow("more lines than the dialog had room for") << QStringLiteral(
+      "English-Russian dictionary of everyday words, with examples of their "
+      "use, idioms, proverbs, the words of the trades and of the sciences, "
+      "and the names of places");
+}
+
+// A line longer than the dialog is wide goes on in the next line instead of
+// being cut, and the dialog leaves room for all the lines.
+void DictsTest::infoTextWraps() {
+  QFETCH(QString, info);
+  app_->Config().m_arrDicts[1].m_strInfo = info.toStdU16String();
+  auto dlg = Select();
+  QVERIFY(dlg);
+  ClickRow(dlg->DictList(), 1);
+  QCOMPARE(Current(), QStringLiteral("B"));
+  QLabel* label = dlg->InfoText();
+  const QString text = CSelectDictionary::DictInfoText(app_->Config().CurrentDict(),
+                                                       app_->WordBase()->GetWordCount());
+  QTRY_COMPARE(label->text(), text);
+  QVERIFY(label->wordWrap());
+  // Unwrapped, the line would not fit: the case means something.
+  const QFontMetrics fm(label->font());
+  const QString line = QStringLiteral(" Info:\t\t") + info;
+  QVERIFY2(fm.horizontalAdvance(line) > label->contentsRect().width(),
+           qPrintable(QString::number(label->contentsRect().width())));
+  // Every wrapped line has room, inside the dialog and below the list.
+  QTRY_VERIFY2(label->heightForWidth(label->width()) <= label->height(),
+               qPrintable(QStringLiteral("%1 > %2")
+                              .arg(label->heightForWidth(label->width()))
+                              .arg(label->height())));
+  QVERIFY(dlg->rect().contains(label->geometry()));
+  QVERIFY(label->geometry().top() >= dlg->DictList()->geometry().bottom());
+  QVERIFY(label->isVisible());
 }
 
 QTEST_MAIN(DictsTest)

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <algorithm>
@@ -47,6 +49,8 @@
 #include "editor/format_menu.h"
 #include "res/ids.h"
 #include "ui/edit_toolbar.h"
+#include "ui/font_map.h"
+#include "ui/icons.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
 #include "ui/toolbar_ex.h"
@@ -298,6 +302,61 @@ bool SelectAll(CLexaraViewEditor* view) {
                                    "r.selectNodeContents(document.body);var s=getSelection();"
                                    "s.removeAllRanges();s.addRange(r);return true;})()"))
       .toBool();
+}
+
+// Selects from the start of the first `from` to the end of the first `to`
+// after it; with `caret`, puts the caret at the start of `from`.
+bool SelectSpan(CLexaraViewEditor* view, const QString& from, const QString& to, bool caret) {
+  return Eval(view, QStringLiteral(R"((function(from, to, caret) {
+      var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), n, r = null;
+      while ((n = w.nextNode())) {
+        var i = n.data.indexOf(r ? to : from);
+        if (i < 0) continue;
+        if (!r) {
+          r = document.createRange();
+          r.setStart(n, i);
+          if (caret) break;
+          var j = n.data.indexOf(to, i);
+          if (j < 0) continue;
+          i = j;
+        }
+        r.setEnd(n, i + to.length);
+        break;
+      }
+      if (!r) return false;
+      if (caret) r.collapse(true);
+      var s = getSelection(); s.removeAllRanges(); s.addRange(r);
+      return true;
+    })(%1, %2, %3))")
+                        .arg(QStringLiteral("\"%1\"").arg(from), QStringLiteral("\"%1\"").arg(to),
+                             caret ? QStringLiteral("true") : QStringLiteral("false")))
+      .toBool();
+}
+
+// The families of `names` that the page draws a line of several scripts in,
+// told by the width of the line with each of two generic families behind.
+QStringList DrawnFamilies(CLexaraViewEditor* view, const QStringList& names) {
+  return Eval(view, QStringLiteral(R"((function(names) {
+      var line = 'AaBbGgMmWwQqYy 0123 \u0416\u0436\u042f\u044f \u0531\u0561 \u03a9\u03c9';
+      function width(family) {
+        var s = document.createElement('span');
+        s.style.cssText = 'position:absolute;white-space:nowrap;font-size:24px';
+        s.style.fontFamily = family;
+        s.textContent = line;
+        document.documentElement.appendChild(s);
+        var w = s.getBoundingClientRect().width;
+        s.remove();
+        return w;
+      }
+      var mono = width('monospace'), serif = width('serif');
+      return names.filter(function(n) {
+        var q = JSON.stringify(n);
+        return width(q + ', monospace') !== mono || width(q + ', serif') !== serif;
+      });
+    })(%1))")
+                        .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names))
+                                                   .toJson(QJsonDocument::Compact))))
+      .toStringList();
 }
 
 QToolButton* ToolButton(CDialogAddEditWord* dlg, int id) {
@@ -795,12 +854,12 @@ class EditorTest : public QObject {
                     QCOMPARE(size->currentIndex(), -1);
                     QCOMPARE(name->currentIndex(), -1);
                     QVERIFY(name->isEditable());
-                    QStringList names, sorted = QFontDatabase::families();
+                    // The families by their plain names (fontNamesApply has the rest).
+                    QStringList names;
                     for (int i = 0; i < name->count(); ++i) names << name->itemText(i);
-                    sorted.sort(Qt::CaseInsensitive);
-                    sorted.removeDuplicates();
                     QVERIFY(!names.isEmpty());
-                    QCOMPARE(names, sorted);
+                    const QStringList plain = PlainFontFamilies();
+                    for (const QString& n : names) QVERIFY2(plain.contains(n), qPrintable(n));
 
                     QVERIFY(Type(dlg->Editor(), QStringLiteral("sized")));
                     QVERIFY(SelectAll(dlg->Editor()));
@@ -821,6 +880,193 @@ class EditorTest : public QObject {
                     stored = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
                   }));
     QCOMPARE(stored, QStringLiteral("<font size=\"5\">sized</font>"));
+  }
+
+  // The font-name box lists each family once, by its plain name, and only
+  // those the editing view draws with; each chosen from the list goes into
+  // the markup and is the font at the caret.
+  void fontNamesApply() {
+    Program& p = *program_;
+    QVERIFY(Drive(
+        [&] { p.app().OnAddNewWord(); },
+        [&](CDialogAddEditWord* dlg) {
+          CLexaraViewEditor* view = dlg->Editor();
+          QComboBox* box = dlg->FontNameBox();
+          QTRY_VERIFY(dlg->FontNamesAreChecked());
+          QStringList names;
+          for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+          QVERIFY(names.size() > 1);
+          QStringList folded;
+          for (const QString& n : names) {
+            QVERIFY2(!n.contains(QStringLiteral(" [")), qPrintable(n));
+            folded << n.toCaseFolded();
+          }
+          folded.removeDuplicates();
+          QCOMPARE(folded.size(), names.size());
+          QStringList sorted = names;
+          sorted.sort(Qt::CaseInsensitive);
+          QCOMPARE(names, sorted);
+          QVERIFY(names.contains(QStringLiteral("DejaVu Sans")));
+          // Every listed family is drawn with, and every family left
+          // out is not.
+          QCOMPARE(DrawnFamilies(view, names), names);
+          QStringList left_out;
+          for (const QString& n : PlainFontFamilies())
+            if (!names.contains(n)) left_out << n;
+          QCOMPARE(DrawnFamilies(view, left_out), QStringList());
+          // The whole name shows in the list.
+          const QFontMetrics metrics(box->view()->font());
+          for (const QString& n : names)
+            QVERIFY2(metrics.horizontalAdvance(n) < box->view()->minimumWidth(), qPrintable(n));
+
+          QVERIFY(Type(view, QStringLiteral("faces")));
+          QList<int> picks{0, static_cast<int>(names.size()) - 1};
+          for (int i = 1; i < 8; ++i) picks << static_cast<int>(names.size() * i / 8);
+          for (int i : picks) {
+            QVERIFY(SelectAll(view));
+            // Chosen as the user does: the list dropped, the name clicked.
+            box->showPopup();
+            QTRY_VERIFY(box->view()->isVisible());
+            const QModelIndex index = box->model()->index(i, 0);
+            box->view()->scrollTo(index);
+            QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {},
+                              box->view()->visualRect(index).center());
+            QTRY_VERIFY(!box->view()->isVisible());
+            const QString face = QStringLiteral("face=\"%1\"").arg(names[i]);
+            QTRY_VERIFY2(BodyHtml(view).contains(face), qPrintable(BodyHtml(view)));
+            QVERIFY(Select(view, QStringLiteral("faces"), true));
+            QString value =
+                Eval(view, QStringLiteral("document.queryCommandValue('fontName')")).toString();
+            value.remove(QLatin1Char('"'));
+            QCOMPARE(value, names[i]);
+          }
+        }));
+  }
+
+  // A font size or face chosen for part of an entry changes that part: the
+  // font element around the entry and every other block stay as they were.
+  void fontCommandsChangeOnlySelection_data() {
+    QTest::addColumn<bool>("size");  // else the face
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");  // empty: the caret at `from`, then "X" typed
+    QTest::addColumn<QString>("inner");
+    const QString lists = QStringLiteral("<ul><li>delta</li><li>epsilon</li></ul>");
+    QTest::newRow("size of one word")
+        << true << "beta"
+        << "beta"
+        << "<p>alpha <font size=\"5\">beta</font></p><p>gamma</p>" + lists;
+    QTest::newRow("size across two blocks")
+        << true << "beta"
+        << "gam"
+        << "<p>alpha <font size=\"5\">beta</font></p><p><font size=\"5\">gam</font>ma</p>" + lists;
+    QTest::newRow("size across list items")
+        << true << "delta"
+        << "eps"
+        << QStringLiteral(
+               "<p>alpha beta</p><p>gamma</p><ul><li><font size=\"5\">delta</font>"
+               "</li><li><font size=\"5\">eps</font>ilon</li></ul>");
+    QTest::newRow("size at the caret, for what is typed")
+        << true << "beta"
+        << ""
+        << "<p>alpha <font size=\"5\">X</font>beta</p><p>gamma</p>" + lists;
+    QTest::newRow("face of one word")
+        << false << "gamma"
+        << "gamma"
+        << "<p>alpha beta</p><p><font face=\"DejaVu Sans\">gamma</font></p>" + lists;
+  }
+  void fontCommandsChangeOnlySelection() {
+    QFETCH(bool, size);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, inner);
+    Program& p = *program_;
+    const QString entry = QStringLiteral("<p>alpha beta</p><p>gamma</p>") +
+                          QStringLiteral("<ul><li>delta</li><li>epsilon</li></ul>");
+    QVERIFY(p.ws().AddEntry(u"blocks", entry.toStdU16String()));
+    p.Find(QStringLiteral("blocks"));
+    QTRY_VERIFY(p.Action(ids::kEditCurrentWord)->isEnabled());
+    QString opened, stored;
+    QVERIFY(Drive([&] { p.app().OnEditCurrentWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QTRY_VERIFY(BodyText(view).contains(QStringLiteral("epsilon")));
+                    opened = BodyHtml(view);
+                    Click(view);
+                    QVERIFY(SelectSpan(view, from, to.isEmpty() ? from : to, to.isEmpty()));
+                    QTRY_VERIFY(view->CachedStatus(idm::kBold) & idm::kSupported);
+                    if (size) {
+                      dlg->FontSizeBox()->setFocus();
+                      QTest::keyClick(dlg->FontSizeBox(), '5');
+                      QCOMPARE(dlg->FontSizeBox()->currentText(), QStringLiteral("5"));
+                    } else {
+                      const int i = dlg->FontNameBox()->findText(QStringLiteral("DejaVu Sans"));
+                      QVERIFY(i >= 0);
+                      dlg->FontNameBox()->setCurrentIndex(i);
+                      emit dlg->FontNameBox()->activated(i);
+                    }
+                    if (to.isEmpty()) {
+                      QTRY_VERIFY(BodyHtml(view).contains(QStringLiteral("size=\"5\"")));
+                      QTest::keyClicks(Focus(view), QStringLiteral("X"));
+                      QTRY_VERIFY(BodyText(view).contains(QStringLiteral("X")));
+                    } else {
+                      QTRY_VERIFY(BodyHtml(view) != opened);
+                    }
+                    QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Return);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    stored = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    // The entry's font element as the editor opened it, around the blocks.
+    QVERIFY2(opened.startsWith(QStringLiteral("<font size=")) && opened.endsWith(entry + "</font>"),
+             qPrintable(opened));
+    const QString wrapper = opened.left(opened.size() - entry.size() - 7);
+    QVERIFY2(wrapper.contains(QStringLiteral("face=\"Arial Unicode\"")), qPrintable(wrapper));
+    QCOMPARE(stored, wrapper + inner + QStringLiteral("</font>"));
+  }
+
+  // The editor shows an entry of the default face "Arial Unicode", which the
+  // desktop lacks, in its sans family; the saved markup keeps the face.
+  void missingFaceShowsInSans() {
+    Program& p = *program_;
+    QVERIFY(p.ws().AddEntry(u"wordy", u"Hamburgefonstiv quick brown jumps"));
+    p.Find(QStringLiteral("wordy"));
+    QTRY_VERIFY(p.Action(ids::kEditCurrentWord)->isEnabled());
+    QVariantList widths;
+    QString stored;
+    QVERIFY(Drive([&] { p.app().OnEditCurrentWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QTRY_VERIFY(BodyText(view).contains(QStringLiteral("jumps")));
+                    widths = Eval(view, QStringLiteral(R"((function(sans) {
+                        var f = document.body.querySelector('font[face]');
+                        function width(family) {
+                          var c = f.cloneNode(true);
+                          c.style.position = 'absolute';
+                          c.style.whiteSpace = 'nowrap';
+                          if (family) c.style.fontFamily = family;
+                          document.documentElement.appendChild(c);
+                          var w = c.getBoundingClientRect().width;
+                          c.remove();
+                          return w;
+                        }
+                        return [width(''), width('"' + sans + '"'), width('serif')];
+                      })("%1"))")
+                                            .arg(DesktopSansFamily()))
+                                 .toList();
+                    QTest::keyClick(dlg->HeadwordBox(), Qt::Key_Return);
+                    QTRY_VERIFY(!dlg->isVisible());
+                    stored = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
+                  }));
+    QCOMPARE(widths.size(), 3);
+    QVERIFY(qAbs(widths[1].toDouble() - widths[2].toDouble()) > 1);
+    QVERIFY2(qAbs(widths[0].toDouble() - widths[1].toDouble()) < 0.5,
+             qPrintable(QStringLiteral("shown %1, sans %2, serif %3")
+                            .arg(widths[0].toDouble())
+                            .arg(widths[1].toDouble())
+                            .arg(widths[2].toDouble())));
+    QVERIFY2(stored.startsWith(QStringLiteral("<font size=")) &&
+                 stored.contains(QStringLiteral("face=\"Arial Unicode\">Hamburgefonstiv")) &&
+                 !stored.contains(QStringLiteral("style")),
+             qPrintable(stored));
   }
 
   void blockFormatMenu() {
@@ -1278,6 +1524,54 @@ class EditorTest : public QObject {
     QCOMPARE(format.TipAt(format.ItemRect(0).center()), QStringLiteral("Font Name"));
   }
 
+  // Opened, shown and resized as the user does it, the format bar shows the
+  // tip of each button and of both boxes wherever the pointer rests on it.
+  void formatBarTips() {
+    Program& p = *program_;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+                    dlg->resize(dlg->width() + 180, dlg->height() + 60);
+                    QTRY_VERIFY(dlg->FormatBar()->isVisible());
+                    QCoreApplication::processEvents();
+                    CToolBarEx* bar = dlg->FormatBar();
+                    QStringList faults;
+                    int items = 0;
+                    for (int i = 0; i < bar->ItemCount(); ++i) {
+                      const int id = bar->ItemId(i);
+                      if (id == 0) continue;
+                      ++items;
+                      QWidget* item = bar->widgetForAction(bar->ItemAction(i));
+                      QVERIFY(item && item->isVisible());
+                      const QString s = EditorCommandString(id);
+                      const QString tip = s.left(s.indexOf(QLatin1Char('\n')));
+                      QList<QPoint> points{item->rect().center()};
+                      if (id == e::kFontNameBox || id == e::kFontSizeBox)
+                        points << QPoint(item->width() - 8, item->height() / 2)
+                               << QPoint(14, item->height() / 2);
+                      for (const QPoint& at : points) {
+                        // No tip from the point before.
+                        QToolTip::hideText();
+                        QTRY_VERIFY(!QToolTip::isVisible());
+                        // The pointer's rest: the request goes to the widget under it.
+                        QWidget* under = item->childAt(at) ? item->childAt(at) : item;
+                        const QPoint local = under->mapFrom(item, at);
+                        QHelpEvent help(QEvent::ToolTip, local, under->mapToGlobal(local));
+                        QApplication::sendEvent(under, &help);
+                        if (!QToolTip::isVisible() || QToolTip::text() != tip)
+                          faults << QStringLiteral("%1 at %2,%3: '%4'")
+                                        .arg(tip)
+                                        .arg(at.x())
+                                        .arg(at.y())
+                                        .arg(QToolTip::isVisible() ? QToolTip::text() : QString());
+                      }
+                    }
+                    QCOMPARE(items, 18);
+                    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+                    QToolTip::hideText();
+                  }));
+  }
+
   void toolbarStates() {
     // A target that knows only Bold.
     struct BoldOnly : CCmdUITarget {
@@ -1331,6 +1625,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // What the program does at start.
+  lexara::InstallFontSubstitutions();
+  lexara::InstallIconTheme();
   lexara::EditorTest test;
   return QTest::qExec(&test, argc, argv);
 }
