@@ -12,7 +12,7 @@ WORDS      ?= cat cats walked running happily knives went "ice cream" "  "
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-asan run run-cli test test-release test-asan test-fuzz bench format clean
+.PHONY: all deps build build-asan run run-cli package test test-release test-asan test-fuzz bench format clean
 
 all: build
 
@@ -42,6 +42,10 @@ run: build
 run-cli: build
 	$(BUILD)/lexara-make-demo data/demo/demo.txt $(DATA)
 	$(BUILD)/lexara-cli --data-dir $(DATA) lookup $(WORDS)
+
+# The Debian package, $(BUILD)/lexara_VERSION-RELEASE_ARCH.deb (cmake/packaging.cmake).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 test: test-release test-asan test-fuzz
 

@@ -43,6 +43,10 @@ PACKAGES=(
   # The package and its checks: CPack's shlibdeps (dpkg-shlibdeps), lintian,
   # the AppStream and desktop file validators, the MIME database.
   dpkg-dev fakeroot lintian appstream desktop-file-utils shared-mime-info
+  # The README as HTML in the package (GitHub's Markdown, for the tables).
+  cmark-gfm
+  # gio, which reads the MIME database in the file type test.
+  libglib2.0-bin
 )
 
 # Optional bench group (--bench only): the large dictionary that
