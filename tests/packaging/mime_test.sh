@@ -92,7 +92,7 @@ if [ -n "$hunspell" ]; then
 fi
 
 gio_type() {
-  XDG_DATA_HOME=$scratch/home XDG_DATA_DIRS=$scratch/share \
+  GIO_USE_VFS=local XDG_DATA_HOME=$scratch/home XDG_DATA_DIRS=$scratch/share \
     gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'
 }
 probe_type() {
