@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSplashScreen>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "res/ids.h"
 #include "ui/edit_toolbar.h"
 #include "ui/font_map.h"
+#include "ui/help_window.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
 #include "ui/output_pane.h"
@@ -47,10 +49,24 @@ namespace {
 
 CCorvaneApp* g_app = nullptr;
 
+// The splash window's pauses: before its first status line, before its
+// second, and the least time the second is shown.
+constexpr int kSplashTitleMs = 500, kSplashLine1Ms = 100, kSplashLine2Ms = 100;
+
 void Pause(int ms) {
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// The text as a one-line edit box shows it: line breaks and the other
+// control characters but the tab as spaces.
+QString ShownLine(QString text) {
+  for (QChar& c : text)
+    if ((c.unicode() < 0x20 && c != u'\t') || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter)
+      c = u' ';
+  return text;
 }
 
 }  // namespace
@@ -94,18 +110,42 @@ QString CCorvaneApp::PasteServerName(const std::string& folder) {
   return QStringLiteral("lexara-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
+// The title, then the two status lines under it, each shown at least as
+// long as its pause; the window stays until the main window shows.
 void CCorvaneApp::ShowSplash() {
   QPixmap pixmap(360, 120);
   pixmap.fill(QColor(192, 192, 255));
-  QSplashScreen splash(pixmap);
-  splash.setWindowTitle(QString::fromUtf8(text::kSplashTitle));
-  splash.show();
-  splash.showMessage(QString::fromUtf8(text::kSplashTitle), Qt::AlignTop | Qt::AlignHCenter);
-  Pause(500);
-  splash.showMessage(QString::fromUtf8(text::kSplashLine1), Qt::AlignCenter);
-  Pause(100);
-  splash.showMessage(QString::fromUtf8(text::kSplashLine2), Qt::AlignBottom | Qt::AlignHCenter);
-  QApplication::processEvents();
+  splash_ = std::make_unique<QSplashScreen>(pixmap);
+  splash_->setObjectName(QStringLiteral("splash"));
+  splash_->setWindowTitle(QString::fromUtf8(text::kSplashTitle));
+  splash_->show();
+  QStringList lines{QString::fromUtf8(text::kSplashTitle)};
+  const auto show = [this, &lines] {
+    splash_->showMessage(lines.join(u'\n'), Qt::AlignCenter, Qt::black);
+    QApplication::processEvents();
+  };
+  show();
+  Pause(kSplashTitleMs);
+  lines << QString::fromUtf8(text::kSplashLine1);
+  show();
+  Pause(kSplashLine1Ms);
+  lines << QString::fromUtf8(text::kSplashLine2);
+  show();
+  splash_clock_.start();
+}
+
+void CCorvaneApp::FinishSplash() {
+  if (!splash_) return;
+  const auto close = [this] {
+    if (!splash_) return;
+    splash_->close();
+    splash_.reset();
+  };
+  const qint64 left = kSplashLine2Ms - splash_clock_.elapsed();
+  if (left > 0)
+    QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, this, close);
+  else
+    close();
 }
 
 bool CCorvaneApp::InitInstance() {
@@ -124,22 +164,37 @@ bool CCorvaneApp::InitInstance() {
   auto* frame = new CMainFrame(this);
   main_frame_ = frame;
   if (!frame->Create()) return false;
+  if (QMenu* menu = frame->ImportMenu()) {
+    FillImportMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillImportMenu(menu); });
+  }
   frame->setWindowTitle(QString::fromUtf8(text::kAppTitle));
   frame->show();
+  FinishSplash();
   if (options_.listen) StartPasteServer();
-  if (!options_.lookup.isEmpty() && m_pMainEdit) {
-    if (options_.quit_after_lookup && m_pDisplayView) {
-      connect(m_pDisplayView, &CLexaraViewWeb::Rendered, this, [] {
-        timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::fprintf(stderr, "shown %lld\n",
-                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-        QCoreApplication::exit(0);
-      });
-    }
-    m_pMainEdit->setText(options_.lookup);
-  }
+  if (!options_.open_file.isEmpty()) OfferFileArgument(options_.open_file);
+  if (!options_.lookup.isEmpty()) LookupFromCommandLine();
   return true;
+}
+
+// The layouts that the window's first show has queued refill the list
+// without a selection; the word is typed after them, as if by the user.
+void CCorvaneApp::LookupFromCommandLine() {
+  if (options_.quit_after_lookup && m_pDisplayView) {
+    connect(m_pDisplayView, &CLexaraViewWeb::Rendered, this, [] {
+      timespec now;
+      clock_gettime(CLOCK_REALTIME, &now);
+      std::fprintf(stderr, "shown %lld\n",
+                   static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+      QCoreApplication::exit(0);
+    });
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (m_pMainEdit) m_pMainEdit->setText(options_.lookup);
+      },
+      Qt::QueuedConnection);
 }
 
 void CCorvaneApp::StartPasteServer() {
@@ -171,9 +226,13 @@ void CCorvaneApp::SetInputFont() {
 bool CCorvaneApp::RefreshDictionary() {
   SetInputFont();
   if (m_bReopen == 1) {
-    if (!ws_->OpenWordBase()) return false;
+    if (!ws_->OpenWordBase()) {
+      SetOpenFailed(true);
+      return false;
+    }
     m_bReopen = 0;
   }
+  SetOpenFailed(false);
   ws_->SetPosition(ws_->m_nCurrent, false);
   UpdateStatusPane();
   m_nFontHeight = MeasureFontHeight(config_.CurrentDict().m_lfOutput);
@@ -190,7 +249,8 @@ void CCorvaneApp::UpdateStatusPane() {
 
 void CCorvaneApp::AddToHistory() {
   if (!m_pMainEdit || !m_pHistoryBox) return;
-  const std::u16string t = Trim(m_pMainEdit->text().toStdU16String());
+  // The line the box shows: a pasted text's line breaks are spaces there.
+  const std::u16string t = Trim(ShownLine(m_pMainEdit->text()).toStdU16String());
   if (t.empty()) return;
   const int sel = m_pHistoryBox->currentIndex();
   const std::u16string c = sel >= 0 ? m_pHistoryBox->itemText(sel).toStdU16String() : u"";
@@ -205,8 +265,10 @@ void CCorvaneApp::AddToHistory() {
 
 void CCorvaneApp::ShowEntry(const std::u16string& entry_text) {
   if (!m_pDisplayView) return;
+  // Without a dictionary, the cleared pane offers the installed ones.
   const std::u16string html =
-      BuildDisplayHtml(config_.CurrentDict().m_lfOutput, m_nFontHeight, entry_text);
+      BuildDisplayHtml(config_.CurrentDict().m_lfOutput, m_nFontHeight,
+                       open_failed_ && entry_text.empty() ? OfferMarkup() : entry_text);
   m_pDisplayView->RenderHtml(QString::fromStdU16String(html));
 }
 
@@ -219,6 +281,21 @@ bool CCorvaneApp::TakeSuppressedChange() {
 void CCorvaneApp::ClearPanes() {
   if (m_pInputView) m_pInputView->SetMainText(u"");
   ShowEntry(u"");
+}
+
+void CCorvaneApp::SetOpenFailed(bool failed) {
+  if (failed == open_failed_) return;
+  open_failed_ = failed;
+  if (failed) offered_ = FindInstalled();
+  ShowEntry(u"");  // the offer, or a cleared pane in its place
+}
+
+bool CCorvaneApp::MakeCurrent(int index) {
+  if (index < 0 || index >= static_cast<int>(config_.m_arrDicts.size())) return false;
+  config_.m_nCurDict = index;
+  const bool opened = ReopenCurrentDictionary();
+  UpdateStatusPane();
+  return opened;
 }
 
 bool CCorvaneApp::ReopenCurrentDictionary() {

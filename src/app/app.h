@@ -5,6 +5,7 @@
 // dicts/dictionary_host.h).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QMessageBox>
 #include <QObject>
@@ -12,25 +13,31 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/hook.h"
 #include "config/config_file.h"
 #include "config/data_folder.h"
 #include "dicts/dictionary_host.h"
 #include "editor/editor_host.h"
+#include "formats/installed_dicts.h"
 #include "ui/pane_host.h"
 #include "wordbase/word_string.h"
 
 class QComboBox;
 class QLineEdit;
 class QLocalServer;
+class QMenu;
 class QScrollBar;
+class QSplashScreen;
 
 namespace lexara {
 
 class CInput;
 class CLXList;
+class CHelpWindow;
 class CMainFrame;
 class CLexaraViewWeb;
 class CProgressDlg;
@@ -48,6 +55,12 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
     // With lookup: print the wall-clock time at which the entry was shown
     // ("shown NANOSECONDS" on standard error) and quit; for the start-up bench.
     bool quit_after_lookup = false;
+    // The file named on the command line (the desktop's "lexara %f"): an
+    // entry file to add to the data folder.
+    QString open_file;
+    // Where the installed dictionaries are looked for; unset: the usual
+    // places (DefaultInstalledRoots).
+    std::optional<InstalledRoots> installed_roots;
   };
 
   explicit CCorvaneApp(Options options);
@@ -72,6 +85,9 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   bool ReopenCurrentDictionary() override;
   // An empty main edit box and a cleared display.
   void ClearPanes();
+  // Makes record `index` current and opens it afresh; false when it could
+  // not be opened (the entry pane then offers the installed dictionaries).
+  bool MakeCurrent(int index);
   // Re-lays out the input pane (and so refreshes the dictionary).
   void RelayoutInput();
   void RelayoutOutput();
@@ -97,6 +113,33 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   bool CanClearHistory() const;
   // The save question at exit (Yes and No).
   void AskSaveAtExit();
+  // The save question before another dictionary becomes current (Yes, No
+  // and Cancel); false when the user cancelled.
+  bool AskSaveBeforeSwitch();
+
+  // The installed dictionaries (import.cc): what the entry pane offers while
+  // the current dictionary cannot be opened, and the File, Import menu.
+  std::vector<InstalledDict> FindInstalled() const;
+  // Imports one with the progress dialog and makes it current; false when
+  // the user cancelled, the import failed (the message has been shown) or
+  // the new dictionary could not be opened.
+  bool ImportInstalled(const InstalledDict& dict);
+  // The New Dictionary dialog; the dictionary it creates becomes current.
+  bool NewEmptyDictionary();
+  // Whether the entry pane offers the imports now (the current dictionary
+  // could not be opened at the last refresh).
+  bool OfferShown() const { return open_failed_; }
+  // The offer's markup as the entry pane shows it, with its links.
+  std::u16string OfferMarkup();
+  // Fills the File, Import menu anew from the installed dictionaries.
+  void FillImportMenu(QMenu* menu);
+  // The entry file named on the command line: after the question, copied
+  // into the data folder under its name as a new record, which becomes
+  // current. Refused with a message when it is not an entry file, its name
+  // is not a valid one or is taken. True when it was added.
+  bool OfferFileArgument(const QString& path);
+  // The user guide's window (null until help was asked for).
+  CHelpWindow* HelpWindow() const;
 
   // Questions and messages go through these, so tests can answer them.
   QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
@@ -170,7 +213,15 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
 
  private:
   void ShowSplash();
+  // Closes the splash window once the main window shows, and not before its
+  // last line has been seen.
+  void FinishSplash();
   void StartPasteServer();
+  // The --lookup word, once the window has settled.
+  void LookupFromCommandLine();
+  void SetOpenFailed(bool failed);
+  void OnCommandLink(const QString& verb, const QString& argument);
+  void ShowUserGuide();
   void RunWordEditor(const char* mode);
 
   Options options_;
@@ -183,6 +234,12 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   std::unique_ptr<CProgressDlg> progress_;
   std::unique_ptr<QtPrompts> prompts_;
   QLocalServer* paste_server_ = nullptr;
+  std::unique_ptr<QSplashScreen> splash_;
+  QElapsedTimer splash_clock_;  // since the splash's last line
+  bool open_failed_ = false;
+  QString command_key_;                 // of the offer's links
+  std::vector<InstalledDict> offered_;  // what the offer's links name, by index
+  QPointer<CHelpWindow> help_;
 };
 
 }  // namespace lexara

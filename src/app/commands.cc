@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include "editor/add_edit_dialog.h"
 #include "editor/editor_ids.h"
 #include "res/ids.h"
+#include "ui/help_window.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
 #include "ui/output_pane.h"
@@ -84,19 +86,7 @@ bool CCorvaneApp::CanClearHistory() const {
 
 // The Select Dictionary dialog, after the question about unsaved changes.
 void CCorvaneApp::OnFileOpen() {
-  if (ws_->m_bModified) {
-    const QMessageBox::StandardButton answer =
-        Ask(QString::fromUtf8(text::kSaveQuestion),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
-    if (answer == QMessageBox::Yes) {
-      ws_->SaveChanges();
-    } else if (answer == QMessageBox::No) {
-      ws_->DiscardChanges(true);
-      RelayoutInput();
-    } else {
-      return;  // Cancel: nothing changes
-    }
-  }
+  if (!AskSaveBeforeSwitch()) return;
   hook()->Call(ids::kHookSwitch, 0);
   {
     // The dialog switches the dictionary itself; its result is not needed.
@@ -139,7 +129,9 @@ void CCorvaneApp::RunWordEditor(const char* mode) {
       ws_->m_nCurrent = dlg.GetSavedIndex();
       if (RefreshDictionary()) {
         RelayoutInput();
-        if (m_pMainEdit) m_pMainEdit->setText(QString());
+        // The stored entry, selected and shown, as if it had been looked
+        // up: Edit and Delete work on it at once.
+        ws_->SetPosition(ws_->m_nCurrent, true);
       }
     }
   }
@@ -159,7 +151,11 @@ void CCorvaneApp::OnDeleteCurrentWord() {
           QMessageBox::Question) != QMessageBox::Yes)
     return;
   if (!ws_->DeleteCurrentEntry()) return;
-  if (RefreshDictionary()) RelayoutInput();
+  if (!RefreshDictionary()) return;
+  RelayoutInput();
+  // The entry that took the deleted one's place (or the new last one),
+  // selected and shown: the deleted entry is gone from the panes too.
+  ws_->SetPosition(ws_->m_nCurrent, true);
 }
 
 // --- View ----------------------------------------------------------------------
@@ -175,22 +171,46 @@ void CCorvaneApp::OnClearHistory() {
 
 // --- Help ----------------------------------------------------------------------
 
+// The help file of the data folder when there is one and the desktop opens
+// it; else the user guide in the program's own window.
 void CCorvaneApp::OnHelpTopics() {
   const QString chm = QString::fromStdString(m_strFolder) + QString::fromUtf8(text::kHelpFile);
-  if (QFileInfo::exists(chm)) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(chm));
-    return;
+  if (QFileInfo::exists(chm) && QDesktopServices::openUrl(QUrl::fromLocalFile(chm))) return;
+  ShowUserGuide();
+}
+
+CHelpWindow* CCorvaneApp::HelpWindow() const { return help_; }
+
+void CCorvaneApp::ShowUserGuide() {
+  // The README installed beside the program's prefix, else (in a build
+  // tree) the source tree's.
+  const QString doc =
+      QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/lexara/");
+  QStringList candidates = {doc + QStringLiteral("README.html"), doc + QStringLiteral("README.md")};
+#ifdef LEXARA_SOURCE_README
+  candidates << QStringLiteral(LEXARA_SOURCE_README);
+#endif
+  // Asked for from a modal dialog, the window belongs to the dialog, which
+  // would block it otherwise; it goes back to the main window when the
+  // dialog closes.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner) owner = main_frame_;
+  if (help_ && help_->parentWidget() != owner) {
+    help_->setParent(owner, help_->windowFlags());
   }
-  // The user guide of the README, installed with the program or beside it.
-  const QString dir = QCoreApplication::applicationDirPath();
-  for (const QString& p :
-       {dir + QStringLiteral("/../share/doc/lexara/README.md"), dir + QStringLiteral("/README.md"),
-        dir + QStringLiteral("/../README.md")}) {
-    if (QFileInfo::exists(p)) {
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()));
-      return;
-    }
+  if (!help_) help_ = new CHelpWindow(owner);
+  if (auto* dialog = qobject_cast<QDialog*>(owner)) {
+    connect(dialog, &QDialog::finished, help_, [this, dialog] {
+      if (!help_ || help_->parentWidget() != dialog) return;
+      const bool shown = help_->isVisible();
+      help_->setParent(main_frame_, help_->windowFlags());
+      if (shown) help_->show();
+    });
   }
+  help_->ShowGuide(CHelpWindow::FindGuide(candidates));
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
 }
 
 void CCorvaneApp::OnAbout() {

@@ -20,6 +20,9 @@ inline constexpr int kClearHistory = 32838;
 inline constexpr int kHelpTopics = 32779;
 inline constexpr int kAppAbout = 57664;
 inline constexpr int kMinimize = 32876;
+// File, Import: the installed dictionaries, then an empty one.
+inline constexpr int kFileImport = 32890;
+inline constexpr int kImportEmpty = 32891;
 
 // Controls.
 inline constexpr int kMainEdit = 1000;
@@ -64,5 +67,32 @@ inline constexpr char kAboutText[] = "Lexara 2010.06";
 inline constexpr char kDictPaneInitial[] = "Date";
 inline constexpr char kCapsIndicator[] = "CAP";
 inline constexpr char kHelpFile[] = "LX.CHM";
+
+// The user guide's window.
+inline constexpr char kHelpCaption[] = "Lexara Help";
+inline constexpr char kHelpMissing[] =
+    "The user guide (README) is not installed with this copy of Lexara.";
+
+// The entry pane while the current dictionary cannot be opened ("%1" its
+// name, "%2" its entry file), and the File, Import menu.
+inline constexpr char kOfferNoEntryFile[] =
+    "The dictionary \"%1\" cannot be opened: its entry file %2 is missing.";
+inline constexpr char kOfferCannotOpen[] = "The dictionary \"%1\" cannot be opened.";
+inline constexpr char kOfferChoose[] =
+    "Import a dictionary installed on this computer, or create an empty one:";
+inline constexpr char kOfferNoneInstalled[] =
+    "No dictd or StarDict dictionary is installed on this computer; create an empty one:";
+inline constexpr char kOfferEmpty[] = "An empty dictionary";
+inline constexpr char kImportMenu[] = "&Import";
+inline constexpr char kImportEmptyItem[] = "&Empty Dictionary...";
+inline constexpr char kImportNoneItem[] = "No dictd or StarDict dictionary installed";
+inline constexpr char kImportFailed[] = "Can't import \"%1\":\n%2";
+
+// The entry file named on the command line ("%1" the name, "%2" the file).
+inline constexpr char kAddFileQuestion[] = "Add the dictionary \"%1\" from\n%2\nto Lexara?";
+inline constexpr char kNotAnEntryFile[] = "\"%1\"\nis not a dictionary entry file (*.DIC)!";
+inline constexpr char kIncorrectName[] = "\"%1\"\nIncorrect name!";
+inline constexpr char kNameTaken[] = "\"%1\"\nDictionary already exists!";
+inline constexpr char kCopyFailed[] = "Can't copy \"%1\"\nto \"%2\"!";
 
 }  // namespace lexara::text

@@ -68,6 +68,8 @@ CInput::CInput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName(QString::number(ids::kScrollBar));
   scroll_->setRange(0, 0);
+  // Out of sight until a layout that opened the dictionary places it.
+  scroll_->setGeometry(0, 0, 0, 0);
   setMinimumWidth(3);
   connect(main_edit_, &QLineEdit::textChanged, this, [this] { OnMainChanged(); });
   connect(paste_edit_, &QLineEdit::textChanged, this, [this] { OnPasteChanged(); });

@@ -96,6 +96,9 @@ void CMainFrame::BuildMenus() {
   QMenu* file = bar->addMenu(tr("&File"));
   file->addAction(actions_[ids::kFileOpen]);
   file->addAction(actions_[ids::kFileSave]);
+  // Filled by the application each time it opens.
+  import_menu_ = file->addMenu(QString::fromUtf8(text::kImportMenu));
+  import_menu_->setObjectName(QString::number(ids::kFileImport));
   file->addSeparator();
   file->addAction(actions_[ids::kAppExit]);
   QMenu* edit = bar->addMenu(tr("&Edit"));
@@ -187,8 +190,11 @@ bool CMainFrame::Create() {
   BuildActions();
   BuildMenus();
   // The rectangle of the last run; an empty one gives the smallest useful
-  // window, centred.
+  // window, centred. All zeros is the first start (no window has been
+  // stored yet): then both panes and both bars show, whatever the other
+  // stored values say.
   const WindowRect& r = host_->Config().m_rcWindow;
+  const bool first_start = r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
   QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
   if (rect.width() <= 0 || rect.height() <= 0) {
     QRect screen = QGuiApplication::primaryScreen()
@@ -202,7 +208,7 @@ bool CMainFrame::Create() {
   host_->InstallHook(static_cast<int32_t>(winId()));
   timer_.start(ids::kFrameTimerMs, this);
   BuildSplitter();
-  const int left = std::max(3, host_->Config().m_nLeftPaneWidth);
+  const int left = first_start ? rect.width() / 3 : std::max(3, host_->Config().m_nLeftPaneWidth);
   splitter_->setSizes({left, std::max(1, rect.width() - left)});
 
   // The output pane first, then the input pane, which opens the dictionary.
@@ -210,8 +216,8 @@ bool CMainFrame::Create() {
   format_bar_->hide();
   toolbar_->show();
   input_->InitialUpdate();
-  if (host_->Config().m_bShowToolBar == 0) toolbar_->hide();
-  if (host_->Config().m_bShowStatusBar == 0) statusBar()->hide();
+  if (!first_start && host_->Config().m_bShowToolBar == 0) toolbar_->hide();
+  if (!first_start && host_->Config().m_bShowStatusBar == 0) statusBar()->hide();
   connect(&idle_, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
   idle_.start(100);
   UpdateCommandUI();

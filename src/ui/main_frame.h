@@ -12,6 +12,7 @@
 #include <QTimer>
 
 class QAction;
+class QMenu;
 class QToolBar;
 
 namespace lexara {
@@ -46,6 +47,8 @@ class CMainFrame : public QMainWindow {
   CEditToolbar* FormatToolBar() const { return format_bar_; }
   QLabel* DictPane() const { return dict_pane_; }
   QAction* Action(int id) const { return actions_.value(id); }
+  // File, Import: empty until the application fills it.
+  QMenu* ImportMenu() const { return import_menu_; }
   bool TimerActive() const { return timer_.isActive(); }
 
  protected:
@@ -72,6 +75,7 @@ class CMainFrame : public QMainWindow {
 
   FrameHost* host_;
   QMap<int, QAction*> actions_;
+  QMenu* import_menu_ = nullptr;
   QToolBar* toolbar_ = nullptr;
   CEditToolbar* format_bar_ = nullptr;
   QLabel* caps_pane_ = nullptr;

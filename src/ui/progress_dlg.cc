@@ -1,6 +1,7 @@
 #include "ui/progress_dlg.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -74,6 +75,14 @@ void CProgressDlg::DestroyDialog() {
   // Dictionary dialog): it must not take this window with it.
   if (parentWidget()) setParent(nullptr, windowFlags());
   created_ = false;
+}
+
+void CProgressDlg::closeEvent(QCloseEvent* event) {
+  if (created_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void CProgressDlg::SetRange(int lower, int upper) {

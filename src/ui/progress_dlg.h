@@ -41,6 +41,8 @@ class CProgressDlg : public QDialog, public ProgressSink {
  protected:
   void reject() override {}  // Esc does not close it
   void accept() override {}  // nor Enter
+  // Nor the window manager's close box or close key, while the work runs.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QWidget* FindOwner() const;

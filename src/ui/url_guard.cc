@@ -2,9 +2,13 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QMap>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QUrlQuery>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
@@ -16,6 +20,7 @@ namespace {
 
 constexpr char kScheme[] = "lexara";
 constexpr char kPageHost[] = "entry";
+constexpr char kCommandHost[] = "command";
 
 constexpr char kEntryPage[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body></body></html>";
@@ -117,6 +122,11 @@ EntryLink ClassifyLink(const QUrl& url) {
     link.url = url;
     return link;
   }
+  if (CommandLinks::IsLive(url)) {
+    link.kind = EntryLink::Kind::kExternal;
+    link.url = url;
+    return link;
+  }
   if (scheme != QLatin1String(kScheme) || url.host() != QLatin1String(kPageHost)) return link;
   // "cat" resolves to the path "/cat"; "#cat" leaves the path "/" and gives
   // the fragment.
@@ -127,6 +137,86 @@ EntryLink ClassifyLink(const QUrl& url) {
   link.kind = EntryLink::Kind::kHeadword;
   link.word = word;
   return link;
+}
+
+// --- command links -------------------------------------------------------------
+
+namespace {
+
+struct CommandHandler {
+  QPointer<QObject> owner;
+  CommandLinks::Handler run;
+};
+
+QMap<QString, CommandHandler>& Handlers() {
+  static QMap<QString, CommandHandler> handlers;
+  return handlers;
+}
+
+// The key of a command link, or empty; the verb and the argument from its
+// path.
+QString CommandKey(const QUrl& url, QString* verb = nullptr, QString* argument = nullptr) {
+  if (url.scheme() != QLatin1String(kScheme) || url.host() != QLatin1String(kCommandHost) ||
+      url.hasFragment())
+    return {};
+  const QStringList parts = url.path(QUrl::FullyDecoded).split(u'/');
+  // "/VERB" or "/VERB/ARGUMENT".
+  if (parts.size() < 2 || parts.size() > 3 || !parts[0].isEmpty() || parts[1].isEmpty()) return {};
+  if (verb) *verb = parts[1];
+  if (argument) *argument = parts.value(2);
+  return QUrlQuery(url).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+}
+
+}  // namespace
+
+QString CommandLinks::Register(QObject* owner, Handler handler) {
+  static QPointer<CommandLinks> dispatcher;
+  if (!dispatcher) {
+    dispatcher = new CommandLinks(QCoreApplication::instance());
+    QDesktopServices::setUrlHandler(QString::fromLatin1(kScheme), dispatcher, "Open");
+  }
+  QString key;
+  do {
+    key = QString::number(QRandomGenerator::system()->generate64(), 36) +
+          QString::number(QRandomGenerator::system()->generate64(), 36);
+  } while (Handlers().contains(key));
+  Handlers().insert(key, {owner, std::move(handler)});
+  QObject::connect(owner, &QObject::destroyed, dispatcher, [key] { Handlers().remove(key); });
+  return key;
+}
+
+CommandLinks::~CommandLinks() { QDesktopServices::unsetUrlHandler(QString::fromLatin1(kScheme)); }
+
+QUrl CommandLinks::Make(const QString& key, const QString& verb, const QString& argument) {
+  QUrl url;
+  url.setScheme(QString::fromLatin1(kScheme));
+  url.setHost(QString::fromLatin1(kCommandHost));
+  url.setPath(QStringLiteral("/") + verb + (argument.isEmpty() ? QString() : u'/' + argument));
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("key"), key);
+  url.setQuery(query);
+  return url;
+}
+
+bool CommandLinks::IsLive(const QUrl& url) {
+  const QString key = CommandKey(url);
+  if (key.isEmpty()) return false;
+  const auto it = Handlers().constFind(key);
+  return it != Handlers().constEnd() && it->owner;
+}
+
+bool CommandLinks::Run(const QUrl& url) {
+  QString verb, argument;
+  const QString key = CommandKey(url, &verb, &argument);
+  if (key.isEmpty() || !IsLive(url)) return false;
+  const CommandHandler handler = Handlers().value(key);
+  QMetaObject::invokeMethod(
+      handler.owner,
+      [owner = handler.owner, run = handler.run, verb, argument] {
+        if (owner) run(verb, argument);
+      },
+      Qt::QueuedConnection);
+  return true;
 }
 
 void EntryRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {

@@ -20,6 +20,7 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
+#include <functional>
 
 class QWebEngineProfile;
 class QWebEngineSettings;
@@ -67,7 +68,38 @@ struct EntryLink {
 };
 // `url` is the link's target as the page resolved it against the entry page:
 // "#cat" arrives as "lexara://entry/#cat", "cat" as "lexara://entry/cat".
+// A live link of CommandLinks is kExternal: the view hands it to the
+// desktop services, which give it to the program's own handler.
 EntryLink ClassifyLink(const QUrl& url);
+
+// The links of the program's own pages that the window carries out (the
+// offer to import a dictionary): "lexara://command/VERB/ARGUMENT?key=KEY".
+// Whoever shows such a page registers a handler and gets a key, made at
+// random, that its links carry; entry markup cannot know a live key, so a
+// link of an entry to the same place does nothing. The handler of the
+// scheme is registered with QDesktopServices when the first key is made.
+class CommandLinks : public QObject {
+  Q_OBJECT
+
+ public:
+  using Handler = std::function<void(const QString& verb, const QString& argument)>;
+  // The handler runs for the key's links while owner lives.
+  static QString Register(QObject* owner, Handler handler);
+  static QUrl Make(const QString& key, const QString& verb, const QString& argument = {});
+  // The URL is a command link with a live key.
+  static bool IsLive(const QUrl& url);
+  // Runs the handler of a live link from the event loop, after the caller
+  // has returned; false (and nothing runs) for any other URL.
+  static bool Run(const QUrl& url);
+
+  // What QDesktopServices calls for the scheme.
+  Q_INVOKABLE void Open(const QUrl& url) { Run(url); }
+
+  ~CommandLinks() override;
+
+ private:
+  using QObject::QObject;
+};
 
 // Blocks every request that MayLoad refuses.
 class EntryRequestGuard : public QWebEngineUrlRequestInterceptor {

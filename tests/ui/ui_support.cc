@@ -9,7 +9,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <cstdlib>
+#include <optional>
 
 #include "base/env.h"
 #include "res/ids.h"
@@ -22,8 +25,14 @@ namespace lexara::test {
 
 // --- data folders ------------------------------------------------------------------
 
-DataFolder::DataFolder() {
+DataFolder::DataFolder() : DataFolder(true) {}
+
+DataFolder::DataFolder(bool demo) {
   if (!dir_.isValid()) return;
+  if (!demo) {
+    ok_ = true;
+    return;
+  }
   QProcess make;
   make.start(QStringLiteral(LEXARA_MAKE_DEMO), {QStringLiteral(LEXARA_DEMO_TEXT), dir_.path()});
   ok_ = make.waitForFinished(20000) && make.exitStatus() == QProcess::NormalExit &&
@@ -105,13 +114,41 @@ bool IsCleared(const Body& body) {
   return body.answered && body.text.isEmpty() && empty_font.match(body.html).hasMatch();
 }
 
+QVariant EvalInDisplay(const CLexaraViewWeb* view, const QString& script) {
+  auto result = std::make_shared<std::optional<QVariant>>();
+  if (!view) return {};
+  view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                              [result](const QVariant& v) { *result = v; });
+  (void)QTest::qWaitFor([result] { return result->has_value(); }, 5000);
+  return result->value_or(QVariant());
+}
+
+bool ClickInDisplay(CLexaraViewWeb* view, const QString& selector) {
+  const QVariantList centre =
+      EvalInDisplay(view, QStringLiteral(
+                              "(function(){var e=document.querySelector(%1); if(!e) return null;"
+                              "e.scrollIntoView({block:'center'}); var r=e.getBoundingClientRect();"
+                              "return [r.left + r.width/2, r.top + r.height/2];})()")
+                              .arg(u'"' + selector + u'"'))
+          .toList();
+  if (centre.size() != 2) return false;
+  QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+  QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(centre[0].toInt(), centre[1].toInt()));
+  return true;
+}
+
 // --- the application -----------------------------------------------------------------
 
-Lexara::Lexara(const DataFolder& data) {
+Lexara::Lexara(const DataFolder& data) : Lexara(data, [](CCorvaneApp::Options&) {}) {}
+
+Lexara::Lexara(const DataFolder& data, const std::function<void(CCorvaneApp::Options&)>& tweak) {
   CCorvaneApp::Options options;
   options.data_dir = data.path();
   options.splash = false;
   options.listen = false;
+  // Only the dictionaries a test installs, never the machine's.
+  options.installed_roots = InstalledRoots{};
+  tweak(options);
   app_ = std::make_unique<CCorvaneApp>(options);
   app_->SetAnswerOverride([this](const QString& text, QMessageBox::StandardButtons buttons) {
     asked << text;

@@ -3,11 +3,15 @@
 // by the test, and reading the entry display back.
 #pragma once
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +36,8 @@ namespace test {
 class DataFolder {
  public:
   DataFolder();
+  // An empty folder (the demo's files only with `demo`).
+  explicit DataFolder(bool demo);
 
   bool ok() const { return ok_; }
   // With a trailing '/'.
@@ -69,6 +75,12 @@ struct Body {
 Body ReadBody(const CLexaraViewWeb* view);
 // A cleared display: nothing but the empty font element of the output font.
 bool IsCleared(const Body& body);
+// A script of the application's world in the display, answered within a
+// bounded wait (an invalid value when it was not).
+QVariant EvalInDisplay(const CLexaraViewWeb* view, const QString& script);
+// Clicks the centre of the element that `selector` finds in the display,
+// with the mouse, as the user would; false when there is no such element.
+bool ClickInDisplay(CLexaraViewWeb* view, const QString& selector);
 
 // One application object on a data folder, started without the splash
 // window and the paste socket. Every question and message goes through the
@@ -77,6 +89,8 @@ bool IsCleared(const Body& body);
 class Lexara {
  public:
   explicit Lexara(const DataFolder& data);
+  // With options of the test's own on top of those above.
+  Lexara(const DataFolder& data, const std::function<void(CCorvaneApp::Options&)>& options);
   ~Lexara();
 
   bool Start();
@@ -112,6 +126,26 @@ class Lexara {
  private:
   std::unique_ptr<CCorvaneApp> app_;
 };
+
+// Runs `act` on the modal dialog of type T once it is open, from the event
+// loop that runs it (a timer, so that the dialog's own loop serves it);
+// sets *reached when one opened within ten seconds.
+template <class T>
+void OnModal(const std::function<void(T*)>& act, std::shared_ptr<bool> reached) {
+  auto* timer = new QTimer(qApp);
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, qApp, [timer, clock, act, reached] {
+    T* dlg = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!dlg && clock->elapsed() < 10000) return;
+    timer->stop();
+    timer->deleteLater();
+    if (!dlg) return;
+    *reached = true;
+    act(dlg);
+  });
+  timer->start(20);
+}
 
 // Runs a test object in a QApplication set up for the web engine.
 int RunUiTest(int argc, char** argv, const std::function<QObject*()>& make_test);

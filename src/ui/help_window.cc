@@ -1,0 +1,109 @@
+#include "ui/help_window.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "res/ids.h"
+
+namespace lexara {
+
+namespace {
+
+// A heading as an anchor name: small letters, digits, "-" and "_" kept,
+// spaces as "-", everything else left out.
+QString Slug(const QString& heading) {
+  QString slug;
+  for (const QChar c : heading.trimmed().toLower()) {
+    if (c.isLetterOrNumber() || c == u'-' || c == u'_')
+      slug += c;
+    else if (c.isSpace())
+      slug += u'-';
+  }
+  return slug;
+}
+
+}  // namespace
+
+CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("help"));
+  setWindowTitle(QString::fromUtf8(text::kHelpCaption));
+  browser_ = new QTextBrowser(this);
+  browser_->setObjectName(QStringLiteral("guide"));
+  // Every link goes through OnLink; the browser itself follows none.
+  browser_->setOpenLinks(false);
+  browser_->setOpenExternalLinks(false);
+  connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { OnLink(url); });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(browser_);
+  resize(720, 600);
+}
+
+QString CHelpWindow::FindGuide(const QStringList& candidates) {
+  for (const QString& c : candidates) {
+    const QFileInfo info(c);
+    if (!c.isEmpty() && info.isFile() && info.isReadable()) return info.absoluteFilePath();
+  }
+  return {};
+}
+
+bool CHelpWindow::ShowGuide(const QString& path) {
+  path_ = path;
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isFile() || !info.isReadable()) {
+    browser_->setSource(QUrl());
+    browser_->setHtml(QStringLiteral("<p>%1</p>").arg(QString::fromUtf8(text::kHelpMissing)));
+    return false;
+  }
+  const QString suffix = info.suffix().toLower();
+  const bool html = suffix == u"html" || suffix == u"htm";
+  browser_->setSource(QUrl::fromLocalFile(info.absoluteFilePath()),
+                      html ? QTextDocument::HtmlResource : QTextDocument::MarkdownResource);
+  return true;
+}
+
+void CHelpWindow::OnLink(const QUrl& url) {
+  const QString scheme = url.scheme();
+  if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty()) {
+    QDesktopServices::openUrl(url);
+    return;
+  }
+  if (scheme == u"mailto" && !url.path().isEmpty()) {
+    QDesktopServices::openUrl(url);
+    return;
+  }
+  // A place in this guide: "#name", or the guide's own file with a fragment.
+  if (!url.hasFragment()) return;
+  const QUrl page = url.adjusted(QUrl::RemoveFragment);
+  const QUrl own = browser_->source().adjusted(QUrl::RemoveFragment);
+  if (!page.isEmpty() && browser_->source().resolved(page) != own) return;
+  MoveTo(url.fragment(QUrl::FullyDecoded));
+}
+
+bool CHelpWindow::MoveTo(const QString& fragment) {
+  if (fragment.isEmpty()) return false;
+  QTextDocument* doc = browser_->document();
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    bool named = false;
+    for (auto it = b.begin(); !it.atEnd() && !named; ++it)
+      named = it.fragment().charFormat().anchorNames().contains(fragment);
+    if (!named && !(b.blockFormat().headingLevel() > 0 && Slug(b.text()) == fragment)) continue;
+    // The place at the top of the window.
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    browser_->setTextCursor(end);
+    browser_->ensureCursorVisible();
+    browser_->setTextCursor(QTextCursor(b));
+    browser_->ensureCursorVisible();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace lexara

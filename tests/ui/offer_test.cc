@@ -1,0 +1,398 @@
+// The window without a dictionary it can open: the entry pane says why and
+// offers, as links, the dictionaries installed on the machine and an empty
+// one; the File, Import menu lists the same. The installed dictionaries are
+// dictd pairs written here into a folder of the test's own.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "dicts/new_dictionary.h"
+#include "res/dict_ids.h"
+#include "res/ids.h"
+#include "tests/ui/ui_support.h"
+#include "ui/main_frame.h"
+#include "ui/progress_dlg.h"
+#include "ui/url_guard.h"
+#include "ui/web_view.h"
+#include "wordbase/word_string.h"
+
+namespace lexara::test {
+namespace {
+
+QString DictdNumber(qint64 v) {
+  static const QString digits =
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+  QString s;
+  do {
+    s.prepend(digits[v % 64]);
+    v /= 64;
+  } while (v != 0);
+  return s;
+}
+
+// A dictd pair stem.index and stem.dict: a short name (when not empty) and
+// the articles, "headword\ttext". `cut` leaves the data short of its last
+// article's end.
+bool WriteDictd(const QString& stem, const QString& title, const QStringList& articles,
+                bool cut = false) {
+  QByteArray data, index;
+  QStringList all = articles;
+  if (!title.isEmpty()) all.prepend(QStringLiteral("00-database-short\t") + title);
+  for (const QString& a : all) {
+    const QByteArray article =
+        (a.section(u'\t', 0, 0) + u'\n' + a.section(u'\t', 1) + u'\n').toUtf8();
+    index += (a.section(u'\t', 0, 0) + u'\t' + DictdNumber(data.size()) + u'\t' +
+              DictdNumber(article.size()) + u'\n')
+                 .toUtf8();
+    data += article;
+  }
+  if (cut) data.chop(4);
+  QFile i(stem + QStringLiteral(".index")), d(stem + QStringLiteral(".dict"));
+  return i.open(QIODevice::WriteOnly) && i.write(index) == index.size() &&
+         d.open(QIODevice::WriteOnly) && d.write(data) == data.size();
+}
+
+QStringList RecordNames(const AppConfig& cfg) {
+  QStringList names;
+  for (const CDictInfo& d : cfg.m_arrDicts) names << QString::fromStdU16String(d.m_strName);
+  return names;
+}
+
+}  // namespace
+
+class OfferTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+
+  void offerSaysWhyAndNamesTheInstalled_data();
+  void offerSaysWhyAndNamesTheInstalled();
+  void anInstalledOneImportsAndBecomesCurrent();
+  void theEmptyOneIsTheNewDictionaryDialog_data();
+  void theEmptyOneIsTheNewDictionaryDialog();
+  void aFailedImportIsTold();
+  void onlyTheOffersOwnLinksRun();
+  void importMenu_data();
+  void importMenu();
+
+ private:
+  // A window on a data folder whose current dictionary is "Missing", with
+  // the test's installed dictionaries (or none).
+  std::unique_ptr<Lexara> Start(const DataFolder& data, bool installed = true);
+
+  QTemporaryDir installed_;
+};
+
+void OfferTest::initTestCase() {
+  QVERIFY(installed_.isValid());
+  QVERIFY(WriteDictd(
+      installed_.filePath(QStringLiteral("animals")), QStringLiteral("Animals <Test> & Co"),
+      {QStringLiteral("cat\tкошка"), QStringLiteral("dog\tсобака"), QStringLiteral("Emu\tэму")}));
+  QVERIFY(WriteDictd(installed_.filePath(QStringLiteral("birds")), QString(),
+                     {QStringLiteral("owl\tсова"), QStringLiteral("tit\tсиница")}));
+  QVERIFY(WriteDictd(installed_.filePath(QStringLiteral("broken")), QStringLiteral("Broken"),
+                     {QStringLiteral("one\tодин"), QStringLiteral("two\tдва")}, true));
+}
+
+std::unique_ptr<Lexara> OfferTest::Start(const DataFolder& data, bool installed) {
+  data.EditConfig([](AppConfig& cfg) { cfg.m_arrDicts[0].m_strName = u"Missing"; });
+  const QString root = installed_.path();
+  auto lx = std::make_unique<Lexara>(data, [&](CCorvaneApp::Options& o) {
+    InstalledRoots roots;
+    if (installed) roots.dictd.push_back(root.toStdString());
+    o.installed_roots = roots;
+  });
+  if (!lx->Start()) return nullptr;
+  return lx;
+}
+
+void OfferTest::offerSaysWhyAndNamesTheInstalled_data() {
+  QTest::addColumn<bool>("entry_file");  // a Missing.DIC that does not open
+  QTest::addColumn<bool>("installed");
+  QTest::addColumn<QString>("why");
+  QTest::addColumn<QStringList>("links");
+  const QString animals = QStringLiteral("Animals <Test> & Co");
+  const QStringList all = {animals, QStringLiteral("birds"), QStringLiteral("Broken"),
+                           QString::fromUtf8(text::kOfferEmpty)};
+  QTest::newRow("no entry file")
+      << false << true
+      << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
+             QString::fromUtf8(text::kOfferChoose)
+      << all;
+  QTest::newRow("an entry file that does not open")
+      << true << true
+      << QString::fromUtf8(text::kOfferCannotOpen).arg("Missing") + u' ' +
+             QString::fromUtf8(text::kOfferChoose)
+      << all;
+  QTest::newRow("nothing installed")
+      << false << false
+      << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
+             QString::fromUtf8(text::kOfferNoneInstalled)
+      << QStringList{QString::fromUtf8(text::kOfferEmpty)};
+}
+
+void OfferTest::offerSaysWhyAndNamesTheInstalled() {
+  QFETCH(bool, entry_file);
+  QFETCH(bool, installed);
+  QFETCH(QString, why);
+  QFETCH(QStringList, links);
+  DataFolder data;
+  QVERIFY(data.ok());
+  // An entry file whose offset index cannot be read (a folder stands in its
+  // place).
+  if (entry_file) {
+    data.Write(QStringLiteral("Missing.DIC"), data.Read(QStringLiteral("Demo.DIC")));
+    QVERIFY(QDir(data.path()).mkdir(QStringLiteral("Missing.DAT")));
+  }
+  std::unique_ptr<Lexara> lx = Start(data, installed);
+  QVERIFY(lx);
+  QVERIFY(lx->app().OfferShown());
+  QTRY_VERIFY(ReadBody(lx->View()).text.startsWith(why));
+
+  const QVariantList shown =
+      EvalInDisplay(lx->View(),
+                    QStringLiteral("Array.prototype.map.call(document.querySelectorAll('a'),"
+                                   "function(a){return [a.textContent, a.href];})"))
+          .toList();
+  QStringList texts;
+  for (const QVariant& a : shown) {
+    texts << a.toList().value(0).toString();
+    const QUrl href(a.toList().value(1).toString());
+    QVERIFY2(CommandLinks::IsLive(href), qPrintable(href.toString()));
+  }
+  QCOMPARE(texts, links);  // the titles as the files give them, markup and all
+  // One short paragraph: nothing of the entry pane's besides.
+  QCOMPARE(
+      EvalInDisplay(lx->View(), QStringLiteral("document.querySelectorAll('p').length")).toInt(),
+      1);
+
+  // Typing into the empty window keeps the offer in the entry pane.
+  QTest::keyClicks(lx->MainEdit(), QStringLiteral("cat"));
+  QTest::qWait(100);
+  QTRY_VERIFY(ReadBody(lx->View()).text.startsWith(why));
+  QVERIFY(lx->app().OfferShown());
+}
+
+void OfferTest::anInstalledOneImportsAndBecomesCurrent() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  std::unique_ptr<Lexara> lx = Start(data);
+  QVERIFY(lx);
+  QTRY_VERIFY(ReadBody(lx->View()).text.contains(QStringLiteral("Animals")));
+  struct Shows : QObject {
+    QWidget* frame = nullptr;
+    int shown = 0;
+    bool frame_disabled = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && qobject_cast<CProgressDlg*>(o)) {
+        ++shown;
+        frame_disabled = frame_disabled || !frame->isEnabled();
+      }
+      return false;
+    }
+  } shows;
+  shows.frame = lx->Frame();
+  qApp->installEventFilter(&shows);
+  QVERIFY(ClickInDisplay(lx->View(), QStringLiteral("li:nth-child(1) a")));
+  QTRY_COMPARE(QString::fromStdU16String(lx->ws().m_strName), QStringLiteral("animals"));
+  qApp->removeEventFilter(&shows);
+
+  QVERIFY(shows.shown > 0);
+  QVERIFY(shows.frame_disabled);
+  QVERIFY(lx->Frame()->isEnabled());
+  const AppConfig& cfg = lx->app().Config();
+  QCOMPARE(RecordNames(cfg), (QStringList{"Missing", "animals"}));
+  QCOMPARE(cfg.m_nCurDict, 1);
+  QVERIFY(!lx->app().OfferShown());
+  QTRY_VERIFY(IsCleared(ReadBody(lx->View())));
+  QCOMPARE(lx->ListLines(), (QStringList{"cat", "dog", "emu"}));
+  auto* pane = lx->Frame()->findChild<QLabel*>(QString::number(ids::kDictPane));
+  QVERIFY(pane->text().startsWith(QStringLiteral(" animals:  ")));
+  QVERIFY(QFile::exists(data.File(QStringLiteral("animals.DIC"))));
+  // The stored configuration has the record, as an import writes it.
+  QCOMPARE(RecordNames(data.Config()), (QStringList{"Missing", "animals"}));
+
+  QTest::keyClicks(lx->MainEdit(), QStringLiteral("Emu"));
+  QTRY_COMPARE(ReadBody(lx->View()).text, QStringLiteral("Emu Emu\nэму"));
+  QCOMPARE(lx->SelectedText(), QStringLiteral("emu"));
+  QVERIFY(lx->told.isEmpty());
+}
+
+void OfferTest::theEmptyOneIsTheNewDictionaryDialog_data() {
+  QTest::addColumn<QString>("name");  // empty: Cancel
+  QTest::addColumn<QString>("told");
+  QTest::newRow("a new name") << "Fresh"
+                              << "";
+  QTest::newRow("Cancel") << ""
+                          << "";
+  QTest::newRow("a name that is a record") << "Missing"
+                                           << "Dictionary already exists!";
+}
+
+void OfferTest::theEmptyOneIsTheNewDictionaryDialog() {
+  QFETCH(QString, name);
+  QFETCH(QString, told);
+  DataFolder data;
+  QVERIFY(data.ok());
+  std::unique_ptr<Lexara> lx = Start(data);
+  QVERIFY(lx);
+  QTRY_VERIFY(ReadBody(lx->View()).text.contains(QString::fromUtf8(text::kOfferEmpty)));
+  // The link runs from the event loop, after the click has returned.
+  QVERIFY(ClickInDisplay(lx->View(), QStringLiteral("li:last-child a")));
+  auto reached = std::make_shared<bool>(false);
+  OnModal<CNewDictionary>(
+      [name](CNewDictionary* dlg) {
+        if (name.isEmpty()) {
+          dlg->reject();
+          return;
+        }
+        dlg->NameEdit()->setText(name);
+        dlg->findChild<QPushButton*>(QString::number(ids::kOk))->click();
+      },
+      reached);
+  QTRY_VERIFY(*reached);
+  QTRY_VERIFY(!QApplication::activeModalWidget());
+  QCOMPARE(lx->told, told.isEmpty() ? QStringList{} : QStringList{told});
+  if (name != u"Fresh") {
+    QCOMPARE(RecordNames(lx->app().Config()), QStringList{"Missing"});
+    QVERIFY(lx->app().OfferShown());
+    return;
+  }
+  QCOMPARE(RecordNames(lx->app().Config()), (QStringList{"Missing", "Fresh"}));
+  QCOMPARE(lx->app().Config().m_nCurDict, 1);
+  QCOMPARE(QString::fromStdU16String(lx->ws().m_strName), name);
+  QCOMPARE(lx->ListLines(), (QStringList{"a", "z"}));
+  QVERIFY(!lx->app().OfferShown());
+}
+
+void OfferTest::aFailedImportIsTold() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  std::unique_ptr<Lexara> lx = Start(data);
+  QVERIFY(lx);
+  QTRY_VERIFY(ReadBody(lx->View()).text.contains(QStringLiteral("Broken")));
+  QVERIFY(ClickInDisplay(lx->View(), QStringLiteral("li:nth-child(3) a")));
+  QTRY_COMPARE(lx->told.size(), 1);
+  QVERIFY2(lx->told[0].startsWith(QStringLiteral("Can't import \"Broken\":\n")),
+           qPrintable(lx->told[0]));
+  QCOMPARE(RecordNames(lx->app().Config()), QStringList{"Missing"});
+  QVERIFY(!QFile::exists(data.File(QStringLiteral("broken.DIC"))));
+  QVERIFY(lx->app().OfferShown());
+  QTRY_VERIFY(ReadBody(lx->View()).text.contains(QStringLiteral("Broken")));
+}
+
+// A link to the same place with another key, or one of a window that has
+// gone, runs nothing.
+void OfferTest::onlyTheOffersOwnLinksRun() {
+  QUrl live;
+  {
+    DataFolder data;
+    QVERIFY(data.ok());
+    std::unique_ptr<Lexara> lx = Start(data);
+    QVERIFY(lx);
+    const QVariant href =
+        EvalInDisplay(lx->View(), QStringLiteral("document.querySelector('li a').href"));
+    live = QUrl(href.toString());
+    QVERIFY(CommandLinks::IsLive(live));
+    QCOMPARE(ClassifyLink(live).kind, EntryLink::Kind::kExternal);
+
+    QUrl forged = live;
+    forged.setQuery(QStringLiteral("key=guessed"));
+    QVERIFY(!CommandLinks::IsLive(forged));
+    QCOMPARE(ClassifyLink(forged).kind, EntryLink::Kind::kNothing);
+    QVERIFY(!CommandLinks::Run(forged));
+    // Through the desktop services, as the display hands links over.
+    QDesktopServices::openUrl(forged);
+    QUrl keyless = live;
+    keyless.setQuery(QString());
+    QCOMPARE(ClassifyLink(keyless).kind, EntryLink::Kind::kNothing);
+    QTest::qWait(200);
+    QCOMPARE(RecordNames(lx->app().Config()), QStringList{"Missing"});
+    lx->CloseConfirmed();
+  }
+  QVERIFY(!CommandLinks::IsLive(live));
+  QCOMPARE(ClassifyLink(live).kind, EntryLink::Kind::kNothing);
+  QVERIFY(!CommandLinks::Run(live));
+}
+
+void OfferTest::importMenu_data() {
+  QTest::addColumn<bool>("modified");  // unsaved changes in the open dictionary
+  QTest::addColumn<int>("answer");     // to the save question
+  QTest::addColumn<bool>("imported");
+  QTest::newRow("nothing to save") << false << int(QMessageBox::NoButton) << true;
+  QTest::newRow("changes, No: discarded, imported") << true << int(QMessageBox::No) << true;
+  QTest::newRow("changes, Cancel: nothing imported") << true << int(QMessageBox::Cancel) << false;
+}
+
+// The menu lists the same dictionaries as the offer, whether or not the
+// current dictionary opens.
+void OfferTest::importMenu() {
+  QFETCH(bool, modified);
+  QFETCH(int, answer);
+  QFETCH(bool, imported);
+  DataFolder data;
+  QVERIFY(data.ok());
+  const QString root = installed_.path();
+  Lexara lx(data, [&](CCorvaneApp::Options& o) {
+    InstalledRoots roots;
+    roots.dictd.push_back(root.toStdString());
+    o.installed_roots = roots;
+  });
+  lx.answer = [&](const QString&, QMessageBox::StandardButtons) {
+    return static_cast<QMessageBox::StandardButton>(answer);
+  };
+  QVERIFY(lx.Start());
+  QVERIFY(!lx.app().OfferShown());
+  QMenu* menu = lx.Frame()->ImportMenu();
+  QVERIFY(menu);
+  emit menu->aboutToShow();
+  QStringList texts;
+  for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  QCOMPARE(texts, (QStringList{"Animals <Test> && Co (dictd)", "birds (dictd)", "Broken (dictd)",
+                               "-", QString::fromUtf8(text::kImportEmptyItem)}));
+  if (modified) {
+    uint64_t index = 0;
+    QCOMPARE(lx.ws().StoreEntry(false, u"gnu", u"антилопа", &index),
+             CWordString::StoreResult::kStored);
+    lx.ws().m_bModified = true;
+  }
+  lx.asked.clear();
+  menu->actions().value(1)->trigger();
+  QCOMPARE(lx.asked,
+           modified ? QStringList{QString::fromUtf8(text::kSaveQuestion)} : QStringList{});
+  if (!imported) {
+    QTest::qWait(100);
+    QCOMPARE(RecordNames(lx.app().Config()), QStringList{"Demo"});
+    QVERIFY(lx.ws().m_bModified);
+    return;
+  }
+  QCOMPARE(RecordNames(lx.app().Config()), (QStringList{"Demo", "birds"}));
+  QCOMPARE(QString::fromStdU16String(lx.ws().m_strName), QStringLiteral("birds"));
+  QCOMPARE(lx.ListLines(), (QStringList{"owl", "tit"}));
+  QVERIFY(!lx.ws().m_bModified);
+  // Discarded: the demo's entry file lost the appended line.
+  QVERIFY(!data.EntryLines().join(u'\n').contains(QStringLiteral("gnu@")));
+
+  // The empty one of the menu is the New Dictionary dialog.
+  auto reached = std::make_shared<bool>(false);
+  OnModal<CNewDictionary>([](CNewDictionary* dlg) { dlg->reject(); }, reached);
+  menu->findChild<QAction*>(QString::number(ids::kImportEmpty))->trigger();
+  QVERIFY(*reached);
+}
+
+}  // namespace lexara::test
+
+LEXARA_UI_TEST_MAIN(lexara::test::OfferTest)
+#include "offer_test.moc"
