@@ -12,6 +12,11 @@
 #include "config/data_folder.h"
 
 namespace lexara::cli {
+
+// grep_commands.cc
+int RunGrep(Session& s, const Args& a);
+int RunMisses(Session& s, const Args& a);
+
 namespace {
 
 struct Command {
@@ -66,6 +71,27 @@ const std::vector<Command>& Commands() {
        "Prints the display HTML that the entry pane shows for the lookup of WORD\n"
        "(the empty entry for a miss), with the measured font height H (default 3).\n"},
       {"config", RunConfig, false, {}, "config", "Prints \"Lexara.cfg\" as JSON.\n"},
+      {"grep",
+       RunGrep,
+       true,
+       {"--limit"},
+       "grep PHRASE [--limit N]",
+       "Prints every entry whose text contains PHRASE (the words of PHRASE joined by\n"
+       "spaces) as one JSON object per line, in headword order:\n"
+       "  {\"index\": I, \"headword\": H, \"snippet\": S}\n"
+       "Case does not count (full Unicode case folding), nor does markup: tags are left\n"
+       "out, and character references read as the characters they stand for.\n"
+       "The snippet is HTML: the text around the first match, the match in <b>.\n"
+       "--limit N stops after the first N entries.\n"},
+      {"misses",
+       RunMisses,
+       false,
+       {"--dict"},
+       "misses [--dict NAME] [--clear]",
+       "Prints the words looked up in the dictionary (NAME, or the current one) and not\n"
+       "found, newest first, one JSON object per line: {\"word\": W, \"time\": T}, T in\n"
+       "seconds since 1970. A word that has an entry by now is left out. --clear empties\n"
+       "the list.\n"},
       {"add",
        RunAdd,
        true,
@@ -221,7 +247,7 @@ int Main(int argc, char** argv) {
     if (takes_value) {
       if (i + 1 >= argc) return Usage(arg + " needs a value");
       args.options.emplace_back(arg, argv[++i]);
-    } else if (arg == "--all" && name == "lookup") {
+    } else if ((arg == "--all" && name == "lookup") || (arg == "--clear" && name == "misses")) {
       args.options.emplace_back(arg, "");
     } else if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
       return Usage("unknown option " + arg + " for " + name);
@@ -239,14 +265,13 @@ int Main(int argc, char** argv) {
   // In a folder that cannot be written (a system-wide one), the commands
   // that only read run without the lock, and write nothing at all.
   static const std::vector<std::string> kReadingCommands = {"lookup", "list", "count", "render",
-                                                            "config"};
-  const bool read_only =
-      std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end() &&
-      !Env::Default()->CanWrite(s.folder);
+                                                            "config", "grep", "misses"};
   // The commands that only read leave a folder without a lock file as it
-  // is: nothing else runs there then.
+  // is: nothing else runs there then. (misses --clear writes.)
   const bool reading =
-      std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end();
+      std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end() &&
+      !args.Has("--clear");
+  const bool read_only = reading && !Env::Default()->CanWrite(s.folder);
   InstanceLock lock;
   if (!read_only && !(reading ? lock.AcquireForReading(s.folder) : lock.Acquire(s.folder))) {
     if (!Env::Default()->CanWrite(s.folder)) {
