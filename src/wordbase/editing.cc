@@ -5,6 +5,7 @@
 // dictionary on disk.
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 
 #include "base/text.h"
@@ -71,20 +72,24 @@ bool CWordString::WordExists(std::u16string_view key) {
 
 // --- the working index ---------------------------------------------------------
 
+// The primitives change the working index outside the steps of undo.
 bool CWordString::AppendOffset(uint64_t offset) {
   if (!index_ready_) return false;
+  BreakEdits();
   index_.push_back(offset);
   return true;
 }
 
 bool CWordString::InsertOffset(uint64_t index, uint64_t offset) {
   if (!index_ready_ || index > index_.size()) return false;
+  BreakEdits();
   index_.insert(index, offset);
   return true;
 }
 
 bool CWordString::DeleteOffset(uint64_t index) {
   if (!index_ready_ || index >= index_.size()) return false;
+  BreakEdits();
   index_.erase(index);
   return true;
 }
@@ -342,6 +347,16 @@ bool CWordString::SaveWordBase() {
       env_->Remove(ScratchIndexPath());
       return abandon("changed");
     }
+    // What the new file no longer holds goes to the journal, durably,
+    // before the old file goes: every entry is in one of them at any time.
+    std::vector<JournalRecord> journal;
+    uint64_t journal_size = 0;
+    const bool journaled = !dropped_.empty();
+    if (journaled && (!DroppedRecords(reader, &journal) ||
+                      !Note(AppendJournal(env_, JournalPath(), journal, &journal_size)))) {
+      env_->Remove(ScratchIndexPath());
+      return abandon("changed");
+    }
 
     // Until the new files are in place, the old offset index is what tells
     // the next open which lines were saved and which appended since. It is
@@ -351,10 +366,12 @@ bool CWordString::SaveWordBase() {
     if (!marked.ok() && !marked.IsNotFound()) {
       Note(marked);
       env_->Remove(ScratchIndexPath());
+      if (journaled) CutJournal(env_, JournalPath(), journal_size);
       return abandon("changed");
     }
     if (!Note(env_->Rename(save_path, dest))) {
       env_->Remove(ScratchIndexPath());
+      if (journaled) CutJournal(env_, JournalPath(), journal_size);
       return abandon("renamed");
     }
     save_replaced_file_ = true;
@@ -376,8 +393,11 @@ bool CWordString::SaveWordBase() {
     // The new working index is the new file's lines, as they were written.
     // It serves the edits that follow even when its file or the offset
     // index could not be put in place (the next open builds those again).
+    const uint64_t new_end = records.back();
     records.pop_back();
     StoreWorkingIndex(std::move(records));
+    // The steps and the edit log belonged to the old file.
+    ResetEdits(new_end);
     if (!WriteWorkingIndex()) env_->Remove(WorkingIndexPath());
     Retire(std::move(retired));
     if (!indexed) return false;
@@ -400,6 +420,8 @@ bool CWordString::SaveChanges() {
 
 bool CWordString::DiscardChanges(bool keep_running) {
   m_bModified = false;
+  // Nothing of the discarded steps is to be undone or recovered.
+  ResetEdits(m_nSavedDicLength);
   TruncateEntryFile();
   if (!keep_running) return true;
   // Lines the cut could not take off are the discarded changes: an index
@@ -420,6 +442,7 @@ bool CWordString::DiscardChanges(bool keep_running) {
     return false;
   }
   NoteSavedFiles();
+  ResetEdits(records.back());
   return built;
 }
 
@@ -434,11 +457,13 @@ bool CWordString::AddEntry(const std::u16string& headword, const std::u16string&
   uint64_t i = p == 0 ? 0 : p - 1;
   EntryReader reader(*this);
   std::u16string line;
-  for (; i < reader.Count(); ++i) {
+  const uint64_t n = reader.Count();
+  for (; i < n; ++i) {
     reader.LineAt(i, &line);
-    if (headword.compare(HeadwordOf(line)) < 0) return InsertOffset(i, offset);
+    if (headword.compare(HeadwordOf(line)) < 0) break;
   }
-  return AppendOffset(offset);
+  if (i > n) i = n;
+  return CommitStep({EditKind::kAdd, Now(), {{true, i, offset}}}) || EntryFileFailed("changed");
 }
 
 namespace {
@@ -540,18 +565,290 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
     EntryFileFailed("changed");
     return StoreResult::kFailed;
   }
-  if (edit_mode) index_.erase(hole);
-  index_.insert(i, offset);
-  *saved_index = i;
+  EditStep step{edit_mode ? EditKind::kEdit : EditKind::kAdd, Now(), {}};
+  if (store_kind_ == EditKind::kRestore) step.kind = EditKind::kRestore;
+  if (edit_mode) step.ops.push_back({false, hole, index_[hole]});
+  step.ops.push_back({true, i, offset});
+  if (!CommitStep(std::move(step))) {
+    EntryFileFailed("changed");
+    return StoreResult::kFailed;
+  }
+  if (saved_index) *saved_index = i;
   m_bModified = true;
   return StoreResult::kStored;
 }
 
 bool CWordString::DeleteCurrentEntry() {
-  if (!DeleteOffset(m_nCurrent)) return false;
+  if (!index_ready_ || m_nCurrent >= index_.size()) return false;
+  if (!CommitStep({EditKind::kDelete, Now(), {{false, m_nCurrent, index_[m_nCurrent]}}}))
+    return EntryFileFailed("changed");
   if (m_nCurrent == GetWordCount() && m_nCurrent > 0) --m_nCurrent;
   m_bModified = true;
   return true;
+}
+
+}  // namespace lexara
+
+// --- undo and redo -----------------------------------------------------------------
+
+namespace lexara {
+namespace {
+
+// The edit log: a header that names the saved lines it is to be replayed
+// over, then one record per step. Layout in doc/wordbase-format.md.
+constexpr char kLogMagic[8] = {'L', 'X', 'E', 'D', 'I', 'T', 'S', '1'};
+constexpr uint64_t kLogHeader = 32;
+constexpr uint64_t kInsertBit = uint64_t{1} << 63;
+// Steps of more ops than this (an update) are applied in one pass over the
+// working index rather than op by op.
+constexpr size_t kLinearOps = 256;
+
+uint64_t Fnv(const char* p, size_t n) {
+  uint64_t h = 1469598103934665603ULL;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(p[i]);
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+void Put64(std::string* out, uint64_t v) { out->append(reinterpret_cast<const char*>(&v), 8); }
+
+}  // namespace
+
+int64_t CWordString::Now() const {
+  if (clock_) return clock_();
+  return static_cast<int64_t>(std::time(nullptr));
+}
+
+std::vector<CWordString::IndexOp> CWordString::Inverse(const std::vector<IndexOp>& ops) {
+  std::vector<IndexOp> out;
+  out.reserve(ops.size());
+  for (auto it = ops.rbegin(); it != ops.rend(); ++it)
+    out.push_back({!it->insert, it->index, it->offset});
+  return out;
+}
+
+bool CWordString::ApplyOps(const std::vector<IndexOp>& ops, EditKind kind, int64_t time,
+                           uint64_t* last_place) {
+  if (!index_ready_) return false;
+  bool ascending_inserts = ops.size() > kLinearOps, descending_erases = ops.size() > kLinearOps;
+  for (size_t k = 0; k < ops.size() && (ascending_inserts || descending_erases); ++k) {
+    ascending_inserts &= ops[k].insert && (k == 0 || ops[k].index > ops[k - 1].index);
+    descending_erases &= !ops[k].insert && (k == 0 || ops[k].index < ops[k - 1].index);
+  }
+  if (ascending_inserts || descending_erases) {
+    // One pass: positions of the new index (inserts) or of the old one
+    // (erases), in order.
+    std::vector<uint64_t> old = index_.ToVector(), out;
+    if (ascending_inserts) {
+      out.reserve(old.size() + ops.size());
+      size_t from = 0;
+      for (const IndexOp& op : ops) {
+        const uint64_t take = op.index - out.size();
+        if (op.index < out.size() || take > old.size() - from) return false;
+        out.insert(out.end(), old.begin() + static_cast<ptrdiff_t>(from),
+                   old.begin() + static_cast<ptrdiff_t>(from + take));
+        from += take;
+        out.push_back(op.offset);
+      }
+      out.insert(out.end(), old.begin() + static_cast<ptrdiff_t>(from), old.end());
+    } else {
+      for (auto it = ops.rbegin(); it != ops.rend(); ++it)
+        if (it->index >= old.size() || old[it->index] != it->offset) return false;
+      out.reserve(old.size() - ops.size());
+      size_t next = ops.size();  // the erase with the smallest position is last
+      for (uint64_t i = 0; i < old.size(); ++i) {
+        if (next > 0 && ops[next - 1].index == i) {
+          --next;
+          continue;
+        }
+        out.push_back(old[i]);
+      }
+    }
+    index_.assign(out);
+  } else {
+    for (size_t k = 0; k < ops.size(); ++k) {
+      const IndexOp& op = ops[k];
+      const bool fits = op.insert ? op.index <= index_.size()
+                                  : op.index < index_.size() && index_[op.index] == op.offset;
+      if (!fits) {
+        // Take back what was applied: the working index is not the one
+        // the steps were made on.
+        for (size_t j = k; j-- > 0;) {
+          if (ops[j].insert)
+            index_.erase(ops[j].index);
+          else
+            index_.insert(ops[j].index, ops[j].offset);
+        }
+        return false;
+      }
+      if (op.insert)
+        index_.insert(op.index, op.offset);
+      else
+        index_.erase(op.index);
+    }
+  }
+  for (const IndexOp& op : ops) {
+    if (op.offset >= base_end_) continue;
+    if (op.insert)
+      dropped_.erase(op.offset);
+    else
+      dropped_[op.offset] = {kind, time, drop_seq_++};
+  }
+  if (last_place && !ops.empty()) {
+    const uint64_t n = index_.size();
+    *last_place = n == 0 ? kNoPosition : std::min(ops.back().index, n - 1);
+  }
+  return true;
+}
+
+Status CWordString::AppendEditLog(const std::vector<IndexOp>& ops, EditKind kind, int64_t time) {
+  if (log_off_ || read_only_) return Status::OK();
+  std::unique_ptr<File> f;
+  Status s;
+  if (!log_started_) {
+    // The header names the saved lines the steps start from: the offset
+    // index as it is on disk now, which the open, save or discard wrote.
+    std::unique_ptr<File> dat;
+    uint64_t size = 0, end = 0;
+    size_t got = 0;
+    if (!env_->Open(IndexFilePath(), OpenMode::kRead, &dat).ok() || !dat->Size(&size).ok() ||
+        size < 8 || size % 8 != 0 || !dat->ReadAt(size - 8, &end, 8, &got).ok() || got != 8) {
+      // No offset index to replay over: the recovery works from the lines.
+      log_off_ = true;
+      return Status::OK();
+    }
+    std::string header(kLogMagic, 8);
+    Put64(&header, end);
+    Put64(&header, size / 8 - 1);
+    Put64(&header, Fnv(header.data(), header.size()));
+    if (!(s = env_->Open(EditLogPath(), OpenMode::kCreateFresh, &f)).ok() ||
+        !(s = f->Write(header.data(), header.size())).ok())
+      return s;
+    log_started_ = true;
+    log_size_ = kLogHeader;
+  } else if (!(s = env_->Open(EditLogPath(), OpenMode::kWriteExisting, &f)).ok()) {
+    return s;
+  }
+  std::string rec;
+  rec.reserve(24 + ops.size() * 16);
+  Put64(&rec, ops.size() | (static_cast<uint64_t>(kind) << 32));
+  Put64(&rec, static_cast<uint64_t>(time));
+  for (const IndexOp& op : ops) {
+    Put64(&rec, op.index | (op.insert ? kInsertBit : 0));
+    Put64(&rec, op.offset);
+  }
+  Put64(&rec, Fnv(rec.data(), rec.size()));
+  if (!(s = f->Seek(log_size_)).ok() || !(s = f->Write(rec.data(), rec.size())).ok() ||
+      (sync_appends_ && !(s = f->Sync()).ok())) {
+    f->SetLength(log_size_);  // a torn record is not read back either
+    return s;
+  }
+  log_size_ += rec.size();
+  return Status::OK();
+}
+
+bool CWordString::CommitStep(EditStep step, uint64_t* last_place) {
+  if (!index_ready_ || read_only_) return false;
+  if (!Note(AppendEditLog(step.ops, step.kind, step.time))) return false;
+  if (!ApplyOps(step.ops, step.kind, step.time, last_place)) return false;
+  undo_.push_back(std::move(step));
+  redo_.clear();
+  return true;
+}
+
+Status CWordString::UndoOrRedo(bool undo, uint64_t* show) {
+  std::vector<EditStep>& from = undo ? undo_ : redo_;
+  if (from.empty()) return Status::InvalidArgument(undo ? "nothing to undo" : "nothing to redo");
+  if (!index_ready_ || read_only_) return Status::InvalidArgument("the dictionary is not open");
+  const EditStep& step = from.back();
+  const std::vector<IndexOp> ops = undo ? Inverse(step.ops) : step.ops;
+  Status s = AppendEditLog(ops, step.kind, step.time);
+  if (!s.ok()) return s;
+  uint64_t place = kNoPosition;
+  if (!ApplyOps(ops, step.kind, step.time, &place)) {
+    // Only a change outside the steps can make them not fit; they are
+    // forgotten.
+    BreakEdits();
+    return Status::Corruption("the working index was changed outside undo");
+  }
+  (undo ? redo_ : undo_).push_back(std::move(from.back()));
+  from.pop_back();
+  m_nCurrent = place == kNoPosition ? 0 : place;
+  if (show) *show = place;
+  m_bModified = true;
+  return Status::OK();
+}
+
+Status CWordString::Undo(uint64_t* show) { return UndoOrRedo(true, show); }
+Status CWordString::Redo(uint64_t* show) { return UndoOrRedo(false, show); }
+
+void CWordString::ResetEdits(uint64_t base_end) {
+  undo_.clear();
+  redo_.clear();
+  dropped_.clear();
+  drop_seq_ = 0;
+  base_end_ = base_end;
+  log_started_ = false;
+  log_size_ = 0;
+  log_off_ = read_only_;
+  if (!read_only_ && env_->Exists(EditLogPath())) env_->Remove(EditLogPath());
+}
+
+void CWordString::BreakEdits() {
+  undo_.clear();
+  redo_.clear();
+  if (!log_off_ && log_started_ && !read_only_) env_->Remove(EditLogPath());
+  log_off_ = true;
+  log_started_ = false;
+}
+
+bool CWordString::StoreUpdatedIndex(std::vector<uint64_t> index, uint64_t first_added) {
+  EditStep step{EditKind::kUpdate, Now(), {}};
+  for (uint64_t j = 0; j < index.size(); ++j)
+    if (index[j] >= first_added) step.ops.push_back({true, j, index[j]});
+  if (step.ops.size() + index_.size() != index.size()) return false;
+  return CommitStep(std::move(step));
+}
+
+bool CWordString::DroppedRecords(EntryReader& reader, std::vector<JournalRecord>* records) {
+  std::vector<std::pair<uint64_t, DroppedLine>> lines(dropped_.begin(), dropped_.end());
+  std::sort(lines.begin(), lines.end(),
+            [](const auto& a, const auto& b) { return a.second.seq < b.second.seq; });
+  for (const auto& [offset, d] : lines) {
+    std::u16string line;
+    if (!reader.LineAtOffset(offset, &line) || reader.failed()) return false;
+    while (!line.empty() && line.back() == u'\r') line.pop_back();
+    records->push_back({std::move(line), d.time, EditKindName(d.kind)});
+  }
+  return true;
+}
+
+Status CWordString::ReadJournalRecords(std::vector<JournalRecord>* newest_first) {
+  return ReadJournal(env_, JournalPath(), newest_first);
+}
+
+CWordString::StoreResult CWordString::RestoreJournalRecord(const JournalRecord& record,
+                                                           uint64_t* saved_index) {
+  const std::u16string head = GetHeadword(record.line);
+  const std::u16string text = GetEntryText(record.line);
+  const std::u16string key = MapCase(KeepLetters(head));
+  if (key.empty()) return StoreResult::kEmptyKey;
+  std::u16string entry;
+  bool exact = false;
+  const uint64_t at = FindWord(key, &entry, &exact);
+  // The search takes a lone entry for a match; its headword tells.
+  if (exact && GetWordCount() == 1) exact = SearchKey(GetHeadwordAt(0)) == key;
+  if (exact && entry == text) {
+    prompts_->ShowMessage(u"\"" + key + u"\"\nThis word already exist!");
+    return StoreResult::kExists;
+  }
+  if (exact) m_nCurrent = at;
+  store_kind_ = EditKind::kRestore;
+  const StoreResult r = StoreEntry(exact, key, text, saved_index);
+  store_kind_ = EditKind::kAdd;
+  return r;
 }
 
 }  // namespace lexara

@@ -11,6 +11,24 @@ namespace lexara {
 namespace {
 
 constexpr size_t kSaveWindow = 1 << 20;
+// The edit log (see editing.cc and doc/wordbase-format.md).
+constexpr uint64_t kLogHeaderSize = 32;
+constexpr uint64_t kInsertBit = uint64_t{1} << 63;
+
+uint64_t Fnv(const char* p, size_t n) {
+  uint64_t h = 1469598103934665603ULL;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= static_cast<unsigned char>(p[i]);
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+uint64_t Get64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
 
 }  // namespace
 
@@ -54,7 +72,60 @@ bool CWordString::HasAppendedLines(const std::vector<uint64_t>& saved,
   return true;
 }
 
-bool CWordString::RecoverAppendedLines(const std::vector<uint64_t>& records, size_t first) {
+bool CWordString::ReplayEditLog(const std::vector<uint64_t>& saved,
+                                const std::vector<uint64_t>& records, size_t first,
+                                size_t cut_short, const std::vector<size_t>& base_order) {
+  std::string log;
+  if (read_only_ || !env_->Exists(EditLogPath()) ||
+      !ReadWholeFile(env_, EditLogPath(), &log).ok() || log.size() < kLogHeaderSize)
+    return false;
+  const char* p = log.data();
+  // The header must name the saved lines of this entry file.
+  if (std::memcmp(p, "LXEDITS1", 8) != 0 || Get64(p + 8) != saved.back() ||
+      Get64(p + 16) != saved.size() - 1 || Get64(p + 24) != Fnv(p, 24))
+    return false;
+  std::vector<uint64_t> base;
+  base.reserve(first);
+  for (size_t k : base_order) base.push_back(records[k]);
+  StoreWorkingIndex(std::move(base));
+  dropped_.clear();
+  base_end_ = saved.back();
+  const size_t n = records.size() - 1;
+  // A step is taken whole or not at all, and the first that does not fit
+  // (torn, or naming a line that is not there) ends the replay: what it
+  // gives is the dictionary as a finished step left it.
+  std::vector<IndexOp> ops;
+  for (uint64_t at = kLogHeaderSize; at + 24 <= log.size();) {
+    const uint64_t head = Get64(p + at);
+    const uint64_t count = head & 0xFFFFFFFFu;
+    const uint64_t kind = head >> 32;
+    const uint64_t size = 24 + count * 16;
+    if (kind > static_cast<uint64_t>(EditKind::kRecover) || count > (log.size() - at) / 16 ||
+        at + size > log.size() || Get64(p + at + size - 8) != Fnv(p + at, size - 8))
+      break;
+    const int64_t time = static_cast<int64_t>(Get64(p + at + 8));
+    ops.clear();
+    bool fits = true;
+    for (uint64_t k = 0; k < count && fits; ++k) {
+      const uint64_t index = Get64(p + at + 16 + 16 * k);
+      const uint64_t offset = Get64(p + at + 24 + 16 * k);
+      const bool insert = (index & kInsertBit) != 0;
+      if (insert) {
+        // A line that starts in the file and was appended whole.
+        const auto it = std::lower_bound(records.begin(), records.begin() + n, offset);
+        fits = it != records.begin() + n && *it == offset &&
+               static_cast<size_t>(it - records.begin()) != cut_short;
+      }
+      ops.push_back({insert, index & ~kInsertBit, offset});
+    }
+    if (!fits || !ApplyOps(ops, static_cast<EditKind>(kind), time, nullptr)) break;
+    at += size;
+  }
+  return true;
+}
+
+bool CWordString::RecoverAppendedLines(const std::vector<uint64_t>& saved,
+                                       const std::vector<uint64_t>& records, size_t first) {
   // The lines before `first` are the saved dictionary, the ones from there
   // on were appended by edits that were never saved. An appended line is
   // the newest text of its headword: it replaces the saved line of that
@@ -87,6 +158,13 @@ bool CWordString::RecoverAppendedLines(const std::vector<uint64_t>& records, siz
   auto head = [&](size_t k) {
     return std::u16string_view(heads).substr(spans[k].first, spans[k].second);
   };
+  // The edit log of the session, when it is there, tells exactly what the
+  // working index was; the lines alone are the fallback.
+  std::vector<size_t> base_order(first);
+  for (size_t k = 0; k < first; ++k) base_order[k] = k;
+  std::stable_sort(base_order.begin(), base_order.end(),
+                   [&](size_t a, size_t b) { return head(a) < head(b); });
+  if (ReplayEditLog(saved, records, first, cut_short, base_order)) return SaveRecovered();
   std::unordered_map<std::u16string_view, size_t> newest;
   for (size_t k = first; k < n; ++k)
     if (!head(k).empty() && k != cut_short) newest[head(k)] = k;
@@ -110,8 +188,23 @@ bool CWordString::RecoverAppendedLines(const std::vector<uint64_t>& records, siz
   std::stable_sort(kept.begin(), kept.end(), [&](size_t a, size_t b) { return head(a) < head(b); });
   std::vector<uint64_t> sorted;
   sorted.reserve(kept.size());
-  for (size_t k : kept) sorted.push_back(records[k]);
+  std::vector<bool> stays(first, false);
+  for (size_t k : kept) {
+    sorted.push_back(records[k]);
+    if (k < first) stays[k] = true;
+  }
   StoreWorkingIndex(std::move(sorted));
+  // The saved lines that appended ones replace go to the journal with the
+  // save below.
+  dropped_.clear();
+  base_end_ = saved.back();
+  const int64_t now = Now();
+  for (size_t k = 0; k < first; ++k)
+    if (!stays[k]) dropped_[records[k]] = {EditKind::kRecover, now, drop_seq_++};
+  return SaveRecovered();
+}
+
+bool CWordString::SaveRecovered() {
   if (!WriteWorkingIndex()) {
     DropWorkingIndex();
     prompts_->ShowMessage(u"Problem with creating cache file");

@@ -545,7 +545,8 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   out.reset();
   if (written) ws.EntryFileAppended();
   if (written) {
-    written = ws.StoreWorkingIndex(std::move(plan.index));
+    // One step of undo, however many entries it added.
+    written = ws.StoreUpdatedIndex(std::move(plan.index), first_offset);
     std::unique_ptr<File> scratch;
     if (!written && ws.env()->Open(ws.EntryFilePath(), OpenMode::kWriteExisting, &scratch).ok())
       scratch->SetLength(file_end);

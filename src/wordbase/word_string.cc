@@ -43,6 +43,13 @@ void CWordString::ForgetOpenDictionary() {
   saved_dic_.reset();
   index_.clear();
   index_ready_ = false;
+  // The steps of the dictionary open before are gone with it; its edit log
+  // stays on disk until a save, a discard or an open of its own.
+  undo_.clear();
+  redo_.clear();
+  dropped_.clear();
+  log_off_ = true;
+  log_started_ = false;
   m_strName = config_->CurrentDict().m_strName;
   first_unordered_ = kNoPosition;
 }
@@ -67,6 +74,7 @@ bool CWordString::OpenWordBase() {
   // cut short) is built again, and so is one whose records are not the
   // lines of the entry file: a save from it would lose entries.
   bool outdated = IsIndexOutdated() || (have_entries && !IndexIsComplete());
+  uint64_t base_end = 0;  // where the saved lines end
   if (!outdated && have_entries && (!have_saved || !CheckOffsetIndex(saved))) outdated = true;
   if (!outdated) {
     if (have_entries && !IsUtf16Lines(saved)) return false;
@@ -74,6 +82,7 @@ bool CWordString::OpenWordBase() {
     // second: written again, so that its time tells that it is current.
     if (have_entries && EntryFileIsNewer() && !WriteOffsetIndex(saved)) return false;
     if (!(have_entries ? MakeWorkingIndex(saved) : CreateWorkingIndex())) return false;
+    if (have_saved && !saved.empty()) base_end = saved.back();
   } else {
     std::vector<uint64_t> records;
     if (!ScanEntryFile(&records)) return false;
@@ -85,14 +94,17 @@ bool CWordString::OpenWordBase() {
     bool appended = false;
     if (have_saved && EntryFileIsNewer() && !HasAppendedLines(saved, records, &first, &appended))
       return false;
-    if (appended) return RecoverAppendedLines(records, first);
+    if (appended) return RecoverAppendedLines(saved, records, first);
     if (!WriteOffsetIndex(records)) return false;
     if (!MakeWorkingIndex(records)) return false;
+    base_end = records.back();
   }
   if (first_unordered_ != kNoPosition) DateBackIndex();
   NoteSavedFiles();
   m_bModified = false;
   m_nSavedDicLength = GetEntryFileLength();
+  // No recovery was needed: an edit log left behind is of no use.
+  ResetEdits(base_end);
   return true;
 }
 
@@ -190,6 +202,7 @@ bool CWordString::RebuildIndexes() {
     return false;
   if (first_unordered_ != kNoPosition) DateBackIndex();
   NoteSavedFiles();
+  ResetEdits(records.back());
   return true;
 }
 

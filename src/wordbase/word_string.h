@@ -8,10 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/env.h"
@@ -20,6 +22,7 @@
 #include "config/config_file.h"
 #include "wordbase/entry_line.h"
 #include "wordbase/entry_reader.h"
+#include "wordbase/journal.h"
 #include "wordbase/keys.h"
 #include "wordbase/offset_index.h"
 #include "wordbase/offset_list.h"
@@ -198,6 +201,49 @@ class CWordString {
   // the program goes on running, rebuilds the indexes too.
   bool DiscardChanges(bool keep_running);
 
+  // Undo and redo. Every edit since the last open, save or discard (an add,
+  // an edit, a delete, an update from text, a restore from the journal) is
+  // one step that can be undone, and an undone step redone until the next
+  // edit. The replaced and deleted lines stay in the entry file until the
+  // save, so a step only moves working-index offsets, as many as the edit
+  // moved. Each step is also appended to the edit log (NAME.EDITS), from
+  // which the recovery after a stop rebuilds the dictionary as the last
+  // finished step left it. A save, a discard and an open clear both stacks.
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  // What the next Undo / Redo takes back or does again (only when it can).
+  EditKind UndoKind() const { return undo_.back().kind; }
+  EditKind RedoKind() const { return redo_.back().kind; }
+  // The working index as it was before the last step. m_nCurrent and *show
+  // become the entry for the window to show: the entry the step replaced or
+  // deleted, back in its place; for an undone add, the entry now where the
+  // added one stood (the last when it stood last); for an undone update,
+  // the place where its first added entry stood. kNoPosition (and
+  // m_nCurrent 0) when the dictionary is empty. Refused (InvalidArgument)
+  // with nothing to undo; an error when the edit log cannot be written, and
+  // nothing changes then. m_bModified stays set: the entry file has grown.
+  Status Undo(uint64_t* show = nullptr);
+  // The step undone last, again; *show: the stored entry, or for a delete
+  // the entry now in its place; for an update, its last added entry.
+  Status Redo(uint64_t* show = nullptr);
+
+  // The update's step: the working index becomes `index`, which is the
+  // current one with entries inserted whose offsets are first_added or
+  // above. False when the edit log cannot be written (nothing changes).
+  bool StoreUpdatedIndex(std::vector<uint64_t> index, uint64_t first_added);
+
+  // The journal (NAME.JOURNAL) of what earlier saves dropped, newest first.
+  std::string JournalPath() const { return JournalPathIn(folder_, m_strName); }
+  std::string EditLogPath() const { return EditLogPathIn(folder_, m_strName); }
+  Status ReadJournalRecords(std::vector<JournalRecord>* newest_first);
+  // Brings a journal record back as the word editor would store it: an
+  // edit of the entry with its headword when there is one, else an add,
+  // undoable as one step (kind kRestore). kEmptyKey for a line without a
+  // headword; kExists when the entry holds that very text already.
+  StoreResult RestoreJournalRecord(const JournalRecord& record, uint64_t* saved_index);
+  // The clock for the times of the journal (seconds since 1970, UTC).
+  void SetClock(std::function<int64_t()> now) { clock_ = std::move(now); }
+
   // FindWord over any line source (the update searches its pending view).
   uint64_t FindWordIn(LineSource& source, std::u16string_view text, std::u16string* entry_text,
                       bool* exact);
@@ -315,7 +361,68 @@ class CWordString {
   bool EntryFileIsNewer();
   bool HasAppendedLines(const std::vector<uint64_t>& saved, const std::vector<uint64_t>& records,
                         size_t* first, bool* appended);
-  bool RecoverAppendedLines(const std::vector<uint64_t>& records, size_t first);
+  bool RecoverAppendedLines(const std::vector<uint64_t>& saved,
+                            const std::vector<uint64_t>& records, size_t first);
+  // The recovered working index written and saved at once.
+  bool SaveRecovered();
+
+  // One change of the working index: an offset inserted before position
+  // `index`, or the offset at `index` erased.
+  struct IndexOp {
+    bool insert;
+    uint64_t index;
+    uint64_t offset;
+  };
+  struct EditStep {
+    EditKind kind;
+    int64_t time;
+    std::vector<IndexOp> ops;  // in the order they are applied
+  };
+  // A line of the saved file that the working index no longer names: what
+  // the next save puts into the journal.
+  struct DroppedLine {
+    EditKind kind;
+    int64_t time;
+    uint64_t seq;
+  };
+  int64_t Now() const;
+  // Logs the step, applies it and puts it on the undo stack (the redo stack
+  // is cleared). False, with nothing changed, when the log cannot be written.
+  bool CommitStep(EditStep step, uint64_t* last_place = nullptr);
+  // Applies ops in order, checking that every erased offset is the one
+  // named; on a mismatch what was applied is taken back and false returned.
+  // *last_place: the position of the last op (clamped to the entries).
+  bool ApplyOps(const std::vector<IndexOp>& ops, EditKind kind, int64_t time, uint64_t* last_place);
+  static std::vector<IndexOp> Inverse(const std::vector<IndexOp>& ops);
+  Status UndoOrRedo(bool undo, uint64_t* show);
+  // A new base for the steps (after an open, save or discard): the stacks
+  // and the dropped lines are forgotten and the edit log is removed.
+  void ResetEdits(uint64_t base_end);
+  // The working index changed outside the steps: no undo, and no edit log
+  // (the recovery falls back to the lines alone).
+  void BreakEdits();
+  Status AppendEditLog(const std::vector<IndexOp>& ops, EditKind kind, int64_t time);
+  // The dropped lines as journal records, oldest first, read from the
+  // entry file the save is about to replace.
+  bool DroppedRecords(EntryReader& reader, std::vector<JournalRecord>* records);
+  // The recovery's replay of the edit log over the saved lines (records
+  // [0, first) of the scan, sorted by heads as the open sorts them). False
+  // when there is no edit log for these saved lines.
+  bool ReplayEditLog(const std::vector<uint64_t>& saved, const std::vector<uint64_t>& records,
+                     size_t first, size_t cut_short, const std::vector<size_t>& base_order);
+
+  std::vector<EditStep> undo_, redo_;
+  std::unordered_map<uint64_t, DroppedLine> dropped_;
+  uint64_t drop_seq_ = 0;
+  // Lines below this offset are the saved file's (the base of the steps).
+  uint64_t base_end_ = 0;
+  // The edit log: not to be written (no base on disk to replay it over),
+  // started (its header is written), its length.
+  bool log_off_ = true;
+  bool log_started_ = false;
+  uint64_t log_size_ = 0;
+  EditKind store_kind_ = EditKind::kAdd;  // set by RestoreJournalRecord
+  std::function<int64_t()> clock_;
 
   // The first line whose headword is smaller than the one before it, in
   // file order; kNoPosition when the entry file is in headword order.

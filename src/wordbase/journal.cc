@@ -1,0 +1,188 @@
+#include "wordbase/journal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "base/text.h"
+#include "wordbase/paths.h"
+
+namespace lexara {
+namespace {
+
+// A record's first line: U+0001, "LXJ", the operation, the time in seconds,
+// the same time in words, and the number of code units of the line that
+// follows (so that a line cut short and ended later is not taken for whole).
+constexpr char16_t kHeaderStart[] = u"\u0001LXJ ";
+
+std::string Utf16Bytes(std::u16string_view s) {
+  std::string out(s.size() * 2, '\0');
+  std::memcpy(out.data(), s.data(), out.size());
+  return out;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from < s.size()) {
+    size_t end = s.find(' ', from);
+    if (end == std::string::npos) end = s.size();
+    if (end > from) out.push_back(s.substr(from, end - from));
+    from = end + 1;
+  }
+  return out;
+}
+
+bool KnownOp(const std::string& op) {
+  for (EditKind k : {EditKind::kAdd, EditKind::kEdit, EditKind::kDelete, EditKind::kUpdate,
+                     EditKind::kRestore, EditKind::kRecover})
+    if (op == EditKindName(k)) return true;
+  return false;
+}
+
+// The header line's fields; false when the line is none.
+bool ParseHeader(std::u16string_view line, std::string* op, int64_t* time, uint64_t* units) {
+  const std::u16string_view start(kHeaderStart);
+  if (!line.starts_with(start)) return false;
+  std::u16string_view rest = line.substr(start.size());
+  while (!rest.empty() && rest.back() == u'\r') rest.remove_suffix(1);
+  for (char16_t c : rest)
+    if (c > 0x7E) return false;
+  const std::vector<std::string> w = Words(Utf16ToUtf8(rest));
+  uint64_t seconds = 0;
+  if (w.size() != 4 || !KnownOp(w[0]) || !ParseU64(w[1], &seconds) || !ParseU64(w[3], units))
+    return false;
+  *op = w[0];
+  *time = static_cast<int64_t>(seconds);
+  return true;
+}
+
+}  // namespace
+
+std::string JournalPathIn(const std::string& folder, std::u16string_view name) {
+  return folder + Utf16ToUtf8(name) + kJournalExtension;
+}
+
+std::string EditLogPathIn(const std::string& folder, std::u16string_view name) {
+  return folder + Utf16ToUtf8(name) + kEditLogExtension;
+}
+
+const char* EditKindName(EditKind kind) {
+  switch (kind) {
+    case EditKind::kAdd:
+      return "add";
+    case EditKind::kEdit:
+      return "edit";
+    case EditKind::kDelete:
+      return "delete";
+    case EditKind::kUpdate:
+      return "update";
+    case EditKind::kRestore:
+      return "restore";
+    case EditKind::kRecover:
+      return "recover";
+  }
+  return "edit";
+}
+
+std::string IsoTime(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+Status AppendJournal(Env* env, const std::string& path, const std::vector<JournalRecord>& records,
+                     uint64_t* old_size) {
+  *old_size = 0;
+  if (records.empty()) return Status::OK();
+  std::string bytes;
+  for (const JournalRecord& r : records) {
+    const uint64_t seconds = r.time < 0 ? 0 : static_cast<uint64_t>(r.time);
+    const std::string header = "LXJ " + r.op + " " + std::to_string(seconds) + " " +
+                               IsoTime(r.time) + " " + std::to_string(r.line.size());
+    bytes += Utf16Bytes(u"\u0001" + Utf8ToUtf16(header) + u"\r\n" + r.line + u"\r\n");
+  }
+  const bool existed = env->Exists(path);
+  std::unique_ptr<File> f;
+  Status s = env->Open(path, existed ? OpenMode::kReadWrite : OpenMode::kCreateTruncate, &f);
+  if (!s.ok()) return s;
+  uint64_t end = 0;
+  if (!(s = f->SeekEnd(&end)).ok()) return s;
+  *old_size = end;
+  // A last record cut short is ended, on a whole code unit, so that the new
+  // records start lines of their own.
+  std::string lead;
+  if (end % 2 != 0) lead.push_back('\0');
+  const uint64_t whole = end + lead.size();
+  if (whole >= 2) {
+    unsigned char last[2] = {'\n', 0};
+    const size_t tail = static_cast<size_t>(end - (whole - 2));
+    size_t got = 0;
+    if (!(s = f->ReadAt(whole - 2, last, tail, &got)).ok()) return s;
+    if (got != tail) return Status::IOError(path + ": short read");
+    if (last[0] != '\n' || last[1] != 0) lead += Utf16Bytes(u"\r\n");
+  }
+  bytes.insert(0, lead);
+  if (!(s = f->Write(bytes.data(), bytes.size())).ok() || !(s = f->Sync()).ok()) {
+    f->SetLength(end);
+    f.reset();
+    if (!existed) env->Remove(path);
+    return s;
+  }
+  f.reset();
+  if (!existed && !(s = env->SyncDir(FolderOf(path))).ok()) return s;
+  return Status::OK();
+}
+
+void CutJournal(Env* env, const std::string& path, uint64_t old_size) {
+  if (old_size == 0) {
+    env->Remove(path);
+    return;
+  }
+  std::unique_ptr<File> f;
+  if (env->Open(path, OpenMode::kWriteExisting, &f).ok()) f->SetLength(old_size);
+}
+
+Status ReadJournal(Env* env, const std::string& path, std::vector<JournalRecord>* newest_first) {
+  newest_first->clear();
+  if (!env->Exists(path)) return Status::OK();
+  std::string bytes;
+  Status s = ReadWholeFile(env, path, &bytes);
+  if (!s.ok()) return s;
+  std::u16string text(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  // Whole lines only: the last one, without its line feed, was cut short.
+  std::vector<std::u16string_view> lines;
+  const std::u16string_view all(text);
+  for (size_t from = 0; from < all.size();) {
+    const size_t lf = all.find(u'\n', from);
+    if (lf == std::u16string_view::npos) break;
+    lines.push_back(all.substr(from, lf - from));
+    from = lf + 1;
+  }
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    JournalRecord r;
+    uint64_t units = 0;
+    if (!ParseHeader(lines[k], &r.op, &r.time, &units)) continue;
+    std::u16string_view line = lines[k + 1];
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    // A header whose line was cut short (and ended by a later append) is
+    // passed over, and so is one whose line is missing.
+    if (line.size() != units) continue;
+    r.line.assign(line);
+    newest_first->push_back(std::move(r));
+    ++k;
+  }
+  std::reverse(newest_first->begin(), newest_first->end());
+  return Status::OK();
+}
+
+}  // namespace lexara
