@@ -6,21 +6,31 @@
 // start their own.
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
 
 #include "base/progress.h"
+#include "dicts/select_dictionary.h"
+#include "editor/add_edit_dialog.h"
+#include "editor/editor_view.h"
+#include "res/dict_ids.h"
 #include "res/ids.h"
 #include "tests/ui/ui_support.h"
+#include "ui/help_window.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
 #include "ui/output_pane.h"
@@ -92,6 +102,10 @@ class WatchedProgress : public ProgressSink {
 class FrameTest : public QObject {
   Q_OBJECT
 
+ public:
+  // The desktop's handler of the URLs that the guide's links hand over.
+  Q_INVOKABLE void OpenUrl(const QUrl& url) { opened_ << url; }
+
  private slots:
   void initTestCase();
   void cleanupTestCase();
@@ -105,12 +119,18 @@ class FrameTest : public QObject {
   void closeAnsweredNo_data();
   void closeAnsweredNo();
   void secondInstanceRefused();
+  void helpTopicsShowsTheGuide();
+  void guideLinks_data();
+  void guideLinks();
+  void helpOfTheSelectDictionaryDialog();
+  void guideMissing();
 
   void deleteEnabling_data();
   void deleteEnabling();
   void deleteCurrentWord_data();
   void deleteCurrentWord();
   void savingDisablesTheWindow();
+  void editorSaveSelectsTheStoredEntry();
 
   void closeStoresWhatTheNextStartRestores_data();
   void closeStoresWhatTheNextStartRestores();
@@ -123,6 +143,7 @@ class FrameTest : public QObject {
  private:
   std::unique_ptr<DataFolder> data_;
   std::unique_ptr<Lexara> shared_;
+  QList<QUrl> opened_;
 };
 
 void FrameTest::initTestCase() {
@@ -432,6 +453,13 @@ void FrameTest::deleteCurrentWord() {
   QVERIFY(!lx.ListLines().contains(word));
   QVERIFY(lx.ListLines().contains(current));
   QVERIFY(save->isEnabled());
+  // The panes follow: the entry now current is selected, in box 1000 and
+  // shown, and the word commands work on it.
+  QCOMPARE(lx.SelectedText(), current);
+  QCOMPARE(lx.MainEdit()->text(), current);
+  QTRY_VERIFY(ReadBody(lx.View()).text.startsWith(current + u' '));
+  QVERIFY(lx.Action(ids::kEditCurrentWord)->isEnabled());
+  QVERIFY(lx.Action(ids::kDeleteCurrentWord)->isEnabled());
 
   // Saved: the entry file loses the line, and Save is disabled again.
   QTest::mouseClick(ToolButton(lx, ids::kFileSave), Qt::LeftButton);
@@ -470,6 +498,153 @@ void FrameTest::savingDisablesTheWindow() {
   QVERIFY(!watch.enabled_at_steps.contains(true));
   QVERIFY(watch.enabled_after_end);
   QVERIFY(lx.Frame()->isEnabled());
+}
+
+// Edit Current Word, the headword changed and saved: the stored entry is
+// the current one, selected, in box 1000 and shown.
+void FrameTest::editorSaveSelectsTheStoredEntry() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  QVERIFY(LookUp(lx, QStringLiteral("cat")));
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(lx.Action(ids::kEditCurrentWord)->isEnabled());
+  auto reached = std::make_shared<bool>(false);
+  OnModal<CDialogAddEditWord>(
+      [](CDialogAddEditWord* dlg) {
+        if (!QTest::qWaitFor([dlg] { return dlg->Editor()->IsReady(); }, 15000)) {
+          dlg->done(QDialog::Rejected);
+          return;
+        }
+        dlg->HeadwordBox()->setText(QStringLiteral("gnu"));
+        dlg->OnSave();
+      },
+      reached);
+  lx.Action(ids::kEditCurrentWord)->trigger();
+  QVERIFY(*reached);
+  QVERIFY(lx.ws().m_bModified);
+  QCOMPARE(lx.CurrentHeadword(), QStringLiteral("gnu"));
+  QCOMPARE(lx.SelectedText(), QStringLiteral("gnu"));
+  QCOMPARE(lx.MainEdit()->text(), QStringLiteral("gnu"));
+  QTRY_VERIFY(ReadBody(lx.View()).text.contains(QStringLiteral("кошка")));
+  lx.Frame()->UpdateCommandUI();
+  QVERIFY(lx.Action(ids::kEditCurrentWord)->isEnabled());
+  QVERIFY(lx.Action(ids::kDeleteCurrentWord)->isEnabled());
+  lx.answer = [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; };
+}
+
+// --- the user guide -------------------------------------------------------------------------
+
+// Help Topics without a help file: the README in the program's own window
+// (in a build tree the source tree's).
+void FrameTest::helpTopicsShowsTheGuide() {
+  Lexara& lx = *shared_;
+  QVERIFY(!QFile::exists(data_->File(QString::fromUtf8(text::kHelpFile))));
+  lx.Action(ids::kHelpTopics)->trigger();
+  CHelpWindow* help = lx.app().HelpWindow();
+  QVERIFY(help);
+  QTRY_VERIFY(help->isVisible());
+  QCOMPARE(QFileInfo(help->GuidePath()).fileName(), QStringLiteral("README.md"));
+  const QString text = help->Browser()->toPlainText();
+  QVERIFY(text.contains(QStringLiteral("Using Lexara")));
+  QVERIFY(!text.contains(QStringLiteral("## ")));  // rendered, not the Markdown source
+  QCOMPARE(help->windowTitle(), QString::fromUtf8(text::kHelpCaption));
+  // Asked for again, the same window.
+  help->hide();
+  lx.Action(ids::kHelpTopics)->trigger();
+  QCOMPARE(lx.app().HelpWindow(), help);
+  QTRY_VERIFY(help->isVisible());
+  help->hide();
+}
+
+void FrameTest::guideLinks_data() {
+  QTest::addColumn<QString>("link");
+  QTest::addColumn<bool>("opened");    // handed to the desktop
+  QTest::addColumn<QString>("moved");  // the heading it moves to; empty: stays
+  QTest::newRow("a web page") << "https://example.invalid/page" << true << "";
+  QTest::newRow("mail") << "mailto:someone@example.invalid" << true << "";
+  QTest::newRow("a heading of the guide") << "#using-lexara" << false << "Using Lexara";
+  QTest::newRow("a heading, with the guide's own name") << "README.md#files" << false << "Files";
+  QTest::newRow("no such heading") << "#nowhere" << false << "";
+  QTest::newRow("another file of the tree") << "doc/architecture.md" << false << "";
+  QTest::newRow("another file with a fragment") << "doc/architecture.md#files" << false << "";
+  QTest::newRow("a local file") << "file:///etc/hostname" << false << "";
+  QTest::newRow("a script") << "javascript:alert(1)" << false << "";
+}
+
+// A link may move within the guide; the window never shows anything else.
+void FrameTest::guideLinks() {
+  QFETCH(QString, link);
+  QFETCH(bool, opened);
+  QFETCH(QString, moved);
+  Lexara& lx = *shared_;
+  lx.app().OnHelpTopics();
+  CHelpWindow* help = lx.app().HelpWindow();
+  QVERIFY(help);
+  QTextBrowser* browser = help->Browser();
+  const QUrl source = browser->source();
+  const QString text = browser->toPlainText();
+  opened_.clear();
+  for (const char* scheme : {"https", "mailto", "file", "javascript"})
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "OpenUrl");
+  const auto unset = qScopeGuard([] {
+    for (const char* scheme : {"https", "mailto", "file", "javascript"})
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  });
+  browser->setTextCursor(QTextCursor(browser->document()));  // at the top
+
+  emit browser->anchorClicked(QUrl(link));
+  QApplication::processEvents();
+
+  QCOMPARE(browser->source(), source);
+  QCOMPARE(browser->toPlainText(), text);
+  QCOMPARE(opened_, opened ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+  if (moved.isEmpty())
+    QCOMPARE(browser->textCursor().position(), 0);
+  else
+    QCOMPARE(browser->textCursor().block().text(), moved);
+  help->hide();
+}
+
+// The dialog's Help opens the same guide, in a window the dialog does not
+// block; it stays when the dialog closes.
+void FrameTest::helpOfTheSelectDictionaryDialog() {
+  Lexara& lx = *shared_;
+  if (lx.app().HelpWindow()) lx.app().HelpWindow()->hide();
+  auto reached = std::make_shared<bool>(false);
+  bool shown = false, owned_by_dialog = false;
+  OnModal<CSelectDictionary>(
+      [&](CSelectDictionary* dlg) {
+        dlg->findChild<QPushButton*>(QString::number(ids::kHelpButton))->click();
+        CHelpWindow* help = lx.app().HelpWindow();
+        shown = help && help->isVisible() &&
+                help->Browser()->toPlainText().contains(QStringLiteral("Using Lexara"));
+        owned_by_dialog = help && help->parentWidget() == dlg;
+        dlg->reject();
+      },
+      reached);
+  lx.Action(ids::kFileOpen)->trigger();
+  QVERIFY(*reached);
+  QVERIFY(shown);
+  QVERIFY(owned_by_dialog);
+  CHelpWindow* help = lx.app().HelpWindow();
+  QVERIFY(help);
+  QVERIFY(help->isVisible());
+  QCOMPARE(help->parentWidget(), lx.Frame());
+  help->hide();
+}
+
+void FrameTest::guideMissing() {
+  CHelpWindow help;
+  QVERIFY(!help.ShowGuide(QString()));
+  QVERIFY(help.Browser()->toPlainText().contains(QString::fromUtf8(text::kHelpMissing)));
+  QVERIFY(!help.ShowGuide(data_->File(QStringLiteral("no-README.md"))));
+  QVERIFY(help.Browser()->toPlainText().contains(QString::fromUtf8(text::kHelpMissing)));
+  QCOMPARE(CHelpWindow::FindGuide(
+               {data_->File(QStringLiteral("none.html")), data_->File(kCfg), data_->File(kDic)}),
+           QFileInfo(data_->File(kCfg)).absoluteFilePath());
+  QCOMPARE(CHelpWindow::FindGuide({QString(), data_->path()}), QString());
 }
 
 // --- closing and the next start ------------------------------------------------------------
@@ -625,21 +800,30 @@ void FrameTest::saveQuestionAtClose() {
 void FrameTest::startWithoutRectangle_data() {
   QTest::addColumn<bool>("no_config");
   QTest::addColumn<WindowRect>("rect");
-  QTest::newRow("an empty rectangle") << false << WindowRect{0, 0, 0, 0};
-  QTest::newRow("no width, placed") << false << WindowRect{300, 200, 300, 500};
-  QTest::newRow("right of left and above top") << false << WindowRect{500, 400, 100, 100};
-  QTest::newRow("no configuration file: the default records") << true << WindowRect{};
+  QTest::addColumn<bool>("first");  // the first start: no rectangle was ever stored
+  QTest::newRow("an empty rectangle: the first start") << false << WindowRect{0, 0, 0, 0} << true;
+  QTest::newRow("no width, placed") << false << WindowRect{300, 200, 300, 500} << false;
+  QTest::newRow("right of left and above top") << false << WindowRect{500, 400, 100, 100} << false;
+  QTest::newRow("no configuration file: the default records, the first start")
+      << true << WindowRect{} << true;
 }
 
 void FrameTest::startWithoutRectangle() {
   QFETCH(bool, no_config);
   QFETCH(WindowRect, rect);
+  QFETCH(bool, first);
   DataFolder data;
   QVERIFY(data.ok());
+  // The bars and the left pane as a first start must not take them.
   if (no_config)
     QVERIFY(QFile::remove(data.File(kCfg)));
   else
-    data.EditConfig([&](AppConfig& cfg) { cfg.m_rcWindow = rect; });
+    data.EditConfig([&](AppConfig& cfg) {
+      cfg.m_rcWindow = rect;
+      cfg.m_nLeftPaneWidth = 50;
+      cfg.m_bShowToolBar = 0;
+      cfg.m_bShowStatusBar = 0;
+    });
 
   Lexara lx(data);
   QVERIFY(lx.Start());
@@ -647,9 +831,15 @@ void FrameTest::startWithoutRectangle() {
   QTRY_COMPARE(lx.Frame()->size(), QSize(640, 400));
   QCOMPARE(lx.Frame()->geometry().center(), screen.center());
   QVERIFY(lx.Frame()->isVisible());
-  // Without a file the bars start hidden, as the defaults say.
-  QCOMPARE(lx.Frame()->MainToolBar()->isVisible(), !no_config);
-  QCOMPARE(lx.Frame()->statusBar()->isVisible(), !no_config);
+  // The first start shows both bars and a third of the window for the
+  // input pane, whatever else is stored; a later one what was stored.
+  QCOMPARE(lx.Frame()->MainToolBar()->isVisible(), first);
+  QCOMPARE(lx.Frame()->statusBar()->isVisible(), first);
+  const int left = lx.Frame()->Splitter()->sizes().value(0);
+  if (first)
+    QVERIFY2(qAbs(left - 640 / 3) <= 8, qPrintable(QString::number(left)));
+  else
+    QCOMPARE(left, 50);
 }
 
 // A current dictionary without files cannot be opened; every layout tries

@@ -95,6 +95,8 @@ class LookupTest : public QObject {
   void paste_data();
   void paste();
   void pasteOfTheSameTextLooksUpAgain();
+  void pastedLinesEnterTheHistoryAsOneLine_data();
+  void pastedLinesEnterTheHistoryAsOneLine();
 
   void drop_data();
   void drop();
@@ -568,6 +570,40 @@ void LookupTest::pasteOfTheSameTextLooksUpAgain() {
   QCOMPARE(lx.MainEdit()->text(), QStringLiteral("dog"));
   QCOMPARE(lx.SelectedText(), QStringLiteral("dog"));
   QTRY_COMPARE(ReadBody(lx.View()).text, kDog);
+}
+
+void LookupTest::pastedLinesEnterTheHistoryAsOneLine_data() {
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("item");  // the history's newest item
+  QTest::newRow("two lines") << "one\ntwo"
+                             << "one two";
+  QTest::newRow("CR LF, a capital, a tab at the end") << "Big\r\nCat\t"
+                                                      << "big  cat";
+  QTest::newRow("lines around a word") << "\n\ndog\n"
+                                       << "dog";
+  QTest::newRow("a tab inside") << "ice\tcream"
+                                << "ice\tcream";
+}
+
+// The history holds what box 1000 shows: a line, the pasted text's line
+// breaks as the spaces the box draws for them.
+void LookupTest::pastedLinesEnterTheHistoryAsOneLine() {
+  QFETCH(QString, clipboard);
+  QFETCH(QString, item);
+  QVERIFY(ResetDemo());
+  Lexara& lx = *demo_;
+  QApplication::clipboard()->setText(clipboard);
+  Press(lx.MainEdit(), QKeySequence(Qt::CTRL | Qt::Key_V));
+  QCOMPARE(lx.HistoryItems().value(0), item);
+  for (const QString& i : lx.HistoryItems())
+    QVERIFY2(!i.contains(u'\n') && !i.contains(u'\r'), qPrintable(i));
+  // Chosen again, the item looks up what the pasted text looked up.
+  const QString current = lx.CurrentHeadword();
+  QVERIFY(ResetDemo());
+  lx.History()->setCurrentIndex(1);
+  QTest::qWait(0);
+  emit lx.History()->activated(1);
+  QCOMPARE(lx.CurrentHeadword(), current);
 }
 
 // --- dropping text on the window -----------------------------------------------------------

@@ -1,10 +1,13 @@
 // The progress dialog of the long word base operations: its owner is
 // disabled only while it shows and only if the dialog disabled it, and its
 // bar follows SetRange, SetStep and StepIt, starting again past the end.
+
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "res/ids.h"
@@ -21,6 +24,8 @@ class ProgressTest : public QObject {
   void owner();
   void anOwnerThatGoesFirst();
   void textAndKeys();
+  void closeRequests_data();
+  void closeRequests();
   void steps_data();
   void steps();
 };
@@ -113,6 +118,46 @@ void ProgressTest::textAndKeys() {
   QVERIFY(dialog.isVisible());
   dialog.End();
   QVERIFY(!dialog.isVisible());
+}
+
+void ProgressTest::closeRequests_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("the window's close, as a close box asks for it") << "window";
+  QTest::newRow("a close of the widget") << "widget";
+}
+
+// While the work runs, no close request takes the dialog away (and with it
+// the only sign that the disabled window is busy); afterwards it closes.
+void ProgressTest::closeRequests() {
+  QFETCH(QString, how);
+  QWidget window;
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  CProgressDlg dialog(&window);
+  const auto request = [&] {
+    if (how == u"window")
+      dialog.windowHandle()->close();
+    else
+      dialog.close();
+    QApplication::processEvents();
+  };
+  dialog.Begin();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  dialog.SetRange(0, 10);
+  dialog.SetStep(1);
+  request();
+  QVERIFY(dialog.isVisible());
+  dialog.StepIt();
+  QCOMPARE(dialog.Position(), 1);
+  QVERIFY(!window.isEnabled());
+  dialog.End();
+  QVERIFY(window.isEnabled());
+  QVERIFY(!dialog.isVisible());
+  // Shown again for the next operation, it is the same dialog.
+  dialog.Begin();
+  request();
+  QVERIFY(dialog.isVisible());
+  dialog.End();
 }
 
 void ProgressTest::steps_data() {
