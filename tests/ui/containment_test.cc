@@ -195,6 +195,12 @@ const LinkCase kLinks[] = {
      ""},
     {"ftp", "<a id=t href=\"ftp://127.0.0.1:%2/x\">ftp</a>", LinkCase::kNothing, ""},
     {"unknown scheme", "<a id=t href=\"foo:bar\">foo</a>", LinkCase::kNothing, ""},
+    // The window's own links (the offer of installed dictionaries) carry a
+    // key that entries cannot know.
+    {"the window's command, a guessed key",
+     "<a id=t href=\"lexara://command/new?key=guessed\">new</a>", LinkCase::kNothing, ""},
+    {"the window's command, no key", "<a id=t href=\"lexara://command/import/0\">import</a>",
+     LinkCase::kNothing, ""},
     {"form", "<form action=\"%1form\"><input id=t type=\"submit\" value=\"go\"></form>",
      LinkCase::kNothing, ""},
     {"area",
