@@ -42,6 +42,9 @@ struct Edited {
   bool stored = false;
   std::u16string headword;
   uint64_t saved = 0;
+  // undo and redo: the entry to show (kNoPosition: none).
+  bool shown = false;
+  uint64_t show = kNoPosition;
 };
 
 Edited Refused(std::string why, int status = kExitError) {
@@ -86,11 +89,26 @@ Edited Delete(Session& s, const std::vector<std::string>& args) {
   return {};
 }
 
+// A batch's undo and redo of the lines before it.
+Edited UndoOrRedo(Session& s, bool undo) {
+  if (!(undo ? s.ws->CanUndo() : s.ws->CanRedo()))
+    return Refused(undo ? "nothing to undo" : "nothing to redo", kExitRefused);
+  Edited e;
+  const Status st = undo ? s.ws->Undo(&e.show) : s.ws->Redo(&e.show);
+  if (!st.ok()) return Refused(st.ToString());
+  e.shown = true;
+  return e;
+}
+
+Edited Undo(Session& s, const std::vector<std::string>&) { return UndoOrRedo(s, true); }
+Edited Redo(Session& s, const std::vector<std::string>&) { return UndoOrRedo(s, false); }
+
 // What the command prints on standard output after the edit: the index of
 // the stored entry, or nothing. The search runs over the working index,
 // which is the order a save writes, so it gives the same index before the
 // save as after it.
 std::string OutputOf(Session& s, const Edited& e) {
+  if (e.shown) return e.show == kNoPosition ? "" : std::to_string(e.show);
   if (!e.stored) return "";
   std::u16string entry_text;
   bool exact = false;
@@ -110,7 +128,10 @@ struct EditCommand {
 constexpr EditCommand kAdd = {"add", 2, "add takes HEADWORD ENTRY", Add};
 constexpr EditCommand kEdit = {"edit", 3, "edit takes INDEX HEADWORD ENTRY", Edit};
 constexpr EditCommand kDelete = {"delete", 1, "delete takes INDEX", Delete};
-constexpr const EditCommand* kEditCommands[] = {&kAdd, &kEdit, &kDelete};
+// Only inside a batch: a command of its own has nothing before it to undo.
+constexpr EditCommand kUndo = {"undo", 0, "undo takes no arguments", Undo};
+constexpr EditCommand kRedo = {"redo", 0, "redo takes no arguments", Redo};
+constexpr const EditCommand* kEditCommands[] = {&kAdd, &kEdit, &kDelete, &kUndo, &kRedo};
 
 // One edit as a command of its own: the edit, the save, then the output.
 int RunEditCommand(Session& s, const Args& a, const EditCommand& c) {

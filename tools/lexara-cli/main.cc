@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "cli.h"
 #include "config/data_folder.h"
+#include "journal_commands.h"
 
 namespace lexara::cli {
 
@@ -124,13 +125,32 @@ const std::vector<Command>& Commands() {
        "  add<TAB>HEADWORD<TAB>ENTRY\n"
        "  edit<TAB>INDEX<TAB>HEADWORD<TAB>ENTRY\n"
        "  delete<TAB>INDEX\n"
+       "  undo    (takes back the last line that changed the dictionary)\n"
+       "  redo    (does the last line undone again; a new change ends the redos)\n"
        "An INDEX counts the entries as the lines before have left them. Prints one line\n"
        "for each line that is not empty: what the command alone prints (the index of the\n"
-       "stored entry; an empty line for a delete and for a line that fails). Refusals and\n"
+       "stored entry; for undo and redo the entry to show; an empty line for a delete and\n"
+       "for a line that fails). Refusals and\n"
        "errors go to standard error as 'lexara-cli: line N: ...'; such a line (also an\n"
        "unknown command or a wrong number of fields) changes nothing and the batch goes\n"
        "on. The lines that worked are saved, and the exit status is the worst of the\n"
        "lines: 1 refused, 2 error. A save that fails exits with status 2.\n"},
+      {"journal",
+       RunJournal,
+       false,
+       {},
+       "journal",
+       "Prints the entries that earlier saves replaced or deleted, newest first, one\n"
+       "JSON object a line: n (for restore), headword, text, time, seconds, op. Writes\n"
+       "nothing.\n"},
+      {"restore",
+       RunRestore,
+       true,
+       {},
+       "restore N",
+       "Brings record N of the journal back (an edit of the entry with its headword,\n"
+       "or an add), saves and prints its index; refused (status 1) when the entry\n"
+       "holds that text already.\n"},
       {"update",
        RunUpdate,
        true,
@@ -264,8 +284,8 @@ int Main(int argc, char** argv) {
   s.folder = ResolveDataFolder(data_dir, ProgramDir());
   // In a folder that cannot be written (a system-wide one), the commands
   // that only read run without the lock, and write nothing at all.
-  static const std::vector<std::string> kReadingCommands = {"lookup", "list", "count", "render",
-                                                            "config", "grep", "misses"};
+  static const std::vector<std::string> kReadingCommands = {"lookup", "list", "count",  "render",
+                                                            "config", "grep", "misses", "journal"};
   // The commands that only read leave a folder without a lock file as it
   // is: nothing else runs there then. (misses --clear writes.)
   const bool reading =
