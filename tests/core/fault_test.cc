@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -263,6 +264,27 @@ std::string VerifyReopened(const std::string& folder, const std::vector<Expectat
   return "";
 }
 
+// Every entry the fixture held is in the dictionary with its text, or, as
+// it stood, in the journal: what a save drops is kept there first.
+std::string JournalProblems(const std::string& folder) {
+  AppConfig cfg = test::OneDictConfig(u"T");
+  CWordString ws(Env::Default(), folder, &cfg);
+  ws.SetReadOnly(true);
+  if (!ws.OpenWordBase()) return "the dictionary does not open";
+  std::set<std::u16string> lines;
+  for (uint64_t i = 0, n = ws.GetWordCount(); i < n; ++i)
+    lines.insert(TrimEnd(ws.ReadEntryLine(i)));
+  std::vector<JournalRecord> journal;
+  if (!ws.ReadJournalRecords(&journal).ok()) return "the journal cannot be read";
+  for (const JournalRecord& r : journal) lines.insert(r.line);
+  std::string out;
+  for (const Entry& e : Fixture())
+    if (!lines.contains(LineOf(e)))
+      out +=
+          "  " + U8(LineOf(e)).substr(0, 60) + " is neither in the dictionary nor in the journal\n";
+  return out;
+}
+
 // --- one run ------------------------------------------------------------------------
 
 // The folder of one run: in memory where the system has a folder there. What
@@ -392,6 +414,8 @@ struct Scenario {
   std::vector<Change> changes = {};            // what run stores when it succeeds
   bool cleans = false;
   bool discards = false;  // run undoes the prepared changes when it succeeds
+  // What run changes beyond `changes`, given whether it was stored and saved.
+  std::function<void(std::optional<bool>, std::optional<bool>, Expectation*)> expect = {};
 };
 
 const Change kFollowUp{Change::kAdd, u"quail", u"small game bird"};
@@ -504,6 +528,8 @@ std::string RunOnce(const Scenario& sc, Fault fault, Call kind, int k, Tear tear
       e[GetHeadword(sc.unfinished)] = {Allowed::kRequired, {GetEntryText(sc.unfinished)}};
     alts.push_back(e);
   }
+  if (sc.expect)
+    for (Expectation& alt : alts) sc.expect(stored, saved, &alt);
   for (Expectation& alt : alts) Apply(kFollowUp, follow_stored.value_or(false), true, &alt);
 
   std::vector<std::u16string> torn;
@@ -512,7 +538,8 @@ std::string RunOnce(const Scenario& sc, Fault fault, Call kind, int k, Tear tear
       if (c.kind != Change::kDelete) torn.push_back(LineOf({c.head, c.text}));
   }
   if (!sc.unfinished.empty()) torn.push_back(sc.unfinished);
-  const std::string problems = VerifyReopened(s.dir.path(), alts, torn);
+  std::string problems = VerifyReopened(s.dir.path(), alts, torn);
+  if (problems.empty() && !sc.cleans) problems = JournalProblems(s.dir.path());
   if (problems.empty()) return "";
   std::string messages;
   for (const auto& m : s.prompts.messages) messages += " [" + U8(m) + "]";
@@ -728,6 +755,97 @@ std::vector<Scenario> Scenarios() {
             return Outcome{ok, false};
           },
       .changes = {{Change::kDelete, u"horse", u""}},
+  });
+
+  // A save that drops entries: the journal takes them first.
+  out.push_back({
+      .name = "SaveWithTheJournal",
+      .prepare =
+          [](Session& s) {
+            s.Select(u"dog");
+            ASSERT_EQ(CheckedStore(s, true, u"dog", u"loyal canine"), StoreResult::kStored);
+            s.Select(u"sheep");
+            ASSERT_EQ(CheckedStore(s, true, u"Ram", u"male sheep"), StoreResult::kStored);
+            s.Select(u"horse");
+            ASSERT_TRUE(s.ws.DeleteCurrentEntry());
+            s.Select(u"owl");
+            ASSERT_TRUE(s.ws.DeleteCurrentEntry());
+          },
+      .prepared = {{Change::kEdit, u"dog", u"loyal canine"},
+                   {Change::kDelete, u"sheep", u""},
+                   {Change::kAdd, u"ram", u"male sheep"},
+                   {Change::kDelete, u"horse", u""},
+                   {Change::kDelete, u"owl", u""}},
+      .run =
+          [](Session& s) {
+            return Outcome{true, CheckedSave(s)};
+          },
+  });
+
+  // Undo of an edit and of a delete, then the save: the edit's text goes,
+  // the deleted entry stays.
+  out.push_back({
+      .name = "UndoThenSave",
+      .prepare =
+          [](Session& s) {
+            ASSERT_EQ(CheckedStore(s, false, u"Emu", u"flightless bird"), StoreResult::kStored);
+            s.Select(u"dog");
+            ASSERT_EQ(CheckedStore(s, true, u"dog", u"loyal canine"), StoreResult::kStored);
+            s.Select(u"horse");
+            ASSERT_TRUE(s.ws.DeleteCurrentEntry());
+          },
+      .prepared = {{Change::kAdd, u"emu", u"flightless bird"}},
+      .run =
+          [](Session& s) {
+            for (int k = 0; k < 2; ++k) {
+              const std::vector<uint64_t> before = s.ws.working_index();
+              const Status st = s.ws.Undo();
+              if (!st.ok()) {
+                // A failed undo changes nothing.
+                EXPECT_EQ(s.ws.working_index(), before);
+                EXPECT_TRUE(s.ws.CanUndo());
+                return Outcome{false, false};
+              }
+            }
+            return Outcome{true, CheckedSave(s)};
+          },
+      .expect =
+          [](std::optional<bool> stored, std::optional<bool> saved, Expectation* e) {
+            // Undone and saved: dog's old text and horse. Else either, as far
+            // as the steps before the stop went.
+            (*e)[u"dog"].texts = {u"canine"};
+            if (!(stored == true && saved == true)) {
+              (*e)[u"dog"].texts.push_back(u"loyal canine");
+              (*e)[u"horse"].presence = Allowed::kOptional;
+            }
+          },
+  });
+
+  // A crash or a failure at any call of an undo and a redo without a save:
+  // the next open rebuilds the state of a finished step.
+  out.push_back({
+      .name = "UndoAndRedoUnsaved",
+      .prepare =
+          [](Session& s) {
+            s.Select(u"dog");
+            ASSERT_EQ(CheckedStore(s, true, u"dog", u"loyal canine"), StoreResult::kStored);
+            ASSERT_EQ(CheckedStore(s, false, u"Emu", u"flightless bird"), StoreResult::kStored);
+          },
+      .run =
+          [](Session& s) {
+            const bool undone = s.ws.Undo().ok() && s.ws.Undo().ok();
+            return Outcome{undone && s.ws.Redo().ok(), false};
+          },
+      .expect =
+          [](std::optional<bool> stored, std::optional<bool>, Expectation* e) {
+            // Done: the edit again, the add undone. Else any step between.
+            (*e)[u"dog"].texts = {u"loyal canine"};
+            (*e)[u"emu"] = {Allowed::kAbsent, {}};
+            if (stored != true) {
+              (*e)[u"dog"].texts.push_back(u"canine");
+              (*e)[u"emu"] = {Allowed::kOptional, {u"flightless bird"}};
+            }
+          },
   });
 
   out.push_back({
