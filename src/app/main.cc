@@ -1,5 +1,5 @@
 // lexara: the dictionary window.
-//   lexara [--data-dir DIR] [--lookup WORD] [--no-splash]
+//   lexara [--data-dir DIR] [--lookup WORD] [--no-splash] [FILE.DIC]
 //   lexara [--data-dir DIR] --paste     asks the running window to look up the clipboard
 #include <unistd.h>
 
@@ -27,7 +27,7 @@ bool AnswerWithoutDisplay(int argc, char** argv) {
     }
     if (arg == "--help" || arg == "-h" || arg == "--help-all") {
       std::printf(
-          "Usage: lexara [options]\n"
+          "Usage: lexara [options] [FILE.DIC]\n"
           "The Lexara dictionary window.\n"
           "\n"
           "Options:\n"
@@ -38,7 +38,11 @@ bool AnswerWithoutDisplay(int argc, char** argv) {
           "                    $XDG_DATA_HOME/lexara).\n"
           "  --lookup WORD     Looks WORD up after start.\n"
           "  --paste           Asks the running window to look up the clipboard.\n"
-          "  --no-splash       Starts without the splash window.\n");
+          "  --no-splash       Starts without the splash window.\n"
+          "\n"
+          "Arguments:\n"
+          "  FILE.DIC          An entry file to add to the data folder as the\n"
+          "                    dictionary FILE (after a question).\n");
       return true;
     }
   }
@@ -70,6 +74,9 @@ int main(int argc, char** argv) {
                                 QStringLiteral("With --lookup: quit once the entry is shown."));
   quit_after.setFlags(QCommandLineOption::HiddenFromHelp);
   parser.addOptions({data_dir, lookup, paste, no_splash, quit_after});
+  parser.addPositionalArgument(QStringLiteral("file"),
+                               QStringLiteral("An entry file to add to the data folder."),
+                               QStringLiteral("[FILE.DIC]"));
   parser.process(qapp);
 
   lexara::CCorvaneApp::Options options;
@@ -77,6 +84,8 @@ int main(int argc, char** argv) {
   options.lookup = parser.value(lookup);
   options.splash = !parser.isSet(no_splash);
   options.quit_after_lookup = parser.isSet(quit_after);
+  // The desktop's "lexara %f".
+  options.open_file = parser.positionalArguments().value(0);
 
   if (parser.isSet(paste)) {
     const std::string folder =

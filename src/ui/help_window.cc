@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImage>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -14,6 +15,8 @@
 namespace lexara {
 
 namespace {
+
+constexpr int kWidth = 720;  // of the window at first
 
 // A heading as an anchor name: small letters, digits, "-" and "_" kept,
 // spaces as "-", everything else left out.
@@ -42,7 +45,19 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(browser_);
-  resize(720, 600);
+  resize(kWidth, 600);
+}
+
+void CHelpWindow::showEvent(QShowEvent* event) {
+  // The first time over the window it belongs to (the desktop may place it
+  // elsewhere).
+  if (!placed_ && parentWidget()) {
+    placed_ = true;
+    QRect r = geometry();
+    r.moveCenter(parentWidget()->window()->geometry().center());
+    move(r.topLeft().x() < 0 ? 0 : r.topLeft().x(), r.topLeft().y() < 0 ? 0 : r.topLeft().y());
+  }
+  QWidget::showEvent(event);
 }
 
 QString CHelpWindow::FindGuide(const QStringList& candidates) {
@@ -65,7 +80,31 @@ bool CHelpWindow::ShowGuide(const QString& path) {
   const bool html = suffix == u"html" || suffix == u"htm";
   browser_->setSource(QUrl::fromLocalFile(info.absoluteFilePath()),
                       html ? QTextDocument::HtmlResource : QTextDocument::MarkdownResource);
+  FitPictures();
   return true;
+}
+
+// Pictures wider than the window at its first size (the guide's screenshots)
+// are shown at that width, so that the text needs no sideways scrolling.
+void CHelpWindow::FitPictures() {
+  QTextDocument* doc = browser_->document();
+  const int widest = kWidth - 40;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      QTextImageFormat image = f.charFormat().toImageFormat();
+      if (!image.isValid() || image.width() > 0) continue;
+      const QImage picture =
+          doc->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+      if (picture.isNull() || picture.width() <= widest) continue;
+      image.setWidth(widest);
+      image.setHeight(static_cast<qreal>(picture.height()) * widest / picture.width());
+      QTextCursor c(doc);
+      c.setPosition(f.position());
+      c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+      c.setCharFormat(image);
+    }
+  }
 }
 
 void CHelpWindow::OnLink(const QUrl& url) {

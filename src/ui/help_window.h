@@ -29,8 +29,12 @@ class CHelpWindow : public QWidget {
   // The first candidate that is a readable file, or empty.
   static QString FindGuide(const QStringList& candidates);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void OnLink(const QUrl& url);
+  void FitPictures();
   // Moves to an anchor of the guide, or to the heading whose name the
   // fragment spells as the web's Markdown renderers write them; false when
   // there is none.
@@ -38,6 +42,7 @@ class CHelpWindow : public QWidget {
 
   QTextBrowser* browser_;
   QString path_;
+  bool placed_ = false;
 };
 
 }  // namespace lexara
