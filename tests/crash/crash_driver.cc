@@ -1,6 +1,7 @@
 // lexara_crash_driver DIR: opens the dictionary "Big" in DIR and works on it
 // the way a user does: a large update from text with its save, then a few
-// words added, edited and deleted in the word editor, and a last save. The
+// words added, edited and deleted in the word editor, an edit and an add
+// undone, and a last save, which puts what it drops into the journal. The
 // crash test kills it at random moments. Each finished step is written to
 // standard output at once.
 #include <unistd.h>
@@ -62,6 +63,20 @@ int Run(const std::string& dir) {
   }
   if (!Select(ws, DeletedWord()) || !ws.DeleteCurrentEntry()) return Fail("the delete failed");
   Report(kDeleted);
+
+  if (!Select(ws, UndoneEditWord()) ||
+      ws.StoreEntry(true, UndoneEditWord(), UndoneText(UndoneEditWord()), &at) !=
+          StoreResult::kStored)
+    return Fail("the edit to undo failed");
+  Report(kUndoEdited);
+  if (!ws.Undo().ok()) return Fail("the undo of the edit failed");
+  Report(kUndoneEdit);
+  if (ws.StoreEntry(false, UndoneAddWord(), UndoneText(UndoneAddWord()), &at) !=
+      StoreResult::kStored)
+    return Fail("the add to undo failed");
+  Report(kUndoAdded);
+  if (!ws.Undo().ok()) return Fail("the undo of the add failed");
+  Report(kUndoneAdd);
 
   if (!ws.SaveChanges()) return Fail("the save failed");
   Report(kSaved);

@@ -21,6 +21,11 @@ inline constexpr int kEdits = 5;
 inline constexpr char kOpened[] = "opened";
 inline constexpr char kUpdated[] = "updated";  // the update and its save
 inline constexpr char kDeleted[] = "deleted";  // after the adds and edits
+// Then an edit and an add, each undone.
+inline constexpr char kUndoEdited[] = "edited for undo";
+inline constexpr char kUndoneEdit[] = "edit undone";
+inline constexpr char kUndoAdded[] = "added for undo";
+inline constexpr char kUndoneAdd[] = "add undone";
 inline constexpr char kSaved[] = "saved";
 
 inline std::string AddedStep(int i) { return "added " + std::to_string(i); }
@@ -47,10 +52,14 @@ inline std::u16string AddedWord(int i) { return u"x" + Word(i).substr(1); }
 // Fixture entries the driver edits and deletes, none of them in the update.
 inline std::u16string EditedWord(int i) { return FixtureWord(7 + 397 * i); }
 inline std::u16string DeletedWord() { return FixtureWord(1234); }
+// A fixture entry edited and undone, and a new word added and undone.
+inline std::u16string UndoneEditWord() { return FixtureWord(50); }
+inline std::u16string UndoneAddWord() { return u"y" + Word(0).substr(1); }
 
 inline std::u16string FixtureText(const std::u16string& w) { return Text(w, u"old"); }
 inline std::u16string UpdateText(const std::u16string& w) { return Text(w, u"imported"); }
 inline std::u16string EditedText(const std::u16string& w) { return Text(w, u"edited"); }
+inline std::u16string UndoneText(const std::u16string& w) { return Text(w, u"undone"); }
 
 inline std::vector<std::pair<std::u16string, std::u16string>> FixtureEntries() {
   std::vector<std::pair<std::u16string, std::u16string>> out;

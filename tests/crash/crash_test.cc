@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "crash_plan.h"
 #include "test_util.h"
 #include "wordbase/entry_line.h"
+#include "wordbase/journal.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::crash {
@@ -123,6 +125,11 @@ Expectation Expected(const DriverRun& run) {
   }
   // A deletion lasts only once it is saved.
   e[DeletedWord()] = {false, saved ? std::vector<std::u16string>{} : e[DeletedWord()].texts};
+  // An undone edit or add is gone once the undo is done; the next open
+  // rebuilds the state of the last finished step.
+  if (!run.Reached(kUndoneEdit)) e[UndoneEditWord()].texts.push_back(UndoneText(UndoneEditWord()));
+  e[UndoneAddWord()] = {false, {}};
+  if (!run.Reached(kUndoneAdd)) e[UndoneAddWord()].texts = {UndoneText(UndoneAddWord())};
   return e;
 }
 
@@ -132,7 +139,7 @@ Expectation Expected(const DriverRun& run) {
 // been cut short. No byte is ever cut off an entry file, so that line stays
 // as an entry of its own (a start of a line the driver writes), beside the
 // entry it would have replaced.
-std::string Verify(const std::string& dir, const Expectation& e, bool killed) {
+std::string Verify(const std::string& dir, const Expectation& e, bool killed, bool saved) {
   AppConfig cfg = test::OneDictConfig(kDictName);
   test::RecordingPrompts prompts;
   CWordString ws(Env::Default(), dir, &cfg, NullProgress(), &prompts);
@@ -185,6 +192,19 @@ std::string Verify(const std::string& dir, const Expectation& e, bool killed) {
     else if ((!exact || text != found[head]) && !(torn_head && *torn_head == head))
       out += U8(head) + " is not found by FindWord\n";
   }
+  // Every entry of the fixture is in the dictionary as it was, or in the
+  // journal: a save writes what it drops there before the new file takes
+  // the old one's place.
+  std::vector<JournalRecord> journal;
+  if (!ws.ReadJournalRecords(&journal).ok()) out += "the journal cannot be read\n";
+  std::set<std::u16string> kept(lines.begin(), lines.end());
+  for (const JournalRecord& r : journal) kept.insert(r.line);
+  for (const auto& [w, t] : FixtureEntries())
+    if (!kept.contains(w + u"@" + t)) out += U8(w) + "@" + U8(t) + " is lost\n";
+  if (saved)
+    for (const JournalRecord& r : journal)
+      if (GetHeadword(r.line) == UndoneEditWord() || GetHeadword(r.line) == UndoneAddWord())
+        out += "the journal holds the undone " + U8(r.line) + "\n";
   // The entry file holds exactly the indexed lines, each ending in a line feed.
   const std::string bytes = test::ReadFile(dir + U8(kDictName) + ".DIC");
   std::u16string file(bytes.size() / 2, u'\0');
@@ -242,7 +262,7 @@ TEST_F(CrashTest, KilledAnywhereTheDictionaryKeepsEveryEntry) {
   const DriverRun full = RunDriver(whole, root_.path() + "whole.txt", std::nullopt);
   ASSERT_EQ(full.exit_code, 0) << "the driver fails on its own; its steps:\n" << full.steps;
   ASSERT_TRUE(full.Reached(kSaved));
-  const std::string problems = Verify(whole, Expected(full), false);
+  const std::string problems = Verify(whole, Expected(full), false, true);
   ASSERT_TRUE(problems.empty()) << "after a whole run:\n" << FirstLines(problems, 20);
   fs::remove_all(whole);
 
@@ -269,7 +289,7 @@ TEST_F(CrashTest, KilledAnywhereTheDictionaryKeepsEveryEntry) {
     const size_t cut = run.steps.rfind('\n', run.steps.size() >= 2 ? run.steps.size() - 2 : 0);
     ++last_steps[run.steps.empty() ? "nothing"
                                    : run.steps.substr(cut == std::string::npos ? 0 : cut + 1)];
-    const std::string p = Verify(dir, Expected(run), run.killed);
+    const std::string p = Verify(dir, Expected(run), run.killed, run.Reached(kSaved));
     if (!p.empty() && ++failing <= 3) {
       std::string steps = run.steps;
       for (char& c : steps) c = c == '\n' ? ' ' : c;
