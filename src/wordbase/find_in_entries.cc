@@ -74,36 +74,69 @@ bool IsSpaceCp(const FoldTable& fold, char32_t cp) {
                       : u_isspace(static_cast<UChar32>(cp)) != 0;
 }
 
-// Visible characters folded into a buffer, white space collapsed.
+// Visible characters folded into a buffer, white space collapsed. The
+// buffer must hold kFoldGrowth units for each unit of the text walked (and
+// one more): no character folds to more than three units, and a reference
+// is never shorter than what it stands for.
+inline constexpr size_t kFoldGrowth = 3;
+
 class FoldedOut {
  public:
-  explicit FoldedOut(std::u16string* out) : out_(out), fold_(Folding()) {}
-  void Space() { pending_ = !out_->empty(); }
+  explicit FoldedOut(char16_t* out) : begin_(out), out_(out), fold_(Folding()) {}
+  void Space() { pending_ = out_ != begin_; }
   void Char(char32_t cp) {
     if (cp < 0x10000) {
       const char16_t u = fold_[static_cast<char16_t>(cp)];
       if (u == u' ') return Space();
       Flush();
       if (u != 0) {
-        out_->push_back(u);
+        *out_++ = u;
         return;
       }
     } else {
       if (u_isspace(static_cast<UChar32>(cp))) return Space();
       Flush();
     }
-    AppendFoldedSlow(cp, out_);
+    std::u16string slow;
+    AppendFoldedSlow(cp, &slow);
+    for (char16_t c : slow) *out_++ = c;
   }
+  size_t size() const { return static_cast<size_t>(out_ - begin_); }
+  std::u16string_view text() const { return {begin_, size()}; }
 
  private:
   void Flush() {
-    if (pending_) out_->push_back(u' ');
+    if (pending_) *out_++ = u' ';
     pending_ = false;
   }
-  std::u16string* out_;
+  char16_t* const begin_;
+  char16_t* out_;
   const FoldTable& fold_;
   bool pending_ = false;
 };
+
+// The folded text of a walk, in a buffer of the caller's that grows as needed.
+template <class Walker>
+std::u16string_view FoldInto(std::vector<char16_t>* buf, size_t units, Walker walk) {
+  if (buf->size() < units * kFoldGrowth + 8) buf->resize(units * kFoldGrowth + 8);
+  FoldedOut out(buf->data());
+  walk(out);
+  return out.text();
+}
+
+// Where needle first stands in hay; npos when it does not.
+size_t FindUnits(std::u16string_view hay, std::u16string_view needle) {
+  const size_t m = needle.size();
+  if (m == 0 || hay.size() < m) return std::u16string_view::npos;
+  const char16_t first = needle[0], last = needle[m - 1];
+  const char16_t* h = hay.data();
+  const size_t end = hay.size() - m;
+  for (size_t i = 0; i <= end; ++i)
+    if (h[i] == first && h[i + m - 1] == last &&
+        std::memcmp(h + i + 1, needle.data() + 1, (m > 2 ? m - 2 : 0) * 2) == 0)
+      return i;
+  return std::u16string_view::npos;
+}
 
 // Visible characters as they are, white space collapsed.
 class VisibleOut {
@@ -168,14 +201,35 @@ bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiAlnum(char16_t c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
 bool IsTagSpace(char16_t c) { return c == u' ' || (c >= 9 && c <= 13); }
 
-// Elements whose tags break the line of text they stand in.
+// A tag name of at most 8 ASCII characters as one number, the first in
+// the lowest byte; 0 for a longer one.
+constexpr uint64_t PackName(std::string_view name) {
+  if (name.size() > 8) return 0;
+  uint64_t v = 0;
+  for (size_t k = name.size(); k-- > 0;) v = v << 8 | static_cast<unsigned char>(name[k]);
+  return v;
+}
+
+// Elements whose tags break the line of text they stand in. (None of them
+// is longer than 8 characters except "blockquote".)
 bool BreaksLine(std::string_view name) {
-  static constexpr std::string_view kBreaking[] = {
-      "address", "article", "aside",  "blockquote", "br",  "caption", "center", "dd",  "div",
-      "dl",      "dt",      "figure", "footer",     "h1",  "h2",      "h3",     "h4",  "h5",
-      "h6",      "header",  "hr",     "li",         "nav", "ol",      "p",      "pre", "section",
-      "table",   "tbody",   "td",     "tfoot",      "th",  "thead",   "tr",     "ul"};
-  return std::find(std::begin(kBreaking), std::end(kBreaking), name) != std::end(kBreaking);
+  static constexpr uint64_t kBreaking[] = {
+      PackName("address"), PackName("article"), PackName("aside"),  PackName("br"),
+      PackName("caption"), PackName("center"),  PackName("dd"),     PackName("div"),
+      PackName("dl"),      PackName("dt"),      PackName("figure"), PackName("footer"),
+      PackName("h1"),      PackName("h2"),      PackName("h3"),     PackName("h4"),
+      PackName("h5"),      PackName("h6"),      PackName("header"), PackName("hr"),
+      PackName("li"),      PackName("nav"),     PackName("ol"),     PackName("p"),
+      PackName("pre"),     PackName("section"), PackName("table"),  PackName("tbody"),
+      PackName("td"),      PackName("tfoot"),   PackName("th"),     PackName("thead"),
+      PackName("tr"),      PackName("ul")};
+  // The most frequent tags (b, i, u) by their length alone.
+  if (name.size() == 1) return name[0] == 'p';
+  const uint64_t v = PackName(name);
+  if (v == 0) return name == "blockquote";
+  for (uint64_t b : kBreaking)
+    if (b == v) return true;
+  return false;
 }
 
 // Position of the first occurrence of the ASCII text `what` in p[from, n),
@@ -370,18 +424,25 @@ std::u16string MakeSnippet(std::u16string_view entry_text, std::u16string_view f
   VisibleOut vout(&visible);
   Walk(entry_text, vout);
   // The folded text, and for each of its units the visible unit it came from.
+  // (Its white space is collapsed already: one space folds to one space.)
   std::u16string folded;
   std::vector<uint32_t> from;
-  FoldedOut fout(&folded);
   for (size_t k = 0; k < visible.size();) {
     const size_t at = k;
     char32_t cp = visible[k++];
     if (U16_IS_LEAD(cp) && k < visible.size() && U16_IS_TRAIL(visible[k]))
       cp = U16_GET_SUPPLEMENTARY(cp, visible[k++]);
-    fout.Char(cp);
+    if (cp == u' ') {
+      folded.push_back(u' ');
+    } else {
+      char16_t units[8];
+      FoldedOut one(units);
+      one.Char(cp);
+      folded.append(one.text());
+    }
     from.resize(folded.size(), static_cast<uint32_t>(at));
   }
-  const size_t hit = folded.find(folded_phrase);
+  const size_t hit = FindUnits(folded, folded_phrase);
   if (hit == std::u16string::npos || folded_phrase.empty()) return {};
   const size_t vs = from[hit];
   size_t ve = from[hit + folded_phrase.size() - 1] + 1;
@@ -513,7 +574,7 @@ class Search {
   bool Stopped() const { return options_.stop && options_.stop->load(std::memory_order_relaxed); }
 
   void Work() {
-    std::u16string buf;
+    std::vector<char16_t> buf;
     for (;;) {
       size_t c;
       {
@@ -535,7 +596,7 @@ class Search {
     cv_.notify_all();
   }
 
-  void SearchChunk(size_t c, Chunk* chunk, std::u16string* buf) {
+  void SearchChunk(size_t c, Chunk* chunk, std::vector<char16_t>* buf) {
     const uint64_t first = c * kChunk;
     const uint64_t end = std::min<uint64_t>(texts_.size(), first + kChunk);
     for (uint64_t i = first; i < end; ++i) {
@@ -551,10 +612,9 @@ class Search {
       }
       line = TrimStart(line);
       const std::u16string_view text = RawEntryTextOf(line);
-      buf->clear();
-      FoldedOut out(buf);
-      Walk(text, out);
-      if (buf->size() < phrase_.size() || buf->find(phrase_) == std::u16string::npos) continue;
+      const std::u16string_view folded =
+          FoldInto(buf, text.size(), [&](FoldedOut& out) { Walk(text, out); });
+      if (FindUnits(folded, phrase_) == std::u16string_view::npos) continue;
       FindHit hit;
       hit.index = i;
       hit.headword = std::u16string(HeadwordOf(line));
@@ -588,15 +648,15 @@ std::u16string VisibleText(std::u16string_view markup) {
 }
 
 std::u16string FoldForFind(std::u16string_view text) {
-  std::u16string out;
-  FoldedOut fout(&out);
-  for (size_t k = 0; k < text.size();) {
-    char32_t cp = text[k++];
-    if (U16_IS_LEAD(cp) && k < text.size() && U16_IS_TRAIL(text[k]))
-      cp = U16_GET_SUPPLEMENTARY(cp, text[k++]);
-    fout.Char(cp);
-  }
-  return out;
+  std::vector<char16_t> buf;
+  return std::u16string(FoldInto(&buf, text.size(), [&](FoldedOut& out) {
+    for (size_t k = 0; k < text.size();) {
+      char32_t cp = text[k++];
+      if (U16_IS_LEAD(cp) && k < text.size() && U16_IS_TRAIL(text[k]))
+        cp = U16_GET_SUPPLEMENTARY(cp, text[k++]);
+      out.Char(cp);
+    }
+  }));
 }
 
 unsigned UsableCpus() {

@@ -12,7 +12,7 @@
 namespace lexara::cli {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Prints each hit as one JSON line as it comes.
 class PrintingSink : public FindSink {
