@@ -597,7 +597,7 @@ namespace {
 // The edit log: a header that names the saved lines it is to be replayed
 // over, then one record per step. Layout in doc/wordbase-format.md.
 constexpr char kLogMagic[8] = {'L', 'X', 'E', 'D', 'I', 'T', 'S', '1'};
-constexpr uint64_t kLogHeader = 32;
+constexpr uint64_t kLogHeader = 48;
 constexpr uint64_t kInsertBit = uint64_t{1} << 63;
 // Steps of more ops than this (an update) are applied in one pass over the
 // working index rather than op by op.
@@ -719,13 +719,25 @@ Status CWordString::AppendEditLog(const std::vector<IndexOp>& ops, EditKind kind
       log_off_ = true;
       return Status::OK();
     }
+    // The file itself, so that an offset index written since (by another
+    // save) with the same length is not taken for it.
+    FileStamp stamp;
+    if (!env_->Stamp(IndexFilePath(), &stamp).ok()) stamp = FileStamp{};
     std::string header(kLogMagic, 8);
     Put64(&header, end);
     Put64(&header, size / 8 - 1);
+    Put64(&header, stamp.device);
+    Put64(&header, stamp.inode);
     Put64(&header, Fnv(header.data(), header.size()));
+    // Made durable with its name before any record, so that no record of a
+    // step that failed is ever left to be replayed.
     if (!(s = env_->Open(EditLogPath(), OpenMode::kCreateFresh, &f)).ok() ||
-        !(s = f->Write(header.data(), header.size())).ok())
+        !(s = f->Write(header.data(), header.size())).ok() ||
+        (sync_appends_ && (!(s = f->Sync()).ok() || !(s = env_->SyncDir(folder_)).ok()))) {
+      f.reset();
+      env_->Remove(EditLogPath());
       return s;
+    }
     log_started_ = true;
     log_size_ = kLogHeader;
   } else if (!(s = env_->Open(EditLogPath(), OpenMode::kWriteExisting, &f)).ok()) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kSaveWindow = 1 << 20;
 // The edit log (see editing.cc and doc/wordbase-format.md).
-constexpr uint64_t kLogHeaderSize = 32;
+constexpr uint64_t kLogHeaderSize = 48;
 constexpr uint64_t kInsertBit = uint64_t{1} << 63;
 
 uint64_t Fnv(const char* p, size_t n) {
@@ -82,8 +82,11 @@ bool CWordString::ReplayEditLog(const std::vector<uint64_t>& saved,
   const char* p = log.data();
   // The header must name the saved lines of this entry file.
   if (std::memcmp(p, "LXEDITS1", 8) != 0 || Get64(p + 8) != saved.back() ||
-      Get64(p + 16) != saved.size() - 1 || Get64(p + 24) != Fnv(p, 24))
+      Get64(p + 16) != saved.size() - 1 || Get64(p + 40) != Fnv(p, 40))
     return false;
+  FileStamp stamp;
+  if (!env_->Stamp(IndexFilePath(), &stamp).ok()) stamp = FileStamp{};
+  if (Get64(p + 24) != stamp.device || Get64(p + 32) != stamp.inode) return false;
   std::vector<uint64_t> base;
   base.reserve(first);
   for (size_t k : base_order) base.push_back(records[k]);
