@@ -222,6 +222,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   void SetOpenFailed(bool failed);
   void OnCommandLink(const QString& verb, const QString& argument);
   void ShowUserGuide();
+  void KeepCurrentStored();
   void RunWordEditor(const char* mode);
 
   Options options_;

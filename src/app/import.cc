@@ -75,6 +75,14 @@ bool CCorvaneApp::AskSaveBeforeSwitch() {
   return true;
 }
 
+// A dictionary that came from outside is in the folder: its record and its
+// being current are stored at once, not only at exit, so that a run that
+// ends without closing leaves no entry file without its record.
+void CCorvaneApp::KeepCurrentStored() {
+  if (!WriteConfig(Env::Default(), m_strFolder, config_))
+    Tell(QString::fromUtf8(text::kConfigDenied));
+}
+
 // --- the installed dictionaries ----------------------------------------------------
 
 bool CCorvaneApp::ImportInstalled(const InstalledDict& dict) {
@@ -91,7 +99,9 @@ bool CCorvaneApp::ImportInstalled(const InstalledDict& dict) {
                .arg(QString::fromStdU16String(dict.title), QString::fromStdString(s.message())));
     return false;
   }
-  return MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1);
+  if (!MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1)) return false;
+  KeepCurrentStored();
+  return true;
 }
 
 bool CCorvaneApp::NewEmptyDictionary() {
@@ -227,7 +237,10 @@ bool CCorvaneApp::OfferFileArgument(const QString& path) {
   copy.setAutoRemove(false);  // it is the entry file now
   Env::Default()->SyncDir(m_strFolder);
   const int previous = config_.m_nCurDict;
-  if (MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1)) return true;
+  if (MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1)) {
+    KeepCurrentStored();
+    return true;
+  }
   // An entry file that does not open (its reason has been shown) leaves the
   // dictionary in the list, and the one before current again.
   MakeCurrent(previous);

@@ -221,8 +221,9 @@ void OfferTest::anInstalledOneImportsAndBecomesCurrent() {
   auto* pane = lx->Frame()->findChild<QLabel*>(QString::number(ids::kDictPane));
   QVERIFY(pane->text().startsWith(QStringLiteral(" animals:  ")));
   QVERIFY(QFile::exists(data.File(QStringLiteral("animals.DIC"))));
-  // The stored configuration has the record, as an import writes it.
+  // Stored at once, current.
   QCOMPARE(RecordNames(data.Config()), (QStringList{"Missing", "animals"}));
+  QCOMPARE(data.Config().m_nCurDict, 1);
 
   QTest::keyClicks(lx->MainEdit(), QStringLiteral("Emu"));
   QTRY_COMPARE(ReadBody(lx->View()).text, QStringLiteral("Emu Emu\nэму"));

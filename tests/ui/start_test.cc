@@ -336,6 +336,9 @@ void StartTest::fileArgument() {
   QCOMPARE(QString::fromStdU16String(record.m_lfInput.FaceName()), QStringLiteral("Aria_T("));
   QCOMPARE(record.m_strInfo, std::u16string());
   QCOMPARE(cfg.m_nCurDict, 1);
+  // Stored at once: a run that ends without closing keeps the record.
+  QCOMPARE(RecordNames(data.Config()), (QStringList{QStringLiteral("Demo"), added}));
+  QCOMPARE(data.Config().m_nCurDict, 1);
   QCOMPARE(data.Read(added + QStringLiteral(".DIC")), gloss);
   QCOMPARE(ReadAll(path), gloss);  // the source stays as it was
   QCOMPARE(lx.ListLines(), (QStringList{QStringLiteral("gloss"), QStringLiteral("term")}));
