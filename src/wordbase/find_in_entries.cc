@@ -493,6 +493,86 @@ std::u16string_view TrimStart(std::u16string_view s) {
 // ---------------------------------------------------------------------------
 // The search
 
+// Which lines can hold the phrase, told from their units without walking
+// the markup. Two units of the folded phrase that stand side by side, p
+// and q (neither a space), are chosen. Where a line's visible text folds
+// to hold "pq", either some unit of the line is one that this test cannot
+// follow (a reference, which starts with '&', or a unit that folds to more
+// than one unit or stands in a surrogate pair), or p came from a unit that
+// folds to p alone, and the next unit of the line is either one that folds
+// to q alone or the '<' of markup that shows nothing (white space between
+// them would show as a space). A line with none of these is passed over;
+// the others are walked in full.
+class LineFilter {
+ public:
+  LineFilter(std::u16string_view phrase, const EntryTexts& texts)
+      : fold_(Folding()), class_(0x10000) {
+    // The pair found least often in a sample of the entry file; a phrase of
+    // one unit (or none but beside a space) is tested for that one unit.
+    size_t best = std::u16string_view::npos;
+    uint64_t best_count = ~uint64_t{0};
+    const std::u16string sample = Sample(texts);
+    for (size_t k = 0; k + 1 < phrase.size() && k < kMaxPairsTried; ++k) {
+      const char16_t p = phrase[k], q = phrase[k + 1];
+      if (p == u' ' || q == u' ') continue;
+      uint64_t count = 0;
+      for (size_t j = 0; j + 1 < sample.size(); ++j)
+        count += fold_[sample[j]] == p && (fold_[sample[j + 1]] == q || sample[j + 1] == u'<');
+      if (count < best_count) best_count = count, best = k;
+    }
+    pair_ = best != std::u16string_view::npos;
+    const char16_t p = pair_ ? phrase[best] : phrase[phrase.find_first_not_of(u' ')];
+    const char16_t q = pair_ ? phrase[best + 1] : 0;
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      const char16_t f = fold_[static_cast<char16_t>(c)];
+      uint8_t k = 0;
+      if (f == 0 || c == u'&') k |= kFollowsNot;
+      if (f == p) k |= kFirst;
+      if (pair_ && (f == q || c == u'<')) k |= kSecond;
+      class_[c] = k;
+    }
+  }
+
+  bool MayHold(std::u16string_view text) const {
+    if (!pair_) {
+      for (char16_t c : text)
+        if (class_[c] & (kFollowsNot | kFirst)) return true;
+      return false;
+    }
+    uint8_t prev = 0;
+    for (char16_t c : text) {
+      const uint8_t k = class_[c];
+      if ((k & kFollowsNot) || ((prev & kFirst) && (k & kSecond))) return true;
+      prev = k;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr uint8_t kFollowsNot = 1, kFirst = 2, kSecond = 4;
+  static constexpr size_t kMaxPairsTried = 32;
+  static constexpr size_t kSamplePieces = 16, kSamplePiece = 1024;
+
+  // Pieces of the entry file, spread over it.
+  static std::u16string Sample(const EntryTexts& texts) {
+    std::u16string sample;
+    const uint64_t n = texts.size();
+    for (size_t k = 0; k < kSamplePieces && n > 0; ++k) {
+      std::u16string_view line;
+      for (uint64_t i = n * k / kSamplePieces; i < n && sample.size() < (k + 1) * kSamplePiece;
+           ++i) {
+        if (!texts.LineAt(i, &line)) break;
+        sample.append(line.substr(0, kSamplePiece));
+      }
+    }
+    return sample;
+  }
+
+  const FoldTable& fold_;
+  bool pair_ = false;
+  std::vector<uint8_t> class_;  // for each unit
+};
+
 constexpr uint64_t kChunk = 2048;      // entries a thread takes at a time
 constexpr uint64_t kChunksAhead = 16;  // per thread, beyond those delivered
 constexpr uint64_t kStopPoll = 64;     // entries between looks at the stop flag
@@ -508,7 +588,11 @@ struct Chunk {
 class Search {
  public:
   Search(const EntryTexts& texts, std::u16string phrase, const FindOptions& options, FindSink* sink)
-      : texts_(texts), phrase_(std::move(phrase)), options_(options), sink_(sink) {
+      : texts_(texts),
+        phrase_(std::move(phrase)),
+        filter_(phrase_, texts),
+        options_(options),
+        sink_(sink) {
     chunks_.resize(static_cast<size_t>((texts.size() + kChunk - 1) / kChunk));
   }
 
@@ -612,6 +696,7 @@ class Search {
       }
       line = TrimStart(line);
       const std::u16string_view text = RawEntryTextOf(line);
+      if (!filter_.MayHold(text)) continue;
       const std::u16string_view folded =
           FoldInto(buf, text.size(), [&](FoldedOut& out) { Walk(text, out); });
       if (FindUnits(folded, phrase_) == std::u16string_view::npos) continue;
@@ -625,6 +710,7 @@ class Search {
 
   const EntryTexts& texts_;
   const std::u16string phrase_;
+  const LineFilter filter_;
   const FindOptions options_;
   FindSink* sink_;
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +194,45 @@ TEST_F(FindTest, SnippetsAreEscapedWithTheMatchInBold) {
   EXPECT_EQ(Find(u"strasse").hits.at(0).snippet, u"die <b>Straße</b>");
   EXPECT_EQ(Find(u"se").hits.at(0).snippet, u"die Stra<b>ße</b>");
   EXPECT_EQ(Find(u"stras").hits.at(0).snippet, u"die <b>Straß</b>e");
+}
+
+// Lines are passed over by their units before their markup is walked:
+// every piece of an entry's visible text must still find it, whichever two
+// letters of the phrase the test is made on, split by tags, written as
+// references, folded to more than one unit or standing in surrogate pairs.
+TEST_F(FindTest, EveryPieceOfTheVisibleTextFindsItsEntry) {
+  const Lines tricky = {
+      u"<b>Ca</b>t&#1082;&#x43a; Stra&szlig;e<br>ẞig \U00010400\U00010428 x&lt;y",
+      u"KIRMIZI<i>el</i>ma&nbsp;&amp;&copy; ΣΊ<!-- x -->ΣΥΦΟΣ",
+      u"ﬁne ﬀ ŉ ǰ <b>Ά</b>ι a&#x300;",
+      // Nothing but letters and tags: no unit that lets a line through by itself.
+      u"<b>Ca</b>t do<i>g</i>s <span class=\"x\">ki</span>tten<br>Mo<!-- -->use",
+  };
+  Lines lines = {u"a@a"};
+  for (int k = 0; k < 30; ++k)
+    lines.push_back(u"f" + U16(std::to_string(10 + k)) + u"@hay and straw, <i>et cetera</i>");
+  for (size_t k = 0; k < tricky.size(); ++k)
+    lines.push_back(u"t" + U16(std::to_string(k)) + u"@" + tricky[k]);
+  lines.push_back(u"z@z");
+  Open(lines);
+  FindOptions options;
+  options.threads = 1;
+  for (size_t k = 0; k < tricky.size(); ++k) {
+    const std::u16string visible = VisibleText(tricky[k]);
+    const uint64_t index = 31 + k;
+    for (size_t b = 0; b < visible.size(); ++b) {
+      if (U16_IS_TRAIL(visible[b])) continue;
+      for (size_t e = b + 1; e <= visible.size(); ++e) {
+        if (e < visible.size() && U16_IS_TRAIL(visible[e])) continue;
+        const std::u16string piece = visible.substr(b, e - b);
+        if (Trim(piece).empty()) continue;
+        CollectingSink sink = Find(piece, options);
+        const auto found = sink.Indexes();
+        ASSERT_NE(std::find(found.begin(), found.end(), index), found.end())
+            << Utf16ToUtf8(piece) << " in " << Utf16ToUtf8(visible);
+      }
+    }
+  }
 }
 
 // Many entries, so that every thread takes many chunks: the hits are those
