@@ -235,6 +235,70 @@ TEST_F(FindTest, EveryPieceOfTheVisibleTextFindsItsEntry) {
   }
 }
 
+// Entries and phrases put together at random from pieces that split,
+// encode and fold letters: the hits of a search are exactly the entries
+// whose visible text, folded alone, holds the folded phrase.
+TEST_F(FindTest, HitsAreThoseOfEachEntryFoldedAlone) {
+  const char16_t* const pieces[] = {u"<b>",
+                                    u"</b>",
+                                    u"<br>",
+                                    u"&amp;",
+                                    u"&#1082;",
+                                    u"&#x43A;",
+                                    u"&szlig;",
+                                    u"ss",
+                                    u"SS",
+                                    u"ß",
+                                    u"к",
+                                    u"К",
+                                    u"a",
+                                    u"b",
+                                    u"A",
+                                    u" ",
+                                    u"&nbsp;",
+                                    u"<!--c-->",
+                                    u"ﬁ",
+                                    u"fi",
+                                    u"\U00010400",
+                                    u"\U00010428",
+                                    u"<i class=\"q\">",
+                                    u"&copy",
+                                    u"c",
+                                    u"o",
+                                    u"p",
+                                    u"y"};
+  const size_t kPieces = sizeof pieces / sizeof pieces[0];
+  uint64_t state = 11;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<size_t>(state >> 33);
+  };
+  Lines lines = {u"a@a"};
+  Lines texts;
+  for (int k = 0; k < 2000; ++k) {
+    std::u16string t;
+    for (size_t j = next() % 12; j > 0; --j) t += pieces[next() % kPieces];
+    texts.push_back(t);
+    lines.push_back(u"w" + U16(std::to_string(10000 + k)) + u"@" + t);
+  }
+  lines.push_back(u"z@z");
+  Open(lines);
+  FindOptions options;
+  options.threads = 3;
+  for (int q = 0; q < 150; ++q) {
+    std::u16string phrase;
+    for (size_t j = 1 + next() % 4; j > 0; --j) phrase += pieces[next() % kPieces];
+    const std::u16string folded = FoldForFind(phrase);
+    std::vector<uint64_t> expected;
+    for (size_t k = 0; k < texts.size() && !folded.empty(); ++k)
+      if (FoldForFind(VisibleText(texts[k])).find(folded) != std::u16string::npos)
+        expected.push_back(k + 1);
+    if (folded == u"a") expected.insert(expected.begin(), 0);
+    if (folded == u"z") expected.push_back(texts.size() + 1);
+    ASSERT_EQ(Find(phrase, options).Indexes(), expected) << Utf16ToUtf8(phrase);
+  }
+}
+
 // Many entries, so that every thread takes many chunks: the hits are those
 // of a plain loop over the entries, in headword order, whatever the number
 // of threads.
