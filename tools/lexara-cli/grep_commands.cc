@@ -90,7 +90,7 @@ int RunMisses(Session& s, const Args& a) {
     return kExitOk;
   }
   // Words that have an entry by now are not listed (the file is left as it is).
-  if (s.OpenForReading()) {
+  if (!missed.words().empty() && s.OpenForReading()) {
     const Settings settings = ReadSettings(Env::Default(), s.folder);
     StemmerPool pool;
     const Stemmer* stemmer = pool.Get(settings.HunspellFor(s.ws->m_strName));
