@@ -764,7 +764,11 @@ Status CWordString::AppendEditLog(const std::vector<IndexOp>& ops, EditKind kind
 bool CWordString::CommitStep(EditStep step, uint64_t* last_place) {
   if (!index_ready_ || read_only_) return false;
   if (!Note(AppendEditLog(step.ops, step.kind, step.time))) return false;
-  if (!ApplyOps(step.ops, step.kind, step.time, last_place)) return false;
+  if (!ApplyOps(step.ops, step.kind, step.time, last_place)) {
+    // Made for another index: neither it nor the log can be trusted.
+    BreakEdits();
+    return false;
+  }
   undo_.push_back(std::move(step));
   redo_.clear();
   return true;

@@ -392,6 +392,16 @@ TEST_F(UndoTest, ARestoredEntryIsAnEditOrAnAddAndCanBeUndone) {
   EXPECT_EQ(Journal()[0], (JournalRecord{u"dog@canine", kTime, "restore"}));
 }
 
+// The index of the stored entry is the caller's to ask for.
+TEST_F(UndoTest, AStoreNeedNotReportItsIndex) {
+  Open();
+  ASSERT_EQ(ws_->StoreEntry(false, u"emu", u"bird", nullptr), StoreResult::kStored);
+  Select(u"emu");
+  ASSERT_EQ(ws_->StoreEntry(true, u"emu", u"big bird", nullptr), StoreResult::kStored);
+  Undo();
+  EXPECT_EQ(Indexed()[4], u"emu@bird");
+}
+
 TEST_F(UndoTest, AJournalCutShortLosesOnlyItsTornRecord) {
   Open();
   Delete(u"bat");
