@@ -76,8 +76,8 @@ bool CWordString::ReplayEditLog(const std::vector<uint64_t>& saved,
                                 const std::vector<uint64_t>& records, size_t first,
                                 size_t cut_short, const std::vector<size_t>& base_order) {
   std::string log;
-  if (read_only_ || !env_->Exists(EditLogPath()) ||
-      !ReadWholeFile(env_, EditLogPath(), &log).ok() || log.size() < kLogHeaderSize)
+  if (!env_->Exists(EditLogPath()) || !ReadWholeFile(env_, EditLogPath(), &log).ok() ||
+      log.size() < kLogHeaderSize)
     return false;
   const char* p = log.data();
   // The header must name the saved lines of this entry file.

@@ -297,6 +297,20 @@ TEST_F(UndoTest, TheRecoveryAfterAStopRebuildsTheStateOfTheLastStep) {
     Open();
     c.session(*this);
     const Lines seen = Indexed();
+    // A read-only open (the command line's reads) sees the same, and
+    // writes nothing.
+    {
+      CWordString reader(Env::Default(), dir_.path(), &cfg_);
+      reader.SetReadOnly(true);
+      const std::string dic = ReadFile(dir_.File("T.DIC"));
+      ASSERT_TRUE(reader.OpenWordBase());
+      std::vector<std::u16string> lines;
+      for (uint64_t i = 0; i < reader.GetWordCount(); ++i)
+        lines.push_back(TrimEnd(reader.ReadEntryLine(i)));
+      EXPECT_EQ(lines, seen);
+      EXPECT_EQ(ReadFile(dir_.File("T.DIC")), dic);
+      EXPECT_TRUE(Env::Default()->Exists(ws_->EditLogPath()));
+    }
     Restart();
     EXPECT_FALSE(ws_->m_bModified) << "recovered and saved";
     EXPECT_EQ(Indexed(), seen);
