@@ -25,6 +25,7 @@
 #include "ui/edit_toolbar.h"
 #include "ui/font_map.h"
 #include "ui/help_window.h"
+#include "ui/icons.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
 #include "ui/output_pane.h"
@@ -154,6 +155,10 @@ bool CCorvaneApp::InitInstance() {
     Tell(QString::fromUtf8(text::kAlreadyRunning));
     return false;
   }
+  // Faces and icons the desktop lacks are drawn with what it has, before
+  // any window is made.
+  InstallFontSubstitutions();
+  InstallIconTheme();
   if (options_.splash) ShowSplash();
   if (!ReadConfig(Env::Default(), m_strFolder, &config_)) return false;
   progress_ = std::make_unique<CProgressDlg>();

@@ -440,7 +440,9 @@ class EditorTest : public QObject {
              QStringLiteral("icecream"));
     QVERIFY(p.ListLines().contains(QStringLiteral("icecream")));
     QVERIFY(p.ws().m_bModified);
-    QVERIFY(p.app().m_pMainEdit->text().isEmpty());
+    // The stored entry is the current one afterwards: in the edit box,
+    // selected in the list, shown.
+    QCOMPARE(p.app().m_pMainEdit->text(), QStringLiteral("icecream"));
     // Looking the word up shows the new entry.
     p.Find(QStringLiteral("icecream"));
     QTRY_COMPARE(p.DisplayText(), QStringLiteral("frozen dessert"));
