@@ -60,11 +60,28 @@ std::string ProgramDir() {
   }
 }
 
+namespace {
+
+// The folders every installed program shares: writable to root only, and
+// never a place for anyone's words, whoever runs the program.
+bool IsSharedProgramFolder(const std::string& dir) {
+  static const char* const kShared[] = {"/bin/",           "/sbin/",      "/usr/bin/",
+                                        "/usr/sbin/",      "/usr/games/", "/usr/local/bin/",
+                                        "/usr/local/sbin/"};
+  const std::string d = WithSlash(dir);
+  for (const char* shared : kShared)
+    if (d == shared) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string ResolveDataFolder(const std::string& cli_dir, const std::string& program_dir) {
   if (!cli_dir.empty()) return WithSlash(cli_dir);
   const std::string from_env = EnvValue("LEXARA_DATA_DIR");
   if (!from_env.empty()) return WithSlash(from_env);
-  if (!program_dir.empty() && ::access(program_dir.c_str(), W_OK) == 0) {
+  if (!program_dir.empty() && !IsSharedProgramFolder(program_dir) &&
+      ::access(program_dir.c_str(), W_OK) == 0) {
     return WithSlash(program_dir);
   }
   std::string base = EnvValue("XDG_DATA_HOME");

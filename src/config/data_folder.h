@@ -14,7 +14,9 @@ std::string ProgramDir();
 
 // The data folder, with a trailing '/': cli_dir when it is not empty, else
 // $LEXARA_DATA_DIR when set and not empty, else program_dir when the process
-// may write there, else $XDG_DATA_HOME/lexara (~/.local/share/lexara when
+// may write there and it is not a folder every installed program shares
+// (/usr/bin and its kind: root may write there, but nobody's words belong
+// there), else $XDG_DATA_HOME/lexara (~/.local/share/lexara when
 // XDG_DATA_HOME is unset, empty or relative), created with its parents when
 // missing. Only the last choice is created.
 std::string ResolveDataFolder(const std::string& cli_dir, const std::string& program_dir);

@@ -712,6 +712,11 @@ TEST(DataFolderTest, Precedence) {
       {"unset env", "", std::nullopt, prog + "/", prog + "/"},
       {"program not writable", "", std::nullopt, missing, xdg + "/lexara/"},
       {"no program folder", "", std::nullopt, "", xdg + "/lexara/"},
+      // An installed program's folder is never the data folder, not even
+      // for root, who may write there.
+      {"installed in /usr/bin", "", std::nullopt, "/usr/bin/", xdg + "/lexara/"},
+      {"installed in /usr/local/bin", "", std::nullopt, "/usr/local/bin", xdg + "/lexara/"},
+      {"installed in /bin", "", std::nullopt, "/bin/", xdg + "/lexara/"},
   };
   ScopedEnv xdg_env("XDG_DATA_HOME", xdg);
   for (const Case& c : cases) {
