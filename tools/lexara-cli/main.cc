@@ -41,6 +41,9 @@ const std::vector<Command>& Commands() {
        "English base forms) and prints one JSON object per line:\n"
        "  {\"query\": WORD, \"match\": \"exact\"|\"base\"|\"none\"|\"empty\", \"index\": I,\n"
        "   \"headword\": H, \"entry\": E}\n"
+       "A \"base\" result adds \"rule\": the ending the word lost and what took its place\n"
+       "(\"-ed\", \"-ves \u2192 -fe\"). A \"none\" result adds \"suggestions\": up to 8\n"
+       "headwords within two edits of WORD or equal to it without accents.\n"
        "A WORD without letters finds no word: \"none\", with the index the list moves to.\n"
        "With no WORD, reads one word per line from standard input.\n"
        "When the dictionary has a Hunspell dictionary in \"Lexara.json\", the stems of a\n"
@@ -191,8 +194,10 @@ const std::vector<Command>& Commands() {
        "            and .syn beside it\n"
        "  tab       SOURCE holds 'headword<TAB>entry text' lines, UTF-8\n"
        "Each entry starts with the source's headword in bold; headwords with the same\n"
-       "key are merged. --cases auto (the default) adds every capital of the source's\n"
-       "headwords to the 26 Latin case pairs; --cases latin keeps the 26. Refused (exit\n"
+       "key are merged. --cases auto (the default) adds to the 26 Latin case pairs the\n"
+       "capital of every small letter of the source's headwords, and every capital found\n"
+       "there; --cases latin keeps the 26. The source's own description becomes the\n"
+       "dictionary's information text. Refused (exit\n"
        "status 1) when NAME is taken; a damaged source leaves nothing behind.\n"},
       {"export",
        RunExport,
@@ -200,7 +205,8 @@ const std::vector<Command>& Commands() {
        {},
        "export stardict NAME DIR | export tab NAME FILE",
        "Writes the dictionary NAME as a StarDict dictionary (DIR/NAME.ifo, .idx, .dict;\n"
-       "HTML articles) or as 'headword<TAB>entry text' lines. Importing the result gives\n"
+       "HTML articles; a .syn for the headwords merged into another's article) or as "
+       "'headword<TAB>entry text' lines. Importing the result gives\n"
        "the same entries back.\n"},
   };
   return commands;
