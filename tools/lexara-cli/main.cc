@@ -218,7 +218,8 @@ void PrintUsage(FILE* out) {
                "\n"
                "Works on the current dictionary of \"Lexara.cfg\" in the data folder, or on the\n"
                "dictionary NAME. The data folder is DIR, else $LEXARA_DATA_DIR, else the\n"
-               "program's folder when it is writable, else $XDG_DATA_HOME/lexara.\n"
+               "program's folder when it is writable and not a shared one such as /usr/bin,\n"
+               "else $XDG_DATA_HOME/lexara.\n"
                "\n"
                "Commands:\n");
   for (const auto& c : Commands()) std::fprintf(out, "  %s\n", c.usage);
