@@ -3,10 +3,14 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/text.h"
 #include "config/font_record.h"
+#include "wordbase/journal.h"
+#include "wordbase/missed_words.h"
 #include "wordbase/paths.h"
+#include "wordbase/suggest.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -53,6 +57,23 @@ Status IncorrectName(const std::u16string& name) {
   text += Utf16ToUtf8(name);
   text += "\": Incorrect name!";
   return Status::InvalidArgument(text);
+}
+
+// The files a dictionary keeps beside its entry file and offset index:
+// the suggestion index, the edit log, the missed words and the journal.
+// Each belongs to that dictionary alone and goes with it.
+std::vector<std::string> SideFilesOf(const std::string& folder, std::u16string_view name) {
+  return {SuggestIndexPathIn(folder, name), EditLogPathIn(folder, name),
+          MissedWordsPathIn(folder, name), JournalPathIn(folder, name)};
+}
+
+// Removes what exists of paths; true when something was removed.
+bool RemoveExisting(Env* env, const std::vector<std::string>& paths) {
+  bool removed = false;
+  for (const std::string& path : paths) {
+    if (env->Exists(path) && env->Remove(path).ok()) removed = true;
+  }
+  return removed;
 }
 
 bool HasRecord(const AppConfig& cfg, const std::u16string& name) {
@@ -111,6 +132,11 @@ Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
   info.m_lfOutput = info.m_lfInput;
   cfg->m_arrDicts.push_back(std::move(info));
 
+  // Lists and logs left by an earlier dictionary of this name (its entry
+  // file was removed by hand, or could not be removed when it was deleted)
+  // are not the new dictionary's: it starts with none.
+  if (RemoveExisting(env, SideFilesOf(folder, name))) env->SyncDir(folder);
+
   // The record stays even when the file cannot be written: the list shows the
   // name, and opening it fails until an entry file of that name exists. The
   // second look narrows the window in which another program could have
@@ -138,6 +164,10 @@ CleanResult CleanDictionaryFiles(Env* env, const std::string& folder, const AppC
     env->Remove(scratch);
     return {s, Step::kEntryFile};
   }
+  // The suggestion index and the edit log describe the entries that are
+  // gone. The missed words are still missed, and the journal keeps what
+  // earlier saves dropped, to be brought back into the cleaned dictionary.
+  RemoveExisting(env, {SuggestIndexPathIn(folder, name), EditLogPathIn(folder, name)});
   // The next opening rebuilds the offset index from the emptied entry file.
   s = env->Remove(IndexFilePathIn(folder, name));
   if (!s.ok()) return {s, Step::kOffsetIndex};
@@ -153,10 +183,15 @@ Status DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg) {
   // files, deletes nothing: the record stays as the file holds it.
   if (!IsValidDictionaryName(name)) return IncorrectName(name);
 
-  // The offset index goes only with its entry file; a file that cannot be
-  // removed is left behind and the record is removed all the same.
+  // The offset index and the side files go only with their entry file; a
+  // file that cannot be removed is left behind and the record is removed
+  // all the same (a new dictionary of that name removes what is left). The
+  // journal goes too: it holds only what saves dropped, which is no
+  // dictionary without the entry file, and a later dictionary of the same
+  // name must not offer the old one's entries for restoring.
   if (env->Remove(EntryFilePathIn(folder, name)).ok()) {
     env->Remove(IndexFilePathIn(folder, name));
+    RemoveExisting(env, SideFilesOf(folder, name));
     env->SyncDir(folder);
   }
 

@@ -22,7 +22,9 @@ bool IsValidDictionaryName(const std::u16string& trimmed);
 
 // Trims the typed name, checks it ("Incorrect name!"), refuses a name that is
 // a record or whose entry file exists ("Dictionary already exists!"), appends
-// the record (m_nCurDict unchanged) and writes the 20-byte entry file. Not ok
+// the record (m_nCurDict unchanged), removes the suggestion index, edit log,
+// missed words and journal an earlier dictionary of that name left behind,
+// and writes the 20-byte entry file. Not ok
 // when nothing was created (InvalidArgument, the message shown through
 // prompts and held in the status) or the file could not be written (the
 // file's failure; the record then stays, as the dialog expects).
@@ -46,13 +48,15 @@ struct CleanResult {
 
 // Rewrites the entry file of record m_nCurDict as the 16-byte "a@a\nz@z\n"
 // (where it lives, when it is a symbolic link) and removes its offset index
-// file. Fails when the name is not a valid one, the entry file cannot be
+// file, its suggestion index and its edit log (the missed words and the
+// journal stay). Fails when the name is not a valid one, the entry file cannot be
 // created or the offset index cannot be removed (NotFound when it is
 // missing).
 CleanResult CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg);
 
-// Removes the files of record m_nCurDict (the offset index only when the
-// entry file went; a symbolic link, not what it leads to), removes the record
+// Removes the files of record m_nCurDict (the offset index, the suggestion
+// index, the edit log, the missed words and the journal only when the entry
+// file went; a symbolic link, not what it leads to), removes the record
 // and keeps m_nCurDict on a record. Does nothing (InvalidArgument) when only
 // one record is left or the record's name is not a valid one.
 Status DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg);

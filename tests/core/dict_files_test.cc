@@ -11,6 +11,8 @@
 
 #include "base/text.h"
 #include "test_util.h"
+#include "wordbase/journal.h"
+#include "wordbase/missed_words.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -280,6 +282,90 @@ TEST_F(DictFilesTest, DeleteWithoutEntryFileKeepsOffsetIndexButDropsRecord) {
   EXPECT_EQ(Names(cfg_), std::vector<std::u16string>{u"B"});
   EXPECT_EQ(cfg_.m_nCurDict, 0);
   EXPECT_TRUE(FileExists(Dat(u"A")));
+}
+
+// --- the files a dictionary keeps beside its entry file ---------------------------
+
+const char* const kSideExtensions[] = {".SUG", ".EDITS", ".MISSED", ".JOURNAL"};
+
+TEST_F(DictFilesTest, DeleteRemovesTheSideFilesOfThatDictionaryOnly) {
+  cfg_ = ConfigOf({u"A", u"B"}, 0);
+  for (const std::u16string n : {u"A", u"B"}) {
+    WriteFile(Dic(n), kNewEntryBytes);
+    for (const char* ext : kSideExtensions) WriteFile(dir_.File(Utf16ToUtf8(n) + ext), "x");
+  }
+  ASSERT_TRUE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_).ok());
+  for (const char* ext : kSideExtensions) {
+    EXPECT_FALSE(FileExists(dir_.File(std::string("A") + ext))) << ext;
+    EXPECT_TRUE(FileExists(dir_.File(std::string("B") + ext))) << ext;
+  }
+}
+
+// A dictionary used, deleted and created again under its name: none of the
+// old one's journal, missed words or edit log reaches the new one, whether
+// the delete removed them or (its entry file gone already) left them.
+TEST_F(DictFilesTest, NewDictionaryOfADeletedOnesNameStartsWithoutItsLists) {
+  for (const bool entry_file_gone_first : {false, true}) {
+    SCOPED_TRACE(entry_file_gone_first ? "entry file removed by hand" : "deleted in full");
+    cfg_ = ConfigOf({u"EngRus"}, 0);
+    WriteFile(Dic(u"EngRus"), kNewEntryBytes);
+    ASSERT_TRUE(Create(u"Fr"));
+    cfg_.m_nCurDict = 1;
+    {
+      CWordString ws(Env::Default(), dir_.path(), &cfg_);
+      ASSERT_TRUE(ws.OpenWordBase());
+      uint64_t at = 0;
+      ASSERT_EQ(ws.StoreEntry(false, u"chat", u"cat", &at), CWordString::StoreResult::kStored);
+      ASSERT_TRUE(ws.SaveChanges());
+      ws.m_nCurrent = 1;
+      ASSERT_EQ(ws.StoreEntry(true, u"chat", u"a cat", &at), CWordString::StoreResult::kStored);
+      ASSERT_TRUE(ws.SaveChanges());  // the replaced "chat@cat" goes to the journal
+      ASSERT_EQ(ws.StoreEntry(false, u"chien", u"dog", &at), CWordString::StoreResult::kStored);
+      ASSERT_TRUE(FileExists(dir_.File("Fr.EDITS")));
+      std::vector<JournalRecord> old;
+      ASSERT_TRUE(ws.ReadJournalRecords(&old).ok());
+      ASSERT_EQ(old.size(), 1u);
+      MissedWords missed(Env::Default(), dir_.path(), cfg_.CurrentDict());
+      missed.Record(u"oiseau", 100);
+      ASSERT_TRUE(missed.FlushNow().ok());
+    }
+    if (entry_file_gone_first) {
+      std::filesystem::remove(Dic(u"Fr"));
+      std::filesystem::remove(Dat(u"Fr"));
+    }
+    ASSERT_TRUE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_).ok());
+    EXPECT_EQ(FileExists(dir_.File("Fr.JOURNAL")), entry_file_gone_first);
+
+    ASSERT_TRUE(Create(u"Fr"));
+    cfg_.m_nCurDict = 1;
+    for (const char* ext : kSideExtensions)
+      EXPECT_FALSE(FileExists(dir_.File(std::string("Fr") + ext))) << ext;
+    CWordString ws(Env::Default(), dir_.path(), &cfg_);
+    ASSERT_TRUE(ws.OpenWordBase());
+    std::vector<std::u16string> words;
+    ws.ReadHeadwords(&words, 0, ws.GetWordCount());
+    EXPECT_EQ(words, (std::vector<std::u16string>{u"a", u"z"}));
+    EXPECT_FALSE(ws.CanUndo());
+    std::vector<JournalRecord> records;
+    ASSERT_TRUE(ws.ReadJournalRecords(&records).ok());
+    EXPECT_TRUE(records.empty());
+    MissedWords missed(Env::Default(), dir_.path(), cfg_.CurrentDict());
+    EXPECT_TRUE(missed.Load().IsNotFound());
+    EXPECT_TRUE(missed.words().empty());
+    std::filesystem::remove(Dic(u"Fr"));
+    std::filesystem::remove(Dat(u"Fr"));
+  }
+}
+
+TEST_F(DictFilesTest, CleanDropsSuggestionIndexAndEditLogButKeepsMissedWordsAndJournal) {
+  WriteFile(Dic(u"RusEng"), Utf16Lines({u"b@b", u"c@c"}, u"\r\n"));
+  ASSERT_EQ(OpenAndListHeadwords(1), (std::vector<std::u16string>{u"b", u"c"}));
+  for (const char* ext : kSideExtensions) WriteFile(dir_.File(std::string("RusEng") + ext), "x");
+  ASSERT_TRUE(CleanDictionaryFiles(Env::Default(), dir_.path(), cfg_).ok());
+  EXPECT_FALSE(FileExists(dir_.File("RusEng.SUG")));
+  EXPECT_FALSE(FileExists(dir_.File("RusEng.EDITS")));
+  EXPECT_TRUE(FileExists(dir_.File("RusEng.MISSED")));
+  EXPECT_TRUE(FileExists(dir_.File("RusEng.JOURNAL")));
 }
 
 }  // namespace
