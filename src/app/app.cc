@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/writing.h"
 #include "base/prompts.h"
 #include "base/text.h"
 #include "render/entry_html.h"
@@ -165,10 +166,14 @@ bool CCorvaneApp::InitInstance() {
   ws_ = std::make_unique<CWordString>(Env::Default(), m_strFolder, &config_, progress_.get(),
                                       prompts_.get());
   ws_->m_nSavedDicLength = ws_->GetEntryFileLength();
+  missed_ = std::make_unique<CMissedWordsKeeper>(this);
 
   auto* frame = new CMainFrame(this);
   main_frame_ = frame;
   if (!frame->Create()) return false;
+  missed_->Watch(m_pMainEdit);
+  if (QMenu* edit = MainEditMenu())
+    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateUndoTexts(); });
   if (QMenu* menu = frame->ImportMenu()) {
     FillImportMenu(menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillImportMenu(menu); });
@@ -236,6 +241,7 @@ bool CCorvaneApp::RefreshDictionary() {
       return false;
     }
     m_bReopen = 0;
+    if (missed_) missed_->DictionaryOpened();
   }
   SetOpenFailed(false);
   ws_->SetPosition(ws_->m_nCurrent, false);
@@ -355,6 +361,7 @@ void CCorvaneApp::AttachOutput(COutput* output) {
 void CCorvaneApp::InstallHook(int32_t window) { hook_->Call(ids::kHookInstall, window); }
 
 void CCorvaneApp::FrameClosing() {
+  if (missed_) missed_->FlushNow();
   if (!WriteConfig(Env::Default(), m_strFolder, config_))
     Tell(QString::fromUtf8(text::kConfigDenied));
   hook_->Call(ids::kHookRemove, 0);

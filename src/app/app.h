@@ -39,6 +39,7 @@ class CInput;
 class CLXList;
 class CHelpWindow;
 class CMainFrame;
+class CMissedWordsKeeper;
 class CLexaraViewWeb;
 class CProgressDlg;
 class QtPrompts;
@@ -111,6 +112,18 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   bool CanEditCurrentWord() const;
   bool CanDeleteCurrentWord() const;
   bool CanClearHistory() const;
+  // The writing tools (writing.cc).
+  void OnUndo();
+  void OnRedo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  // The Undo and Redo items name the step they take back or do again.
+  void UpdateUndoTexts();
+  void OnFindInEntries();
+  bool CanFindInEntries() const;
+  void OnMissedWords();
+  void OnRestoreDeleted();
+  CMissedWordsKeeper* MissedKeeper() const { return missed_.get(); }
   // The save question at exit (Yes and No).
   void AskSaveAtExit();
   // The save question before another dictionary becomes current (Yes, No
@@ -223,7 +236,9 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   void OnCommandLink(const QString& verb, const QString& argument);
   void ShowUserGuide();
   void KeepCurrentStored();
-  void RunWordEditor(const char* mode);
+  // headword: what the add mode's headword box starts with.
+  void RunWordEditor(const char* mode, const QString& headword = QString());
+  void UndoOrRedo(bool undo);
 
   Options options_;
   AppConfig config_;
@@ -241,6 +256,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   QString command_key_;                 // of the offer's links
   std::vector<InstalledDict> offered_;  // what the offer's links name, by index
   QPointer<CHelpWindow> help_;
+  std::unique_ptr<CMissedWordsKeeper> missed_;
 };
 
 }  // namespace lexara

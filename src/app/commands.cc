@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/app.h"
+#include "app/writing.h"
 #include "base/text.h"
 #include "dicts/select_dictionary.h"
 #include "editor/add_edit_dialog.h"
@@ -43,6 +44,11 @@ const Command kCommands[] = {
     {ids::kClearHistory, &CCorvaneApp::OnClearHistory, &CCorvaneApp::CanClearHistory},
     {ids::kHelpTopics, &CCorvaneApp::OnHelpTopics, nullptr},
     {ids::kAppAbout, &CCorvaneApp::OnAbout, nullptr},
+    {ids::kEditUndo, &CCorvaneApp::OnUndo, &CCorvaneApp::CanUndo},
+    {ids::kEditRedo, &CCorvaneApp::OnRedo, &CCorvaneApp::CanRedo},
+    {ids::kFindInEntries, &CCorvaneApp::OnFindInEntries, &CCorvaneApp::CanFindInEntries},
+    {ids::kViewMissedWords, &CCorvaneApp::OnMissedWords, nullptr},
+    {ids::kRestoreDeleted, &CCorvaneApp::OnRestoreDeleted, nullptr},
 };
 
 const Command* FindCommand(int id) {
@@ -118,15 +124,17 @@ void CCorvaneApp::OnCopy() {
 }
 
 // The word editor, with the hook library switched off while it is open.
-void CCorvaneApp::RunWordEditor(const char* mode) {
+void CCorvaneApp::RunWordEditor(const char* mode, const QString& headword) {
   hook()->Call(ids::kHookSwitch, 0);
   {
     CDialogAddEditWord dlg(this, main_frame_, QString::fromUtf8(mode));
+    if (!headword.isEmpty()) dlg.HeadwordBox()->setText(headword);
     if (dlg.exec() == QDialog::Accepted) {
       // The store set m_bModified; the list, the current entry and the
       // panes follow the new word base.
       ws_->GetListCount();
       ws_->m_nCurrent = dlg.GetSavedIndex();
+      if (missed_) missed_->EntryStored(ws_->GetHeadwordAt(ws_->m_nCurrent));
       if (RefreshDictionary()) {
         RelayoutInput();
         // The stored entry, selected and shown, as if it had been looked

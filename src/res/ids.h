@@ -23,6 +23,13 @@ inline constexpr int kMinimize = 32876;
 // File, Import: the installed dictionaries, then an empty one.
 inline constexpr int kFileImport = 32890;
 inline constexpr int kImportEmpty = 32891;
+// The writing tools: Edit, Undo and Redo; Edit, Find in Entries; View,
+// Missed Words; File, Restore Deleted Entries.
+inline constexpr int kEditUndo = 57643;
+inline constexpr int kEditRedo = 57644;
+inline constexpr int kFindInEntries = 57636;
+inline constexpr int kViewMissedWords = 32950;
+inline constexpr int kRestoreDeleted = 32951;
 
 // Controls.
 inline constexpr int kMainEdit = 1000;

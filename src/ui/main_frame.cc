@@ -82,6 +82,15 @@ void CMainFrame::BuildActions() {
   AddAction(ids::kHelpTopics, tr("Help &Topics"), {}, {});
   AddAction(ids::kAppAbout, tr("&About Lexara"), {}, {});
   AddAction(ids::kMinimize, QStringLiteral("_"), {}, {}, [this] { showMinimized(); });
+  // The writing tools. Ctrl+Z in the main edit box undoes its own typing
+  // while it has some; the application lets the keys through otherwise.
+  AddAction(ids::kEditUndo, tr("&Undo"), {}, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  AddAction(ids::kEditRedo, tr("&Redo"), {},
+            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  AddAction(ids::kFindInEntries, tr("&Find in Entries..."), {},
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
+  AddAction(ids::kViewMissedWords, tr("&Missed Words..."), {}, {});
+  AddAction(ids::kRestoreDeleted, tr("&Restore Deleted Entries..."), {}, {});
 }
 
 void CMainFrame::BuildMenus() {
@@ -96,23 +105,30 @@ void CMainFrame::BuildMenus() {
   QMenu* file = bar->addMenu(tr("&File"));
   file->addAction(actions_[ids::kFileOpen]);
   file->addAction(actions_[ids::kFileSave]);
+  file->addAction(actions_[ids::kRestoreDeleted]);
   // Filled by the application each time it opens.
   import_menu_ = file->addMenu(QString::fromUtf8(text::kImportMenu));
   import_menu_->setObjectName(QString::number(ids::kFileImport));
   file->addSeparator();
   file->addAction(actions_[ids::kAppExit]);
   QMenu* edit = bar->addMenu(tr("&Edit"));
+  edit->addAction(actions_[ids::kEditUndo]);
+  edit->addAction(actions_[ids::kEditRedo]);
+  edit->addSeparator();
   edit->addAction(actions_[ids::kEditPaste]);
   edit->addAction(actions_[ids::kEditCopy]);
   edit->addSeparator();
   edit->addAction(actions_[ids::kAddNewWord]);
   edit->addAction(actions_[ids::kEditCurrentWord]);
   edit->addAction(actions_[ids::kDeleteCurrentWord]);
+  edit->addSeparator();
+  edit->addAction(actions_[ids::kFindInEntries]);
   QMenu* view = bar->addMenu(tr("&View"));
   view->addAction(actions_[ids::kViewToolbar]);
   view->addAction(actions_[ids::kViewStatusBar]);
   view->addAction(actions_[ids::kViewHistory]);
   view->addAction(actions_[ids::kClearHistory]);
+  view->addAction(actions_[ids::kViewMissedWords]);
   QMenu* help = bar->addMenu(tr("&Help"));
   help->addAction(actions_[ids::kHelpTopics]);
   help->addSeparator();
@@ -230,7 +246,8 @@ void CMainFrame::UpdateStatusPane(const QString& text) {
 }
 
 void CMainFrame::UpdateCommandUI() {
-  for (int id : {ids::kFileSave, ids::kEditCurrentWord, ids::kDeleteCurrentWord})
+  for (int id : {ids::kFileSave, ids::kEditCurrentWord, ids::kDeleteCurrentWord, ids::kEditUndo,
+                 ids::kEditRedo, ids::kFindInEntries})
     actions_[id]->setEnabled(host_->IsCommandEnabled(id));
   actions_[ids::kViewToolbar]->setChecked(toolbar_ && toolbar_->isVisible());
   actions_[ids::kViewStatusBar]->setChecked(statusBar()->isVisible());
