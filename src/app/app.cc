@@ -172,7 +172,7 @@ bool CCorvaneApp::InitInstance() {
   main_frame_ = frame;
   if (!frame->Create()) return false;
   missed_->Watch(m_pMainEdit);
-  if (QMenu* edit = MainEditMenu())
+  if (QMenu* edit = FrameEditMenu(frame))
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateUndoTexts(); });
   if (QMenu* menu = frame->ImportMenu()) {
     FillImportMenu(menu);
@@ -379,8 +379,10 @@ CEditToolbar* CCorvaneApp::MainFormatBar() const {
 
 QMenu* CCorvaneApp::MainEditMenu() const {
   if (!main_frame_) return nullptr;
-  const QList<QAction*> bar = main_frame_->menuBar()->actions();
-  return bar.size() > 1 ? bar[1]->menu() : nullptr;
+  // The Edit menu without the writing tools' items, which act on the
+  // dictionary rather than on the text being edited.
+  if (!editor_menu_) editor_menu_ = EditorContextMenu(main_frame_);
+  return editor_menu_;
 }
 
 void CCorvaneApp::AskSaveAtExit() {

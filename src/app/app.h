@@ -257,6 +257,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   std::vector<InstalledDict> offered_;  // what the offer's links name, by index
   QPointer<CHelpWindow> help_;
   std::unique_ptr<CMissedWordsKeeper> missed_;
+  mutable QPointer<QMenu> editor_menu_;  // the word editor's context menu
 };
 
 }  // namespace lexara

@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "formats/dictd.h"
+#include "formats/dsl.h"
 #include "formats/stardict.h"
 #include "formats/tab.h"
 
@@ -33,6 +34,8 @@ bool ParseSourceFormat(std::string_view name, SourceFormat* format) {
     *format = SourceFormat::kStarDict;
   else if (name == "tab")
     *format = SourceFormat::kTab;
+  else if (name == "dsl")
+    *format = SourceFormat::kDsl;
   else
     return false;
   return true;
@@ -52,6 +55,9 @@ Status OpenSource(Env* env, SourceFormat format, const std::string& path,
       break;
     case SourceFormat::kTab:
       opened = OpenTabSource(env, path, source, &error, progress);
+      break;
+    case SourceFormat::kDsl:
+      opened = OpenDslSource(env, path, source, &error, progress);
       break;
     default:
       error = SourceError{path, 0, "no reader for this format"};

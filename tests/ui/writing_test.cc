@@ -217,7 +217,8 @@ void WritingTest::escStopsARunningSearchThenCloses() {
 // Typed words that rest a second unfound are kept, newest first; the
 // letters on the way to them, and found words, are not. Choosing one in
 // View, Missed Words opens the word editor to add it; once stored it
-// leaves the list, which is written to Demo.MISSED.
+// leaves the list, which is written to Demo.MISSED at the latest when the
+// window closes.
 void WritingTest::missedWordsAreTheOnesThatRested() {
   Window w;
   QVERIFY(w.Start());
@@ -277,10 +278,13 @@ void WritingTest::missedWordsAreTheOnesThatRested() {
   kept.clear();
   for (const MissedWord& m : keeper->List()->words()) kept << QString::fromStdU16String(m.word);
   QCOMPARE(kept, (QStringList{QStringLiteral("frobozz"), QStringLiteral("plugh")}));
-  keeper->FlushNow();
-  const QByteArray file = w.data.Read(QStringLiteral("Demo.MISSED"));
-  QVERIFY2(file.contains("plugh") && !file.contains("xyzzy"), file.constData());
+  // Closing the window writes the list, whatever the timer has done.
   lx.answer = [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; };
+  keeper->List()->Record(u"zork", 1);
+  lx.CloseConfirmed();
+  const QByteArray file = w.data.Read(QStringLiteral("Demo.MISSED"));
+  QVERIFY2(file.contains("zork") && file.contains("plugh") && !file.contains("xyzzy"),
+           file.constData());
 }
 
 // An add, an edit and a delete, each undone and redone through the Edit

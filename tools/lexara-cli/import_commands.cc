@@ -26,7 +26,7 @@ int RunImport(Session& s, const Args& a) {
   if (a.positional.size() != 3) return Fail("import takes FORMAT SOURCE NAME");
   SourceFormat format;
   if (!ParseSourceFormat(a.positional[0], &format))
-    return Fail("FORMAT is dictd, stardict or tab, not " + a.positional[0]);
+    return Fail("FORMAT is dictd, stardict, tab or dsl, not " + a.positional[0]);
   CaseMode cases;
   if (!ParseCaseMode(a.Get("--cases", "auto"), &cases))
     return Fail("--cases is auto or latin, not " + a.Get("--cases", ""));
@@ -37,7 +37,8 @@ int RunImport(Session& s, const Args& a) {
   if (imported.IsInvalidArgument()) return kExitRefused;  // the message has been shown
   if (!imported.ok()) return Fail(imported.message());
   // The word forms of its language through Hunspell, guessed from the script.
-  RememberHunspellGuess(Env::Default(), s.folder, s.config, s.config.m_arrDicts.back().m_strName);
+  RememberHunspellGuess(Env::Default(), s.folder, s.config, s.config.m_arrDicts.back().m_strName,
+                        counts.language);
   PrintLine(std::to_string(counts.articles) + " source articles, " +
             std::to_string(counts.entries) + " entries written, " + std::to_string(counts.merges) +
             " merges, " + std::to_string(counts.skipped) + " skipped without letters");

@@ -193,6 +193,8 @@ const std::vector<Command>& Commands() {
        "  stardict  SOURCE is the .ifo file, with its .idx (.idx.gz), .dict (.dict.dz)\n"
        "            and .syn beside it\n"
        "  tab       SOURCE holds 'headword<TAB>entry text' lines, UTF-8\n"
+       "  dsl       SOURCE is the .dsl file (UTF-16 or UTF-8; plain, gzip or dictzip:\n"
+       "            .dsl.dz), with its .ann and _abrv.dsl beside it when there are any\n"
        "Each entry starts with the source's headword in bold; headwords with the same\n"
        "key are merged. --cases auto (the default) adds to the 26 Latin case pairs the\n"
        "capital of every small letter of the source's headwords, and every capital found\n"
