@@ -15,6 +15,7 @@
 #include "formats/dsl.h"
 #include "formats/stardict.h"
 #include "formats/tab.h"
+#include "formats/xdxf.h"
 
 namespace lexara {
 
@@ -34,6 +35,8 @@ bool ParseSourceFormat(std::string_view name, SourceFormat* format) {
     *format = SourceFormat::kStarDict;
   else if (name == "tab")
     *format = SourceFormat::kTab;
+  else if (name == "xdxf")
+    *format = SourceFormat::kXdxf;
   else if (name == "dsl")
     *format = SourceFormat::kDsl;
   else
@@ -55,6 +58,9 @@ Status OpenSource(Env* env, SourceFormat format, const std::string& path,
       break;
     case SourceFormat::kTab:
       opened = OpenTabSource(env, path, source, &error, progress);
+      break;
+    case SourceFormat::kXdxf:
+      opened = OpenXdxfSource(env, path, source, &error, progress);
       break;
     case SourceFormat::kDsl:
       opened = OpenDslSource(env, path, source, &error, progress);

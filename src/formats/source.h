@@ -22,8 +22,8 @@
 
 namespace lexara {
 
-enum class SourceFormat { kDictd, kStarDict, kTab, kDsl };
-// "dictd", "stardict", "tab", "dsl".
+enum class SourceFormat { kDictd, kStarDict, kTab, kXdxf, kDsl };
+// "dictd", "stardict", "tab", "xdxf", "dsl".
 bool ParseSourceFormat(std::string_view name, SourceFormat* format);
 
 // The longest article a source may hold, in bytes as stored (a tab line's
@@ -74,7 +74,7 @@ class Source {
   // it says nothing.
   const std::u16string& info() const { return info_; }
   // The language of the headwords as the source declares it ("en", "rus";
-  // DSL's #INDEX_LANGUAGE), for guessing a Hunspell dictionary; empty when it
+  // XDXF's lang_from), for guessing a Hunspell dictionary; empty when it
   // declares none.
   const std::string& language() const { return language_; }
   // Letters of that language that the case strings fold besides those of
