@@ -25,6 +25,7 @@
 #include "res/ids.h"
 #include "ui/edit_toolbar.h"
 #include "ui/font_map.h"
+#include "ui/forgiving.h"
 #include "ui/help_window.h"
 #include "ui/icons.h"
 #include "ui/input_pane.h"
@@ -166,13 +167,19 @@ bool CCorvaneApp::InitInstance() {
   ws_ = std::make_unique<CWordString>(Env::Default(), m_strFolder, &config_, progress_.get(),
                                       prompts_.get());
   ws_->m_nSavedDicLength = ws_->GetEntryFileLength();
+  forgiving_ = std::make_unique<CForgiving>(
+      Env::Default(), m_strFolder, &config_, ws_.get(),
+      CForgiving::Host{[this](int k) { return AskSaveBeforeSwitch() && MakeCurrent(k); },
+                       [this](const std::u16string& markup) { ShowEntry(markup); }});
   missed_ = std::make_unique<CMissedWordsKeeper>(this);
 
   auto* frame = new CMainFrame(this);
   main_frame_ = frame;
   if (!frame->Create()) return false;
+  forgiving_->AttachStatusBar(frame->statusBar());
+  if (frame->InputPane()) forgiving_->AttachInput(frame->InputPane());
   missed_->Watch(m_pMainEdit);
-  if (QMenu* edit = FrameEditMenu(frame))
+  if (QMenu* edit = MainEditMenu())
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateUndoTexts(); });
   if (QMenu* menu = frame->ImportMenu()) {
     FillImportMenu(menu);
@@ -241,6 +248,7 @@ bool CCorvaneApp::RefreshDictionary() {
       return false;
     }
     m_bReopen = 0;
+    if (forgiving_) forgiving_->DictionaryOpened();
     if (missed_) missed_->DictionaryOpened();
   }
   SetOpenFailed(false);
@@ -379,10 +387,8 @@ CEditToolbar* CCorvaneApp::MainFormatBar() const {
 
 QMenu* CCorvaneApp::MainEditMenu() const {
   if (!main_frame_) return nullptr;
-  // The Edit menu without the writing tools' items, which act on the
-  // dictionary rather than on the text being edited.
-  if (!editor_menu_) editor_menu_ = EditorContextMenu(main_frame_);
-  return editor_menu_;
+  const QList<QAction*> bar = main_frame_->menuBar()->actions();
+  return bar.size() > 1 ? bar[1]->menu() : nullptr;
 }
 
 void CCorvaneApp::AskSaveAtExit() {

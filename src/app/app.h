@@ -39,6 +39,7 @@ class CInput;
 class CLXList;
 class CHelpWindow;
 class CMainFrame;
+class CForgiving;
 class CMissedWordsKeeper;
 class CLexaraViewWeb;
 class CProgressDlg;
@@ -104,6 +105,9 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   void OnDeleteCurrentWord();
   void OnViewHistory();
   void OnClearHistory();
+  void OnFollowInputLanguage();
+  // What the window adds to a lookup (ui/forgiving.h); null before start-up.
+  CForgiving* Forgiving() const { return forgiving_.get(); }
   void OnHelpTopics() override;
   void OnAbout();
   void OnPaste();
@@ -256,8 +260,8 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   QString command_key_;                 // of the offer's links
   std::vector<InstalledDict> offered_;  // what the offer's links name, by index
   QPointer<CHelpWindow> help_;
+  std::unique_ptr<CForgiving> forgiving_;
   std::unique_ptr<CMissedWordsKeeper> missed_;
-  mutable QPointer<QMenu> editor_menu_;  // the word editor's context menu
 };
 
 }  // namespace lexara

@@ -15,6 +15,7 @@
 #include "editor/add_edit_dialog.h"
 #include "editor/editor_ids.h"
 #include "res/ids.h"
+#include "ui/forgiving.h"
 #include "ui/help_window.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
@@ -42,6 +43,7 @@ const Command kCommands[] = {
      &CCorvaneApp::CanDeleteCurrentWord},
     {ids::kViewHistory, &CCorvaneApp::OnViewHistory, nullptr},
     {ids::kClearHistory, &CCorvaneApp::OnClearHistory, &CCorvaneApp::CanClearHistory},
+    {ids::kViewFollowInputLanguage, &CCorvaneApp::OnFollowInputLanguage, nullptr},
     {ids::kHelpTopics, &CCorvaneApp::OnHelpTopics, nullptr},
     {ids::kAppAbout, &CCorvaneApp::OnAbout, nullptr},
     {ids::kEditUndo, &CCorvaneApp::OnUndo, &CCorvaneApp::CanUndo},
@@ -69,6 +71,7 @@ bool CCorvaneApp::IsCommandEnabled(int id) const {
 }
 
 bool CCorvaneApp::IsCommandChecked(int id) const {
+  if (id == ids::kViewFollowInputLanguage) return forgiving_ && forgiving_->FollowInputLanguage();
   return id == ids::kViewHistory && config_.m_bHideHistory == 0;
 }
 
@@ -100,11 +103,16 @@ void CCorvaneApp::OnFileOpen() {
     dlg.exec();
   }
   hook()->Call(ids::kHookSwitch, 1);
+  // The dialog stores its Hunspell choices in "Lexara.json".
+  if (forgiving_) forgiving_->ReloadSettings();
   UpdateStatusPane();
   ClearPanes();
 }
 
-void CCorvaneApp::OnSave() { ws_->SaveChanges(); }
+void CCorvaneApp::OnSave() {
+  ws_->SaveChanges();
+  if (forgiving_) forgiving_->DictionarySaved();
+}
 
 // --- Edit ----------------------------------------------------------------------
 
@@ -175,6 +183,10 @@ void CCorvaneApp::OnViewHistory() {
 
 void CCorvaneApp::OnClearHistory() {
   if (CanClearHistory()) m_pHistoryBox->clear();
+}
+
+void CCorvaneApp::OnFollowInputLanguage() {
+  if (forgiving_) forgiving_->SetFollowInputLanguage(!forgiving_->FollowInputLanguage());
 }
 
 // --- Help ----------------------------------------------------------------------

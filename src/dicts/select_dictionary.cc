@@ -1,6 +1,8 @@
 #include "dicts/select_dictionary.h"
 
+#include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 
 #include "base/text.h"
 #include "config/config_file.h"
+#include "config/settings.h"
 #include "dicts/dialog_frame.h"
 #include "dicts/dictionary_host.h"
 #include "dicts/font_dialog.h"
@@ -18,7 +21,9 @@
 #include "dicts/upcase_dialog.h"
 #include "dicts/update_dialog.h"
 #include "res/dict_ids.h"
+#include "res/ids.h"
 #include "wordbase/dict_files.h"
+#include "wordbase/stems.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
@@ -83,11 +88,24 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
   info_->setMinimumHeight(info_->fontMetrics().lineSpacing() * 5);
   info_->setText(QStringLiteral("\n\n\n\n"));
 
+  // The Hunspell dictionary whose stems the selected dictionary's words
+  // are reduced by.
+  hunspell_ = new QComboBox(this);
+  hunspell_->setObjectName(QString::number(ids::kHunspellBox));
+  hunspell_->setEditable(false);
+  auto* hunspell_label = new QLabel(QStringLiteral("&Hunspell:"), this);
+  hunspell_label->setBuddy(hunspell_);
+  auto* hunspell_row = new QHBoxLayout;
+  hunspell_row->addWidget(hunspell_label);
+  hunspell_row->addWidget(hunspell_, 1);
+  connect(hunspell_, &QComboBox::activated, this, [this](int i) { OnHunspellChosen(i); });
+
   auto* grid = new QGridLayout(this);
   grid->addWidget(list_, 0, 0);
   grid->addLayout(actions, 0, 1);
   grid->addWidget(info_, 1, 0);
   grid->addLayout(closing, 1, 1);
+  grid->addLayout(hunspell_row, 2, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
   FixDialogSize(this, 239, 189);
@@ -102,7 +120,43 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
   FillDictList();
   SelectLine(host_->Config().m_nCurDict);
   UpdateDictInfo();
+  SetHunspellFolder(kHunspellFolder);
   list_->setFocus();
+}
+
+void CSelectDictionary::SetHunspellFolder(const std::string& folder) {
+  hunspell_folder_ = folder;
+  const QSignalBlocker block(hunspell_);
+  hunspell_->clear();
+  hunspell_->addItem(QString::fromLatin1(kNoHunspell));
+  for (const std::string& name : ListHunspellDictionaries(folder))
+    hunspell_->addItem(QString::fromStdString(name));
+  UpdateHunspellBox();
+}
+
+void CSelectDictionary::UpdateHunspellBox() {
+  if (!hunspell_) return;
+  const Settings settings = ReadSettings(host_->WordBase()->env(), host_->DataFolder());
+  std::string chosen = settings.HunspellFor(host_->Config().CurrentDict().m_strName);
+  if (chosen.empty()) chosen = kNoHunspell;
+  const QString name = QString::fromStdString(chosen);
+  const QSignalBlocker block(hunspell_);
+  // A choice whose files are gone is shown as it is stored.
+  if (hunspell_->findText(name) < 0) hunspell_->addItem(name);
+  hunspell_->setCurrentIndex(hunspell_->findText(name));
+}
+
+void CSelectDictionary::OnHunspellChosen(int index) {
+  if (index < 0) return;
+  Env* env = host_->WordBase()->env();
+  Settings settings = ReadSettings(env, host_->DataFolder());
+  settings.hunspell[host_->Config().CurrentDict().m_strName] =
+      hunspell_->itemText(index).toStdString();
+  const Status written = WriteSettings(env, host_->DataFolder(), settings);
+  if (!written.ok())
+    host_->Tell(QStringLiteral("Can't write \"%1\":\n%2")
+                    .arg(QString::fromLatin1(kSettingsFileName),
+                         QString::fromStdString(written.ToString())));
 }
 
 QPushButton* CSelectDictionary::Button(int id) const {
@@ -134,6 +188,7 @@ QString CSelectDictionary::DictInfoText(const CDictInfo& dict, uint64_t word_cou
 
 void CSelectDictionary::UpdateDictInfo() {
   info_->setText(DictInfoText(host_->Config().CurrentDict(), host_->WordBase()->GetWordCount()));
+  UpdateHunspellBox();
 }
 
 QString CSelectDictionary::DeleteQuestion(const CDictInfo& dict) {

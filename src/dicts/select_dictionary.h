@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <string>
 
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -47,7 +49,14 @@ class CSelectDictionary : public QDialog {
   // The info text for a record and an entry count.
   static QString DictInfoText(const CDictInfo& dict, uint64_t word_count);
 
+  // The Hunspell dictionaries offered: "none", then those installed in
+  // the folder (with a trailing '/'); the box is filled again from it.
+  void SetHunspellFolder(const std::string& folder);
+  // Shows the current dictionary's choice in the Hunspell box.
+  void UpdateHunspellBox();
+
   QListWidget* DictList() const { return list_; }
+  QComboBox* HunspellBox() const { return hunspell_; }
   QLabel* InfoText() const { return info_; }
   QPushButton* Button(int id) const;
 
@@ -67,10 +76,14 @@ class CSelectDictionary : public QDialog {
   void OnOutputFont();
   void OnUpdateFromFile();
   void OnHelp();
+  // A choice in the Hunspell box, stored in "Lexara.json".
+  void OnHunspellChosen(int index);
 
   DictionaryHost* host_;
   QListWidget* list_ = nullptr;
   QLabel* info_ = nullptr;
+  QComboBox* hunspell_ = nullptr;
+  std::string hunspell_folder_;
 };
 
 }  // namespace lexara

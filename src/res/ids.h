@@ -17,6 +17,8 @@ inline constexpr int kViewToolbar = 59392;
 inline constexpr int kViewStatusBar = 59393;
 inline constexpr int kViewHistory = 32837;
 inline constexpr int kClearHistory = 32838;
+// View, Follow Input Language (checkable).
+inline constexpr int kViewFollowInputLanguage = 32960;
 inline constexpr int kHelpTopics = 32779;
 inline constexpr int kAppAbout = 57664;
 inline constexpr int kMinimize = 32876;
@@ -42,10 +44,14 @@ inline constexpr int kProgressBar = 1003;
 inline constexpr int kProgressText = 1005;
 inline constexpr int kFontNameBox = 114;
 inline constexpr int kFontSizeBox = 113;
+// Select Dictionary: the Hunspell dictionary of the selected dictionary.
+inline constexpr int kHunspellBox = 1046;
 
 // Status bar panes.
 inline constexpr int kIndicatorCaps = 59137;
 inline constexpr int kDictPane = 103;
+// Right of the dictionary pane: the rule that reduced the typed word.
+inline constexpr int kRulePane = 104;
 
 // Timers.
 inline constexpr int kFrameTimer = 1111;

@@ -143,15 +143,35 @@ void CInput::OnMainChanged() {
   } else {
     m_nSelStart = m_nSelEnd = main_edit_->cursorPosition();
   }
-  host_->WordBase()->LookupText(main_edit_->text().toStdU16String());
+  LookupTyped(main_edit_->text().toStdU16String());
+}
+
+void CInput::LookupTyped(const std::u16string& text) {
+  HookedLookup(text, [this, &text] { host_->WordBase()->LookupText(text); });
+}
+
+void CInput::SetLookupHooks(BeforeLookupFn before, AfterLookupFn after) {
+  before_lookup_ = std::move(before);
+  after_lookup_ = std::move(after);
+}
+
+void CInput::HookedLookup(const std::u16string& text, const std::function<void()>& lookup) {
+  const bool outer = lookup_depth_ == 0;
+  if (outer && before_lookup_ && before_lookup_(text)) return;
+  ++lookup_depth_;
+  lookup();
+  --lookup_depth_;
+  if (outer && after_lookup_) after_lookup_(text);
 }
 
 void CInput::OnPasteChanged() {
   const std::u16string t = Trim(paste_edit_->text().toStdU16String());
   if (HasAllFiveMarks(t)) return;
-  host_->WordBase()->LookupInput();
-  host_->SuppressNextChange();
-  SetMainText(paste_edit_->text().toStdU16String());
+  HookedLookup(paste_edit_->text().toStdU16String(), [this] {
+    host_->WordBase()->LookupInput();
+    host_->SuppressNextChange();
+    SetMainText(paste_edit_->text().toStdU16String());
+  });
 }
 
 void CInput::PasteToInput() {

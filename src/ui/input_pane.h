@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QWidget>
+#include <functional>
 
 #include "wordbase/word_string.h"
 
@@ -45,6 +46,15 @@ class CInput : public QWidget, public WordListView {
   void PasteToInput();
   // Dropped text goes into the main edit box as if typed.
   void DropText(const std::u16string& text);
+  // The lookup of a text as the main edit box's change runs it, with the
+  // hooks around it (the history's choice).
+  void LookupTyped(const std::u16string& text);
+  // Around each lookup of the user's text (not the nested lookups that the
+  // flow runs itself): `before` may take the text over (true: it did, and
+  // the flow does not run); `after` follows the flow.
+  using BeforeLookupFn = std::function<bool(const std::u16string&)>;
+  using AfterLookupFn = std::function<void(const std::u16string&)>;
+  void SetLookupHooks(BeforeLookupFn before, AfterLookupFn after);
 
   QLineEdit* MainEdit() const { return main_edit_; }
   QLineEdit* PasteEdit() const { return paste_edit_; }
@@ -76,6 +86,8 @@ class CInput : public QWidget, public WordListView {
   void OnPasteChanged();
   void OnListSelectionChanged();
   void OnScrollAction(int action);
+  // Runs `lookup` for the text, with the hooks when it is the outermost.
+  void HookedLookup(const std::u16string& text, const std::function<void()>& lookup);
 
   PaneHost* host_;
   QLineEdit* paste_edit_;
@@ -85,6 +97,9 @@ class CInput : public QWidget, public WordListView {
   int m_nSelStart = 0;
   int m_nSelEnd = 0;
   bool selecting_ = false;  // the program moves the list's selection
+  BeforeLookupFn before_lookup_;
+  AfterLookupFn after_lookup_;
+  int lookup_depth_ = 0;  // lookups running (the flow nests them)
 };
 
 }  // namespace lexara

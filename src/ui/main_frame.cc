@@ -79,6 +79,8 @@ void CMainFrame::BuildActions() {
   status->setCheckable(true);
   AddAction(ids::kViewHistory, tr("&History"), {}, {})->setCheckable(true);
   AddAction(ids::kClearHistory, tr("&Clear History"), {}, {});
+  AddAction(ids::kViewFollowInputLanguage, tr("&Follow Input Language"), {}, {})
+      ->setCheckable(true);
   AddAction(ids::kHelpTopics, tr("Help &Topics"), {}, {});
   AddAction(ids::kAppAbout, tr("&About Lexara"), {}, {});
   AddAction(ids::kMinimize, QStringLiteral("_"), {}, {}, [this] { showMinimized(); });
@@ -129,6 +131,7 @@ void CMainFrame::BuildMenus() {
   view->addAction(actions_[ids::kViewHistory]);
   view->addAction(actions_[ids::kClearHistory]);
   view->addAction(actions_[ids::kViewMissedWords]);
+  view->addAction(actions_[ids::kViewFollowInputLanguage]);
   QMenu* help = bar->addMenu(tr("&Help"));
   help->addAction(actions_[ids::kHelpTopics]);
   help->addSeparator();
@@ -252,6 +255,8 @@ void CMainFrame::UpdateCommandUI() {
   actions_[ids::kViewToolbar]->setChecked(toolbar_ && toolbar_->isVisible());
   actions_[ids::kViewStatusBar]->setChecked(statusBar()->isVisible());
   actions_[ids::kViewHistory]->setChecked(host_->IsCommandChecked(ids::kViewHistory));
+  actions_[ids::kViewFollowInputLanguage]->setChecked(
+      host_->IsCommandChecked(ids::kViewFollowInputLanguage));
   actions_[ids::kClearHistory]->setEnabled(host_->IsCommandEnabled(ids::kClearHistory));
   caps_pane_->setEnabled(false);
 }

@@ -69,7 +69,10 @@ void COutput::OnHistoryChosen(int index) {
   if (index < 0) return;
   const QString t = history_->itemText(index);
   host_->MarkLookupFromHistory();
-  host_->WordBase()->LookupText(t.toStdU16String());
+  if (CInput* input = host_->InputView())
+    input->LookupTyped(t.toStdU16String());
+  else
+    host_->WordBase()->LookupText(t.toStdU16String());
 }
 
 // A link to a word of this dictionary (its headword or a form that reduces

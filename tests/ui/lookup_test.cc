@@ -482,12 +482,13 @@ void LookupTest::paste_data() {
   QTest::addColumn<QString>("shown");
 
   const QString sentence = QStringLiteral("a sentence, with; all: marks.");
+  // A miss shows no entry; "yellow" is within two letters of "hello".
   QTest::newRow("hello, Ctrl+V in box 1000: looked up, a miss") << "hello"
                                                                 << "ctrl+v"
                                                                 << "hello"
                                                                 << ""
                                                                 << "hope"
-                                                                << "";
+                                                                << "Did you mean: yellow";
   QTest::newRow("one, two, the Paste button: looked up as a whole") << "one, two"
                                                                     << "button"
                                                                     << "one, two"
