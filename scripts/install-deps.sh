@@ -47,6 +47,9 @@ PACKAGES=(
   cmark-gfm
   # gio, which reads the MIME database in the file type test.
   libglib2.0-bin
+  # The converter that `lexara-cli import auto` runs for the formats without
+  # a reader of our own (found on PATH when it runs; the tests use it too).
+  python3-pyglossary
 )
 
 # Optional bench group (--bench only): the large dictionary that

@@ -179,7 +179,7 @@ bool CCorvaneApp::InitInstance() {
   forgiving_->AttachStatusBar(frame->statusBar());
   if (frame->InputPane()) forgiving_->AttachInput(frame->InputPane());
   missed_->Watch(m_pMainEdit);
-  if (QMenu* edit = MainEditMenu())
+  if (QMenu* edit = FrameEditMenu(frame))
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateUndoTexts(); });
   if (QMenu* menu = frame->ImportMenu()) {
     FillImportMenu(menu);
@@ -387,8 +387,10 @@ CEditToolbar* CCorvaneApp::MainFormatBar() const {
 
 QMenu* CCorvaneApp::MainEditMenu() const {
   if (!main_frame_) return nullptr;
-  const QList<QAction*> bar = main_frame_->menuBar()->actions();
-  return bar.size() > 1 ? bar[1]->menu() : nullptr;
+  // The Edit menu without the writing tools' items, which act on the
+  // dictionary rather than on the text being edited.
+  if (!editor_menu_) editor_menu_ = EditorContextMenu(main_frame_);
+  return editor_menu_;
 }
 
 void CCorvaneApp::AskSaveAtExit() {

@@ -262,6 +262,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   QPointer<CHelpWindow> help_;
   std::unique_ptr<CForgiving> forgiving_;
   std::unique_ptr<CMissedWordsKeeper> missed_;
+  mutable QPointer<QMenu> editor_menu_;  // the word editor's context menu
 };
 
 }  // namespace lexara

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "app/app.h"
 #include "base/text.h"
@@ -79,6 +80,26 @@ QString StepName(EditKind kind) {
 }
 
 }  // namespace
+
+QMenu* FrameEditMenu(CMainFrame* frame) {
+  if (!frame) return nullptr;
+  const QList<QAction*> bar = frame->menuBar()->actions();
+  return bar.size() > 1 ? bar[1]->menu() : nullptr;
+}
+
+QMenu* EditorContextMenu(CMainFrame* frame) {
+  if (!frame) return nullptr;
+  auto* menu = new QMenu(frame);
+  menu->setObjectName(QStringLiteral("editorSource"));
+  for (int id : {ids::kEditPaste, ids::kEditCopy, 0, ids::kAddNewWord, ids::kEditCurrentWord,
+                 ids::kDeleteCurrentWord}) {
+    if (id == 0)
+      menu->addSeparator();
+    else if (QAction* a = frame->Action(id))
+      menu->addAction(a);
+  }
+  return menu;
+}
 
 // --- the missed words ------------------------------------------------------------
 

@@ -13,10 +13,19 @@
 #include "wordbase/missed_words.h"
 
 class QLineEdit;
+class QMenu;
 
 namespace lexara {
 
 class CCorvaneApp;
+class CMainFrame;
+
+// The main window's Edit menu.
+QMenu* FrameEditMenu(CMainFrame* frame);
+// What the word editor shows as its context menu: the Edit menu's Paste,
+// Copy and word commands (the same actions), without Undo, Redo and Find
+// in Entries. Owned by the frame.
+QMenu* EditorContextMenu(CMainFrame* frame);
 
 // A text must stay this long in the main edit box, unchanged and found
 // neither as a headword nor as a base form, to count as missed: what is

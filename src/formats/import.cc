@@ -28,9 +28,10 @@ constexpr size_t kWriteBlock = 1 << 20;
 // An article as its entry shows it, appended to *line: <b>headword</b>,
 // then a space and the article's markup when it has any. shown is scratch
 // storage.
-bool AppendArticle(Source* source, const SourceArticle& a, std::u16string* line,
-                   std::u16string* shown, SourceError* fault) {
-  shown->assign(a.headword);
+bool AppendArticle(Source* source, size_t article, std::u16string* line, std::u16string* shown,
+                   SourceError* fault) {
+  const SourceArticle& a = source->articles()[article];
+  shown->assign(source->ShownHeadword(article));
   for (char16_t& c : *shown)
     if (c < 0x20 || c == 0x7F) c = u' ';  // as DisplayHeadword shows it
   std::u16string_view trimmed(*shown);
@@ -89,7 +90,8 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
         continue;  // its text is in the entry already
       if (!bodies.empty()) lines += u"<hr>";
       SourceError fault;
-      if (!AppendArticle(source, a, &lines, &shown, &fault)) return fault.ToStatus();
+      if (!AppendArticle(source, plan.items[end].article, &lines, &shown, &fault))
+        return fault.ToStatus();
       bodies.push_back(a.body);
     }
     lines += u"\r\n";
@@ -182,7 +184,8 @@ bool ParseCaseMode(std::string_view name, CaseMode* mode) {
 }
 
 void ChooseCaseStrings(const std::vector<SourceArticle>& articles, CaseMode mode,
-                       std::u16string* upcase, std::u16string* locase) {
+                       std::u16string* upcase, std::u16string* locase,
+                       std::u16string_view alphabet) {
   *upcase = kDefaultUpCase;
   *locase = kDefaultLoCase;
   if (mode != CaseMode::kAuto) return;
@@ -190,6 +193,7 @@ void ChooseCaseStrings(const std::vector<SourceArticle>& articles, CaseMode mode
   std::vector<bool> seen(0x10000, false);
   for (const SourceArticle& a : articles)
     for (char16_t c : a.headword) seen[c] = true;
+  for (char16_t c : alphabet) seen[c] = true;
   // The capitals that fold a letter of the headwords: the capital of a
   // small letter, and a capital itself (whose small letter may be missing
   // from the headwords; a typed one finds it all the same).
@@ -264,10 +268,11 @@ Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, Sou
   std::unique_ptr<Source> source;
   if (Status st = OpenSource(env, format, source_path, &source, progress); !st.ok()) return st;
   counts->articles = source->articles().size();
+  counts->language = source->language();
 
   // The keys are folded with the strings the new record will have.
   std::u16string upcase, locase;
-  ChooseCaseStrings(source->articles(), cases, &upcase, &locase);
+  ChooseCaseStrings(source->articles(), cases, &upcase, &locase, source->alphabet());
   const std::u16string info = ShortenInfo(source->info());
   EntryPlan plan = PlanEntries(source->articles(), KeyFolding(upcase, locase));
   counts->merges = plan.merges;

@@ -50,8 +50,11 @@ inline constexpr size_t kMaxCaseStringLength = 32767;
 // is left out when its capital is among the Latin pairs, when the two are
 // the same, or when either is not one code unit (the case strings map code
 // units). So "übung" gives the pair Ü ü, and "Übung", "ÜBUNG" fold to it.
+// The letters of `alphabet` (Source::alphabet()) count as letters of the
+// headwords.
 void ChooseCaseStrings(const std::vector<SourceArticle>& articles, CaseMode mode,
-                       std::u16string* upcase, std::u16string* locase);
+                       std::u16string* upcase, std::u16string* locase,
+                       std::u16string_view alphabet = {});
 
 // The longest information text an import gives its record: what the
 // Information dialog's edit holds, so that confirming the dialog keeps it.
@@ -80,6 +83,7 @@ struct ImportCounts {
   uint64_t entries = 0;   // entries written
   uint64_t merges = 0;
   uint64_t skipped = 0;  // articles without a letter in their headword
+  std::string language;  // what the source declares (Source::language())
 };
 
 // Creates the dictionary `name` from a source: a record as CreateDictionary

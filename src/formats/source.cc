@@ -12,8 +12,10 @@
 
 #include "base/text.h"
 #include "formats/dictd.h"
+#include "formats/dsl.h"
 #include "formats/stardict.h"
 #include "formats/tab.h"
+#include "formats/xdxf.h"
 
 namespace lexara {
 
@@ -33,6 +35,10 @@ bool ParseSourceFormat(std::string_view name, SourceFormat* format) {
     *format = SourceFormat::kStarDict;
   else if (name == "tab")
     *format = SourceFormat::kTab;
+  else if (name == "xdxf")
+    *format = SourceFormat::kXdxf;
+  else if (name == "dsl")
+    *format = SourceFormat::kDsl;
   else
     return false;
   return true;
@@ -52,6 +58,12 @@ Status OpenSource(Env* env, SourceFormat format, const std::string& path,
       break;
     case SourceFormat::kTab:
       opened = OpenTabSource(env, path, source, &error, progress);
+      break;
+    case SourceFormat::kXdxf:
+      opened = OpenXdxfSource(env, path, source, &error, progress);
+      break;
+    case SourceFormat::kDsl:
+      opened = OpenDslSource(env, path, source, &error, progress);
       break;
     default:
       error = SourceError{path, 0, "no reader for this format"};

@@ -22,8 +22,8 @@
 
 namespace lexara {
 
-enum class SourceFormat { kDictd, kStarDict, kTab };
-// "dictd", "stardict", "tab".
+enum class SourceFormat { kDictd, kStarDict, kTab, kXdxf, kDsl };
+// "dictd", "stardict", "tab", "xdxf", "dsl".
 bool ParseSourceFormat(std::string_view name, SourceFormat* format);
 
 // The longest article a source may hold, in bytes as stored (a tab line's
@@ -73,10 +73,26 @@ class Source {
   // one), or StarDict's bookname and description, lines apart. Empty when
   // it says nothing.
   const std::u16string& info() const { return info_; }
+  // The language of the headwords as the source declares it ("en", "rus";
+  // XDXF's lang_from), for guessing a Hunspell dictionary; empty when it
+  // declares none.
+  const std::string& language() const { return language_; }
+  // Letters of that language that the case strings fold besides those of
+  // the headwords (DSL's alphabet of its index language); empty when the
+  // source names none.
+  const std::u16string& alphabet() const { return alphabet_; }
+  // The headword of articles()[article] as its entry shows it: the
+  // headword itself, unless the format shows parts that do not sort (DSL's
+  // unsorted parts).
+  virtual std::u16string_view ShownHeadword(size_t article) const {
+    return articles_[article].headword;
+  }
 
  protected:
   std::vector<SourceArticle> articles_;
   std::u16string info_;
+  std::string language_;
+  std::u16string alphabet_;
 };
 
 // Opens a source and reads its index. path is the dictd ".index" file (its

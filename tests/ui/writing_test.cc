@@ -4,6 +4,7 @@
 // the edits of one do not reach another.
 #include "app/writing.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include "ui/main_frame.h"
 #include "ui/web_view.h"
 #include "ui/writing_dialogs.h"
+#include "wordbase/dict_files.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::test {
@@ -123,6 +125,7 @@ class WritingTest : public QObject {
   void findListsHitsAndShowsTheChosenEntry();
   void escStopsARunningSearchThenCloses();
   void missedWordsAreTheOnesThatRested();
+  void missedWordsFollowTheDictionary();
   void undoAndRedo_data();
   void undoAndRedo();
   void ctrlZInTheEditBoxUndoesItsTyping();
@@ -217,7 +220,8 @@ void WritingTest::escStopsARunningSearchThenCloses() {
 // Typed words that rest a second unfound are kept, newest first; the
 // letters on the way to them, and found words, are not. Choosing one in
 // View, Missed Words opens the word editor to add it; once stored it
-// leaves the list, which is written to Demo.MISSED.
+// leaves the list, which is written to Demo.MISSED at the latest when the
+// window closes.
 void WritingTest::missedWordsAreTheOnesThatRested() {
   Window w;
   QVERIFY(w.Start());
@@ -277,10 +281,51 @@ void WritingTest::missedWordsAreTheOnesThatRested() {
   kept.clear();
   for (const MissedWord& m : keeper->List()->words()) kept << QString::fromStdU16String(m.word);
   QCOMPARE(kept, (QStringList{QStringLiteral("frobozz"), QStringLiteral("plugh")}));
-  keeper->FlushNow();
-  const QByteArray file = w.data.Read(QStringLiteral("Demo.MISSED"));
-  QVERIFY2(file.contains("plugh") && !file.contains("xyzzy"), file.constData());
+  // Closing the window writes the list, whatever the timer has done.
   lx.answer = [](const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; };
+  keeper->List()->Record(u"zork", 1);
+  lx.CloseConfirmed();
+  const QByteArray file = w.data.Read(QStringLiteral("Demo.MISSED"));
+  QVERIFY2(file.contains("zork") && file.contains("plugh") && !file.contains("xyzzy"),
+           file.constData());
+}
+
+// Each dictionary keeps its own list: a switch writes the list of the one
+// left, and a dictionary deleted while current gets no list back when the
+// next one opens.
+void WritingTest::missedWordsFollowTheDictionary() {
+  Window w;
+  QByteArray other;
+  for (QChar c : QStringLiteral("a@a\r\nzebra@zebra\r\nz@z\r\n")) {
+    other.append(static_cast<char>(c.unicode() & 0xFF));
+    other.append(static_cast<char>(c.unicode() >> 8));
+  }
+  w.data.Write(QStringLiteral("Other.DIC"), other);
+  w.data.EditConfig([](AppConfig& cfg) { cfg.m_arrDicts.emplace_back(u"Other", u""); });
+  QVERIFY(w.Start());
+  Lexara& lx = *w.lx;
+  CMissedWordsKeeper* keeper = lx.app().MissedKeeper();
+  const auto type = [&](const QString& word) {
+    lx.MainEdit()->setText(QString());
+    QTest::keyClicks(lx.MainEdit(), word);
+    QTest::qWait(kMissedHoldMs + 400);
+  };
+  type(QStringLiteral("xyzzy"));
+  QVERIFY(lx.app().MakeCurrent(1));
+  QVERIFY2(w.data.Read(QStringLiteral("Demo.MISSED")).contains("xyzzy"),
+           "the switch writes the list of the dictionary left");
+  QVERIFY(keeper->List()->words().empty());
+  type(QStringLiteral("plugh"));
+  QCOMPARE(keeper->List()->words().size(), size_t{1});
+  // Deleted as File, Open does it: the files and the record, then the
+  // dictionary now current is opened.
+  QVERIFY(DeleteDictionary(Env::Default(), lx.app().DataFolder(), &lx.app().Config()).ok());
+  QVERIFY(lx.app().ReopenCurrentDictionary());
+  QCOMPARE(lx.ws().m_strName, std::u16string(u"Demo"));
+  QVERIFY(!QFile::exists(w.data.File(QStringLiteral("Other.MISSED"))));
+  QVERIFY(!QFile::exists(w.data.File(QStringLiteral("Other.DIC"))));
+  QCOMPARE(keeper->List()->words().size(), size_t{1});  // Demo's, read back
+  QCOMPARE(keeper->List()->words()[0].word, std::u16string(u"xyzzy"));
 }
 
 // An add, an edit and a delete, each undone and redone through the Edit

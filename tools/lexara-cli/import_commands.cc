@@ -2,12 +2,15 @@
 // brought in as new dictionaries, and dictionaries written out as StarDict
 // or tab-separated text. Neither works on the open dictionary; import
 // writes "Lexara.cfg".
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "base/text.h"
 #include "cli.h"
+#include "formats/converter.h"
 #include "formats/export.h"
 #include "formats/import.h"
 #include "wordbase/stems.h"
@@ -22,22 +25,57 @@ int Fail(const std::string& why, int status = kExitError) {
 
 }  // namespace
 
+// import --formats: ours, then what the installed pyglossary reads.
+int ListImportFormats() {
+  for (const ImportFormat& f : NativeImportFormats())
+    PrintLine(f.name + "\tnative\t" + f.description + "\t" + f.extensions);
+  std::vector<ImportFormat> converted;
+  if (Status st = ListConverterFormats({}, &converted); !st.ok()) {
+    PrintLine("(" + st.message() + ")");
+    return kExitOk;
+  }
+  for (const ImportFormat& f : converted)
+    PrintLine(f.name + "\tpyglossary\t" + f.description + "\t" + f.extensions);
+  return kExitOk;
+}
+
 int RunImport(Session& s, const Args& a) {
+  if (a.Has("--formats")) {
+    if (!a.positional.empty()) return Fail("import --formats takes nothing more");
+    return ListImportFormats();
+  }
   if (a.positional.size() != 3) return Fail("import takes FORMAT SOURCE NAME");
-  SourceFormat format;
-  if (!ParseSourceFormat(a.positional[0], &format))
-    return Fail("FORMAT is dictd, stardict or tab, not " + a.positional[0]);
+  ConverterSetup setup;
+  if (a.Has("--time-limit")) {
+    const std::string limit = a.Get("--time-limit", "");
+    char* end = nullptr;
+    const long seconds = std::strtol(limit.c_str(), &end, 10);
+    if (limit.empty() || *end != '\0' || seconds <= 0)
+      return Fail("--time-limit is a number of seconds, not " + limit);
+    setup.time_limit = std::chrono::seconds(seconds);
+  }
+  SourceFormat format = SourceFormat::kTab;
+  const bool automatic = a.positional[0] == "auto";
+  if (!automatic && !ParseSourceFormat(a.positional[0], &format))
+    return Fail("FORMAT is dictd, stardict, tab, xdxf or dsl, not " + a.positional[0]);
   CaseMode cases;
   if (!ParseCaseMode(a.Get("--cases", "auto"), &cases))
     return Fail("--cases is auto or latin, not " + a.Get("--cases", ""));
   ImportCounts counts;
+  std::string used;  // the reader that auto chose
   const Status imported =
-      ImportDictionary(Env::Default(), s.folder, &s.config, format, a.positional[1],
-                       Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts);
+      automatic
+          ? ImportAuto(Env::Default(), s.folder, &s.config, a.positional[1],
+                       Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts, &used,
+                       setup)
+          : ImportDictionary(Env::Default(), s.folder, &s.config, format, a.positional[1],
+                             Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts);
   if (imported.IsInvalidArgument()) return kExitRefused;  // the message has been shown
   if (!imported.ok()) return Fail(imported.message());
   // The word forms of its language through Hunspell, guessed from the script.
-  RememberHunspellGuess(Env::Default(), s.folder, s.config, s.config.m_arrDicts.back().m_strName);
+  RememberHunspellGuess(Env::Default(), s.folder, s.config, s.config.m_arrDicts.back().m_strName,
+                        counts.language);
+  if (automatic) PrintLine("read as " + used);
   PrintLine(std::to_string(counts.articles) + " source articles, " +
             std::to_string(counts.entries) + " entries written, " + std::to_string(counts.merges) +
             " merges, " + std::to_string(counts.skipped) + " skipped without letters");

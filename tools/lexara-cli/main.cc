@@ -186,13 +186,20 @@ const std::vector<Command>& Commands() {
       {"import",
        RunImport,
        false,
-       {"--cases"},
-       "import FORMAT SOURCE NAME [--cases auto|latin]",
+       {"--cases", "--time-limit"},
+       "import FORMAT SOURCE NAME [--cases auto|latin] [--time-limit SECONDS] | import --formats",
        "Creates the dictionary NAME from SOURCE and adds it to \"Lexara.cfg\". FORMAT is\n"
        "  dictd     SOURCE is the .index file, with its .dict.dz or .dict beside it\n"
        "  stardict  SOURCE is the .ifo file, with its .idx (.idx.gz), .dict (.dict.dz)\n"
        "            and .syn beside it\n"
        "  tab       SOURCE holds 'headword<TAB>entry text' lines, UTF-8\n"
+       "  xdxf      SOURCE is the .xdxf file (plain, gzip or dictzip: .xdxf.dz)\n"
+       "  dsl       SOURCE is the .dsl file (UTF-16 or UTF-8; plain, gzip or dictzip:\n"
+       "            .dsl.dz), with its .ann and _abrv.dsl beside it when there are any\n"
+       "  auto      the format told by SOURCE's name and contents; one without a reader\n"
+       "            of its own is converted by pyglossary (python3-pyglossary), which\n"
+       "            is stopped after --time-limit seconds (1800 unless told)\n"
+       "import --formats lists the formats read, and how.\n"
        "Each entry starts with the source's headword in bold; headwords with the same\n"
        "key are merged. --cases auto (the default) adds to the 26 Latin case pairs the\n"
        "capital of every small letter of the source's headwords, and every capital found\n"
@@ -274,7 +281,8 @@ int Main(int argc, char** argv) {
     if (takes_value) {
       if (i + 1 >= argc) return Usage(arg + " needs a value");
       args.options.emplace_back(arg, argv[++i]);
-    } else if ((arg == "--all" && name == "lookup") || (arg == "--clear" && name == "misses")) {
+    } else if ((arg == "--all" && name == "lookup") || (arg == "--clear" && name == "misses") ||
+               (arg == "--formats" && name == "import")) {
       args.options.emplace_back(arg, "");
     } else if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
       return Usage("unknown option " + arg + " for " + name);
