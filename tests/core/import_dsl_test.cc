@@ -194,6 +194,12 @@ TEST(DslBody, BrokenMarkupStaysCheckedHtml) {
       {"a\\\n\tb", "a\\<br>b"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf16ToUtf8(Body(c.dsl)), c.html) << c.dsl;
+  // A control character of the headword that ~ repeats is a blank: an
+  // entry holds no line break.
+  EXPECT_EQ(Body("~ <<~>>", {},
+                 u"a\rb\x01"
+                 u"c"),
+            u"a b c <a href=\"#a b c\">a b c</a>");
 }
 
 TEST(DslHeadwordLine, UnsortedPartsEscapesAndComments) {
