@@ -4,11 +4,13 @@
 // and the compressed forms, the headers, the annotation and abbreviation
 // files beside the source, and broken sources with what each gives.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -410,6 +412,34 @@ TEST(ImportDsl, BrokenSources) {
     EXPECT_EQ(r.lines, c.lines) << c.what;
     EXPECT_EQ(r.counts.skipped, c.skipped) << c.what;
   }
+}
+
+// lexara-cli: the command, its counts, and the index language reaching the
+// Hunspell guess (Latin headwords alone would give en_US).
+TEST(ImportDslCli, ImportsAndGuessesHunspellByTheIndexLanguage) {
+  if (!std::filesystem::exists("/usr/share/hunspell/de_DE.aff"))
+    GTEST_SKIP() << "hunspell-de-de is not installed";
+  ScratchDir src, data;
+  WriteFile(src.File("de.dsl"),
+            Utf16Le("#NAME \"Deutsch\"\n#INDEX_LANGUAGE \"GermanNewSpelling\"\n\nHaus\n\thouse\n"
+                    "Übung\n\texercise\n",
+                    true, true));
+  const auto run = [&](const std::string& args) {
+    const std::string cmd = std::string("'") + LEXARA_CLI_PATH + "' --data-dir '" + data.path() +
+                            "' " + args + " >'" + data.File("out.txt") + "' 2>&1";
+    const int rc = std::system(cmd.c_str());
+    return std::pair{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(data.File("out.txt"))};
+  };
+  ASSERT_EQ(run("config").first, 0);
+  const auto [rc, out] = run("import dsl '" + src.File("de.dsl") + "' De");
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "2 source articles, 2 entries written, 0 merges, 0 skipped without letters\n");
+  const nlohmann::json settings = nlohmann::json::parse(ReadFile(data.File("Lexara.json")));
+  EXPECT_EQ(settings["dictionaries"]["De"]["hunspell"], "de_DE");
+  const auto [bad_rc, bad_out] = run("import dsI x y");
+  EXPECT_EQ(bad_rc, 2);
+  EXPECT_NE(bad_out.find("FORMAT is dictd, stardict, tab, xdxf or dsl, not dsI"), std::string::npos)
+      << bad_out;
 }
 
 }  // namespace
