@@ -145,21 +145,31 @@ void Utf16LeInto(std::string_view bytes, std::u16string* out) {
 enum class Encoding { kUtf8, kUtf16 };
 
 // The encoding by the first bytes, and the length of its byte-order mark.
-// Without a mark, a first unit with a zero high byte is UTF-16LE (every
-// DSL file starts with ASCII: a '#', a headword, a blank).
+// Without a mark, text with a zero byte is UTF-16 (UTF-8 text has none, and
+// every DSL file has ASCII line breaks, tabs or blanks, whose high byte is
+// zero): little-endian when most zero bytes stand at odd offsets.
 bool TellEncoding(std::string_view head, Encoding* encoding, size_t* mark, std::string* fault) {
   *mark = 0;
   *encoding = Encoding::kUtf8;
+  bool big_endian = false;
   if (head.starts_with("\xFF\xFE")) {
     *encoding = Encoding::kUtf16;
     *mark = 2;
   } else if (head.starts_with("\xFE\xFF")) {
-    *fault = "UTF-16 big-endian, which is not read (UTF-16LE and UTF-8 are)";
-    return false;
+    big_endian = true;
   } else if (head.starts_with("\xEF\xBB\xBF")) {
     *mark = 3;
-  } else if (head.size() >= 2 && head[0] != '\0' && head[1] == '\0') {
-    *encoding = Encoding::kUtf16;
+  } else {
+    size_t zeros[2] = {0, 0};
+    for (size_t k = 0; k < head.size() && k < 4096; ++k) zeros[k % 2] += head[k] == '\0';
+    if (zeros[0] + zeros[1] > 0) {
+      *encoding = Encoding::kUtf16;
+      big_endian = zeros[0] > zeros[1];
+    }
+  }
+  if (big_endian) {
+    *fault = "UTF-16 big-endian, which is not read (UTF-16LE and UTF-8 are)";
+    return false;
   }
   return true;
 }

@@ -303,6 +303,21 @@ TEST(ImportDsl, EncodingsAndCompressionsGiveTheSameEntries) {
   }
 }
 
+// Without a byte-order mark, the zero bytes tell UTF-16 from UTF-8, even
+// when the first character is no ASCII one.
+TEST(ImportDsl, Utf16WithoutAMarkIsToldByItsZeroBytes) {
+  const Imported le = ImportText(Utf16Le("кот\n\tcat\n", false, false));
+  ASSERT_TRUE(le.status.ok()) << le.status.message();
+  EXPECT_EQ(le.lines, std::vector<std::u16string>{u"кот@<b>кот</b> cat"});
+  std::string be = Utf16Le("кот\n\tcat\n", false, false);
+  for (size_t k = 0; k + 1 < be.size(); k += 2) std::swap(be[k], be[k + 1]);
+  const Imported refused = ImportText(be);
+  EXPECT_NE(refused.status.message().find(
+                "byte 0: UTF-16 big-endian, which is not read (UTF-16LE and UTF-8 are)"),
+            std::string::npos)
+      << refused.status.message();
+}
+
 TEST(ImportDsl, DictzippedAsDictzipWritesIt) {
   ASSERT_EQ(std::system("command -v dictzip >/dev/null 2>&1"), 0) << "dictzip is not installed";
   ScratchDir src;
