@@ -19,7 +19,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "$1" && pwd)" || exit 2
 SECONDS_EACH="$2"
 TARGETS=(config_fuzz entry_file_fuzz offset_index_fuzz update_fuzz dictd_import_fuzz
-  stardict_import_fuzz)
+  stardict_import_fuzz dsl_import_fuzz xdxf_import_fuzz)
 LIMITS=(-rss_limit_mb=512 -malloc_limit_mb=256 -timeout=10)
 
 # Sanitizer reports end the run with a stack; leaks count as failures.

@@ -170,7 +170,7 @@ std::vector<ImportFormat> NativeImportFormats() {
       {"xdxf", "XDXF, visual and logical layout", ".xdxf .xdxf.dz .xdxf.gz", true},
   };
   if (SourceFormat f; ParseSourceFormat("dsl", &f))
-    formats.push_back({"dsl", "Lingvo DSL", ".dsl .dsl.dz", true});
+    formats.push_back({"dsl", "DSL", ".dsl .dsl.dz", true});
   return formats;
 }
 
