@@ -120,6 +120,7 @@ class ForgivingTest : public QObject {
   void hunspellStemIsShown();
   void scriptSwitchesBothWays();
   void followInputLanguageOff();
+  void unsavedChangesKeepTheDictionary();
   void hunspellBoxStoresItsChoice();
   void suggestionIndexIsMadeAfterAMissAndAPause();
 };
@@ -336,6 +337,22 @@ void ForgivingTest::followInputLanguageOff() {
   again.MainEdit()->setText(QStringLiteral("собака"));
   QTRY_VERIFY(BodyText(again).contains(QStringLiteral("Found in: RusEng")));
   QCOMPARE(CurrentName(again), QStringLiteral("Demo"));
+}
+
+// Switching would have to ask about the changes at a keystroke: the
+// dictionary stays, and the other one is offered as a link.
+void ForgivingTest::unsavedChangesKeepTheDictionary() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  MakeThree(data);
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  QVERIFY(lx.ws().AddEntry(u"mouse", u"mouse n. мышь"));
+  lx.ws().m_bModified = true;  // as the word editor's store leaves it
+  Type(lx.MainEdit(), QStringLiteral("кошка"));
+  QTRY_VERIFY(BodyText(lx).contains(QStringLiteral("Found in: RusEng")));
+  QCOMPARE(CurrentName(lx), QStringLiteral("Demo"));
+  QVERIFY(lx.asked.isEmpty());
 }
 
 void ForgivingTest::hunspellBoxStoresItsChoice() {
