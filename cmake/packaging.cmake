@@ -91,8 +91,9 @@ install(FILES packaging/copyright ${LEXARA_PKG_DIR}/changelog.Debian.gz README.m
         DESTINATION ${LEXARA_DOCDIR})
 if(LEXARA_CMARK_GFM)
   install(FILES ${LEXARA_README_HTML} DESTINATION ${LEXARA_DOCDIR})
-  # The picture the README shows, where its link finds it.
-  install(FILES doc/images/lexara.png DESTINATION ${LEXARA_DOCDIR}/images)
+  # The pictures the README shows, where its links find them.
+  install(FILES doc/images/lexara.png doc/images/lexara-found-in.png
+          DESTINATION ${LEXARA_DOCDIR}/images)
 endif()
 
 # With the window: its manual page, a launcher, its icons, the file type of
