@@ -150,6 +150,12 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   std::u16string OfferMarkup();
   // Fills the File, Import menu anew from the installed dictionaries.
   void FillImportMenu(QMenu* menu);
+  // A dictionary file of any format the import reads (ours, or through the
+  // converter): imported with the progress dialog under a free name made of
+  // the file's name, made current. False as ImportInstalled.
+  bool ImportFile(const QString& path);
+  // The file dialog of File, Import, From a File, then ImportFile.
+  void ChooseImportFile();
   // The entry file named on the command line: after the question, copied
   // into the data folder under its name as a new record, which becomes
   // current. Refused with a message when it is not an entry file, its name

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryFile>
@@ -14,12 +15,15 @@
 #include "app/app.h"
 #include "base/text.h"
 #include "dicts/new_dictionary.h"
+#include "formats/converter.h"
+#include "formats/installed_dicts.h"
 #include "res/ids.h"
 #include "ui/main_frame.h"
 #include "ui/progress_dlg.h"
 #include "ui/url_guard.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/paths.h"
+#include "wordbase/stems.h"
 
 namespace lexara {
 
@@ -174,9 +178,56 @@ void CCorvaneApp::FillImportMenu(QMenu* menu) {
   }
   if (found.empty()) menu->addAction(Text(text::kImportNoneItem))->setEnabled(false);
   menu->addSeparator();
+  QAction* file = menu->addAction(Text(text::kImportFileItem));
+  file->setObjectName(QString::number(ids::kImportFromFile));
+  connect(file, &QAction::triggered, this, [this] { ChooseImportFile(); });
   QAction* empty = menu->addAction(Text(text::kImportEmptyItem));
   empty->setObjectName(QString::number(ids::kImportEmpty));
   connect(empty, &QAction::triggered, this, [this] { NewEmptyDictionary(); });
+}
+
+// --- a dictionary file of any format ----------------------------------------------
+
+bool CCorvaneApp::ImportFile(const QString& path) {
+  if (!AskSaveBeforeSwitch()) return false;
+  // The name: the file's, without its compression and format suffixes
+  // ("fr-en.dsl.dz" -> "fr-en"), made free and valid as an installed one's.
+  QString stem = QFileInfo(path).fileName();
+  for (const QString& packed : {QStringLiteral(".dz"), QStringLiteral(".gz")})
+    if (stem.endsWith(packed, Qt::CaseInsensitive)) stem.chop(packed.size());
+  if (const int dot = stem.lastIndexOf(u'.'); dot > 0) stem.truncate(dot);
+  InstalledDict as_installed;
+  as_installed.stem = stem.toStdString();
+  const std::u16string name = ImportNameFor(Env::Default(), m_strFolder, config_, as_installed);
+  ImportCounts counts;
+  std::string format;
+  const Status s = ImportAuto(Env::Default(), m_strFolder, &config_, path.toStdString(), name,
+                              CaseMode::kAuto, progress_.get(), ws_->prompts(), &counts, &format);
+  if (!s.ok()) {
+    // A refused name has said why already.
+    if (!s.IsInvalidArgument())
+      Tell(Text(text::kImportFailed)
+               .arg(QFileInfo(path).fileName(), QString::fromStdString(s.message())));
+    return false;
+  }
+  RememberHunspellGuess(Env::Default(), m_strFolder, config_, name, counts.language);
+  if (!MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1)) return false;
+  KeepCurrentStored();
+  return true;
+}
+
+void CCorvaneApp::ChooseImportFile() {
+  // Our own readers' files first; the converter reads whatever else it can.
+  QStringList patterns;
+  for (const ImportFormat& f : NativeImportFormats())
+    for (const QString& ext : QString::fromStdString(f.extensions).split(u' ', Qt::SkipEmptyParts))
+      patterns << QStringLiteral("*") + ext;
+  const QString filter =
+      QStringLiteral("%1 (%2);;%3")
+          .arg(QStringLiteral("Dictionaries"), patterns.join(u' '), Text(text::kImportAllFiles));
+  const QString path = QFileDialog::getOpenFileName(main_frame_, Text(text::kImportFileCaption),
+                                                    QDir::homePath(), filter);
+  if (!path.isEmpty()) ImportFile(path);
 }
 
 // --- the file of the command line --------------------------------------------------

@@ -25,6 +25,7 @@ inline constexpr int kMinimize = 32876;
 // File, Import: the installed dictionaries, then an empty one.
 inline constexpr int kFileImport = 32890;
 inline constexpr int kImportEmpty = 32891;
+inline constexpr int kImportFromFile = 32895;
 // The writing tools: Edit, Undo and Redo; Edit, Find in Entries; View,
 // Missed Words; File, Restore Deleted Entries.
 inline constexpr int kEditUndo = 57643;
@@ -99,6 +100,9 @@ inline constexpr char kOfferEmpty[] = "An empty dictionary";
 inline constexpr char kImportMenu[] = "&Import";
 inline constexpr char kImportEmptyItem[] = "&Empty Dictionary...";
 inline constexpr char kImportNoneItem[] = "No dictd or StarDict dictionary installed";
+inline constexpr char kImportFileItem[] = "From a &File...";
+inline constexpr char kImportFileCaption[] = "Import a Dictionary";
+inline constexpr char kImportAllFiles[] = "All files (*)";
 inline constexpr char kImportFailed[] = "Can't import \"%1\":\n%2";
 
 // The entry file named on the command line ("%1" the name, "%2" the file).

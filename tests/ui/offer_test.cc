@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -86,6 +87,7 @@ class OfferTest : public QObject {
   void onlyTheOffersOwnLinksRun();
   void importMenu_data();
   void importMenu();
+  void aFileOfAnyFormatImports();
 
  private:
   // A window on a data folder whose current dictionary is "Missing", with
@@ -362,7 +364,8 @@ void OfferTest::importMenu() {
   QStringList texts;
   for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
   QCOMPARE(texts, (QStringList{"Animals <Test> && Co (dictd)", "birds (dictd)", "Broken (dictd)",
-                               "-", QString::fromUtf8(text::kImportEmptyItem)}));
+                               "-", QString::fromUtf8(text::kImportFileItem),
+                               QString::fromUtf8(text::kImportEmptyItem)}));
   if (modified) {
     uint64_t index = 0;
     QCOMPARE(lx.ws().StoreEntry(false, u"gnu", u"антилопа", &index),
@@ -391,6 +394,54 @@ void OfferTest::importMenu() {
   OnModal<CNewDictionary>([](CNewDictionary* dlg) { dlg->reject(); }, reached);
   menu->findChild<QAction*>(QString::number(ids::kImportEmpty))->trigger();
   QVERIFY(*reached);
+}
+
+// File, Import, From a File: the format is found from the file, the name
+// from the file's name; a file that cannot be read is told and leaves
+// nothing.
+void OfferTest::aFileOfAnyFormatImports() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  QTemporaryDir files;
+  QVERIFY(files.isValid());
+  const QString good = files.filePath(QStringLiteral("fr-de.xdxf"));
+  const QString broken = files.filePath(QStringLiteral("junk.xdxf"));
+  {
+    QFile f(good);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+        "<xdxf lang_from=\"fr\" lang_to=\"de\" format=\"logical\">\n"
+        "<meta_info><full_title>Petit</full_title></meta_info><lexicon>\n"
+        "<ar><k>chat</k><def>die Katze</def></ar>\n"
+        "<ar><k>chien</k><def>der Hund</def></ar>\n"
+        "</lexicon></xdxf>\n");
+    QFile b(broken);
+    QVERIFY(b.open(QIODevice::WriteOnly));
+    b.write("<xdxf format=\"logical\"><lexicon><ar><k>chat</k><def>die");
+  }
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+
+  QVERIFY(!lx.app().ImportFile(broken));
+  QCOMPARE(lx.told.size(), 1);
+  QVERIFY2(lx.told[0].startsWith(QStringLiteral("Can't import \"junk.xdxf\":\n")),
+           qPrintable(lx.told[0]));
+  QCOMPARE(RecordNames(lx.app().Config()), QStringList{"Demo"});
+  QVERIFY(!QFile::exists(data.File(QStringLiteral("junk.DIC"))));
+
+  lx.told.clear();
+  QVERIFY(lx.app().ImportFile(good));
+  QVERIFY(lx.told.isEmpty());
+  QCOMPARE(RecordNames(lx.app().Config()), (QStringList{"Demo", "fr-de"}));
+  QCOMPARE(RecordNames(data.Config()), (QStringList{"Demo", "fr-de"}));
+  QCOMPARE(QString::fromStdU16String(lx.ws().m_strName), QStringLiteral("fr-de"));
+  QCOMPARE(lx.ListLines(), (QStringList{"chat", "chien"}));
+  QTest::keyClicks(lx.MainEdit(), QStringLiteral("chien"));
+  QTRY_VERIFY(ReadBody(lx.View()).text.contains(QStringLiteral("der Hund")));
+  // A second import of the same file takes the next free name.
+  QVERIFY(lx.app().ImportFile(good));
+  QCOMPARE(RecordNames(lx.app().Config()), (QStringList{"Demo", "fr-de", "fr-de-2"}));
 }
 
 }  // namespace lexara::test
