@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <climits>
 #include <cstdlib>
 
@@ -46,6 +49,17 @@ CDictFontDialog::CDictFontDialog(const FontRecord& record, QWidget* parent)
     if (auto* group = qobject_cast<QGroupBox*>(box->parentWidget())) group->hide();
     box->hide();
   }
+  // Screen readers name the family, style and size edits and their lists by
+  // the labels above them.
+  QStringList names;
+  for (QLabel* label : findChildren<QLabel*>())
+    if (label->buddy()) names << label->text().remove(QLatin1Char('&'));
+  const auto name_in_order = [&names](const auto& parts) {
+    for (qsizetype i = 0; i < parts.size() && i < names.size(); ++i)
+      if (parts[i]->accessibleName().isEmpty()) parts[i]->setAccessibleName(names[i]);
+  };
+  name_in_order(findChildren<QLineEdit*>());
+  name_in_order(findChildren<QListView*>());
   // The sample keeps the room the effects shared with it.
   if (auto* sample = findChild<QWidget*>(QStringLiteral("qt_fontDialog_sampleEdit")))
     if (sample->parentWidget())

@@ -41,6 +41,7 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
 
   list_ = new QListWidget(this);
   list_->setObjectName(QString::number(ids::kDictList));
+  list_->setAccessibleName(tr("Dictionaries"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -79,6 +80,7 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
 
   info_ = new QLabel(this);
   info_->setObjectName(QString::number(ids::kDictInfoText));
+  info_->setAccessibleName(tr("Information"));
   info_->setTextFormat(Qt::PlainText);
   info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // A line longer than the dialog is wide goes on in the next line, at a

@@ -40,6 +40,7 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
   headword_edit_->setObjectName(QString::number(e::kHeadwordBox));
   input_label_ = new QLabel(QString::fromUtf8(editor_text::kInputLabel), this);
   input_label_->setObjectName(QString::number(e::kInputLabel));
+  input_label_->setBuddy(headword_edit_);
   auto make_button = [this](int id, const char* text) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(QString::number(id));

@@ -175,6 +175,7 @@ QString CLexaraViewEditor::ColorText(const QColor& color) {
 CLexaraViewEditor::CLexaraViewEditor(EditorHost* host, QWidget* parent)
     : QWebEngineView(parent), host_(host) {
   setObjectName(QString::number(editor_ids::kEditorView));
+  setAccessibleName(tr("Entry text"));
   auto* page = new EditorPage(this);
   setPage(page);
   QWebEngineSettings* s = page->settings();

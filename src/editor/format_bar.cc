@@ -139,6 +139,7 @@ bool CDialogAddEditWord::CreateFormatBar() {
 
   auto* name = new QComboBox;
   name->setObjectName(QString::number(e::kFontNameBox));
+  name->setAccessibleName(tr("Font name"));
   name->setEditable(true);
   name->setInsertPolicy(QComboBox::NoInsert);
   name->setMaxVisibleItems(kBoxVisibleItems);
@@ -150,6 +151,7 @@ bool CDialogAddEditWord::CreateFormatBar() {
 
   auto* size = new QComboBox;
   size->setObjectName(QString::number(e::kFontSizeBox));
+  size->setAccessibleName(tr("Font size"));
   size->setEditable(false);
   for (int i = 1; i <= 7; ++i) size->addItem(QString::asprintf("%d", i));
   bar->SetItemWidget(1, e::kFontSizeBox, kFontSizeWidth, kFontSizeLeft, size);

@@ -63,10 +63,13 @@ CInput::CInput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
   paste_edit_->setGeometry(0, 0, 0, 0);
   paste_edit_->setFocusPolicy(Qt::NoFocus);
   list_ = new CLXList(host, this);
+  list_->setAccessibleName(tr("Headwords"));
   main_edit_ = new QLineEdit(this);
   main_edit_->setObjectName(QString::number(ids::kMainEdit));
+  main_edit_->setAccessibleName(tr("Word"));
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName(QString::number(ids::kScrollBar));
+  scroll_->setAccessibleName(tr("Position in the dictionary"));
   scroll_->setRange(0, 0);
   // Out of sight until a layout that opened the dictionary places it.
   scroll_->setGeometry(0, 0, 0, 0);

@@ -145,10 +145,12 @@ void CMainFrame::BuildMenus() {
   corner->setIconSize(QSize(12, 12));
   corner->setStyleSheet(QStringLiteral("QToolBar { border: 0; background: transparent; }"));
   corner->addAction(actions_[ids::kMinimize]);
+  corner->widgetForAction(actions_[ids::kMinimize])->setAccessibleName(tr("Minimize"));
   auto* close_item = new QAction(QStringLiteral("X"), corner);
   close_item->setObjectName(QStringLiteral("close"));
   connect(close_item, &QAction::triggered, this, [this] { close(); });
   corner->addAction(close_item);
+  corner->widgetForAction(close_item)->setAccessibleName(tr("Close"));
   bar->setCornerWidget(corner, Qt::TopRightCorner);
   bar->installEventFilter(this);
 }

@@ -19,6 +19,7 @@ namespace lexara {
 COutput::COutput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
   history_ = new QComboBox(this);
   history_->setObjectName(QString::number(ids::kHistoryBox));
+  history_->setAccessibleName(tr("History"));
   history_->setEditable(false);
   history_->setMaxVisibleItems(4);
   connect(history_, &QComboBox::activated, this, [this](int i) { OnHistoryChosen(i); });
@@ -27,6 +28,7 @@ COutput::COutput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host)
 void COutput::InitialUpdate() {
   view_ = new CLexaraViewWeb(this);
   view_->setObjectName(QString::number(ids::kDisplayView));
+  view_->setAccessibleName(tr("Entry"));
   view_->setGeometry(0, 0, 0, 0);
   host_->AttachOutput(this);
   view_->InitialUpdate();

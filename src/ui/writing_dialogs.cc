@@ -121,9 +121,11 @@ CFindDialog::CFindDialog(CWordString* ws, std::function<void(uint64_t)> show, QW
   auto* layout = new QVBoxLayout(this);
   box_ = new QLineEdit(this);
   box_->setObjectName(QStringLiteral("phrase"));
+  box_->setAccessibleName(tr("Words to find"));
   box_->setPlaceholderText(tr("Words or a phrase of the entries' text"));
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("hits"));
+  list_->setAccessibleName(tr("Entries found"));
   list_->setItemDelegate(new HitDelegate(list_));
   list_->setUniformItemSizes(false);
   list_->setWordWrap(true);
@@ -258,6 +260,7 @@ CMissedWordsDialog::CMissedWordsDialog(const std::vector<MissedWord>& words, QWi
   auto* layout = new QVBoxLayout(this);
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("words"));
+  list_->setAccessibleName(tr("Missed words"));
   list_->setHeaderLabels({tr("Word"), tr("Missed")});
   list_->setRootIsDecorated(false);
   for (const MissedWord& w : words) {
@@ -303,6 +306,7 @@ CRestoreDialog::CRestoreDialog(const std::vector<JournalRecord>& newest_first, Q
   auto* layout = new QVBoxLayout(this);
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("records"));
+  list_->setAccessibleName(tr("Replaced and deleted entries"));
   list_->setHeaderLabels({tr("Headword"), tr("Old text"), tr("Time"), tr("Operation")});
   list_->setRootIsDecorated(false);
   list_->setWordWrap(false);
