@@ -1,7 +1,9 @@
 #include "editor/add_edit_dialog.h"
 
+#include <QChildEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +26,16 @@ namespace e = editor_ids;
 constexpr int kInitialWidth = 642;
 constexpr int kInitialHeight = 323;
 
+// A caption with the access key before the first `letter` (its own text
+// stays as it is; only the underline is added).
+QString WithAccessKey(const char* text, QChar letter) {
+  QString s = QString::fromUtf8(text);
+  if (s.contains(QLatin1Char('&'))) return s;
+  const int at = s.indexOf(letter, 0, Qt::CaseInsensitive);
+  if (at >= 0) s.insert(at, QLatin1Char('&'));
+  return s;
+}
+
 }  // namespace
 
 CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const QString& mode)
@@ -41,18 +53,20 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
   input_label_ = new QLabel(QString::fromUtf8(editor_text::kInputLabel), this);
   input_label_->setObjectName(QString::number(e::kInputLabel));
   input_label_->setBuddy(headword_edit_);
-  auto make_button = [this](int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+  // Alt+S, Alt+C, Alt+T and Alt+H press the buttons from every control,
+  // the document included (see eventFilter).
+  auto make_button = [this](int id, const char* text, QChar key) {
+    auto* b = new QPushButton(WithAccessKey(text, key), this);
     b->setObjectName(QString::number(id));
     // No default button: Enter reaches the headword box's own handling.
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
   };
-  text_view_button_ = make_button(e::kTextViewButton, editor_text::kTextView);
-  html_view_button_ = make_button(e::kHtmlViewButton, editor_text::kHtmlView);
-  save_button_ = make_button(e::kSaveButton, editor_text::kSave);
-  cancel_button_ = make_button(e::kCancelButton, editor_text::kCancel);
+  text_view_button_ = make_button(e::kTextViewButton, editor_text::kTextView, QLatin1Char('T'));
+  html_view_button_ = make_button(e::kHtmlViewButton, editor_text::kHtmlView, QLatin1Char('H'));
+  save_button_ = make_button(e::kSaveButton, editor_text::kSave, QLatin1Char('S'));
+  cancel_button_ = make_button(e::kCancelButton, editor_text::kCancel, QLatin1Char('C'));
   // The pushed look of the current view.
   text_view_button_->setCheckable(true);
   html_view_button_->setCheckable(true);
@@ -98,6 +112,11 @@ CDialogAddEditWord::~CDialogAddEditWord() {
 void CDialogAddEditWord::CreateEditorView() {
   m_pEditor = new CLexaraViewEditor(host_, this);
   m_pEditor->setGeometry(0, 0, 0, 0);
+  // The engine takes its keys in a child widget that it makes (and may make
+  // again): the dialog sees that child's keys first.
+  m_pEditor->installEventFilter(this);
+  for (QObject* child : m_pEditor->children())
+    if (child->isWidgetType()) child->installEventFilter(this);
   m_pEditor->InitialUpdate();
   m_pEditor->show();
   if (format_bar_) {
@@ -106,6 +125,55 @@ void CDialogAddEditWord::CreateEditorView() {
     connect(m_pEditor, &CLexaraViewEditor::StatusUpdated, bar,
             [bar] { bar->UpdateButtons(false); });
   }
+}
+
+bool CDialogAddEditWord::IsDialogKey(const QKeyEvent* key) {
+  const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                         Qt::AltModifier | Qt::MetaModifier);
+  const int k = key->key();
+  if (k == Qt::Key_Escape && mods == Qt::NoModifier) return true;
+  // Ctrl+Tab and Ctrl+Shift+Tab (which some keyboards send as Backtab).
+  if ((k == Qt::Key_Tab || k == Qt::Key_Backtab) &&
+      (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier)))
+    return true;
+  return mods == Qt::AltModifier &&
+         (k == Qt::Key_S || k == Qt::Key_C || k == Qt::Key_T || k == Qt::Key_H);
+}
+
+bool CDialogAddEditWord::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pEditor) {
+    if (event->type() == QEvent::ChildAdded) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child->isWidgetType()) child->installEventFilter(this);
+    }
+    return QDialog::eventFilter(watched, event);
+  }
+  if (!m_pEditor || watched->parent() != m_pEditor) return QDialog::eventFilter(watched, event);
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+    return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (!IsDialogKey(key)) return QDialog::eventFilter(watched, event);
+  if (event->type() == QEvent::ShortcutOverride) {
+    // Left unaccepted and kept from the engine: the dialog's shortcuts and
+    // access keys take the key, and the document never sees it.
+    event->ignore();
+    return true;
+  }
+  // A press that no shortcut took (Ctrl+Tab has none).
+  const int k = key->key();
+  if (k == Qt::Key_Tab || k == Qt::Key_Backtab) {
+    const bool back = k == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    focusNextPrevChild(!back);
+  } else if (k == Qt::Key_Escape) {
+    reject();
+  } else {
+    QPushButton* b = k == Qt::Key_S   ? save_button_
+                     : k == Qt::Key_C ? cancel_button_
+                     : k == Qt::Key_T ? text_view_button_
+                                      : html_view_button_;
+    b->animateClick();
+  }
+  return true;
 }
 
 QPushButton* CDialogAddEditWord::Button(int id) const {

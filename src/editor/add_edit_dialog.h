@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -67,8 +68,12 @@ class CDialogAddEditWord : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Keeps the dialog's own keys (Escape, Ctrl+Tab, Ctrl+Shift+Tab and the
+  // buttons' access keys) from the document.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static bool IsDialogKey(const QKeyEvent* key);
   bool CreateFormatBar();
   void CreateEditorView();
   // Asks the view which of the listed families it can show, and takes the

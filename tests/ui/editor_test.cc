@@ -651,6 +651,71 @@ class EditorTest : public QObject {
     QVERIFY(stayed_open);
   }
 
+  // The dialog's keys work from inside the document and never reach it:
+  // Ctrl+Tab and Ctrl+Shift+Tab leave it, the buttons' access keys press
+  // them, Escape cancels (asking first, as the document was changed).
+  void documentKeysReachDialog_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expect");  // "left", "cancel", "saved", "text view"
+    const int ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << ctrl << "left";
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << (ctrl | shift) << "left";
+    QTest::newRow("Alt+C") << int(Qt::Key_C) << alt << "cancel";
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << "cancel";
+    QTest::newRow("Alt+S") << int(Qt::Key_S) << alt << "saved";
+    QTest::newRow("Alt+T") << int(Qt::Key_T) << alt << "text view";
+  }
+  void documentKeysReachDialog() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expect);
+    Program& p = *program_;
+    p.answer = QMessageBox::Yes;
+    p.app().SetTextView(false);
+    const QStringList before = folder_->EntryLines();
+    int result = -1;
+    bool text_view = false;
+    bool left_document = false;
+    QString body_before, body_after;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QTest::keyClicks(dlg->HeadwordBox(), QStringLiteral("keyword"));
+                    QVERIFY(Type(view, QStringLiteral("typed")));
+                    body_before = BodyText(view);
+                    QWidget* target = Focus(view);
+                    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                    if (expect == QLatin1String("cancel") || expect == QLatin1String("saved")) {
+                      QTRY_VERIFY(!dlg->isVisible());
+                      result = dlg->result();
+                    } else if (expect == QLatin1String("text view")) {
+                      QTRY_VERIFY(dlg->FormatBar()->isHidden());
+                      text_view = true;
+                    } else {
+                      QTRY_VERIFY(QApplication::focusWidget() != target);
+                      QWidget* now = QApplication::focusWidget();
+                      left_document = now && now != view && now->parentWidget() != view &&
+                                      dlg->isAncestorOf(now);
+                    }
+                    // Give a key that wrongly reached the document the time to show.
+                    (void)Until([] { return false; }, 300);
+                    body_after = BodyText(view);
+                  }));
+    QCOMPARE(body_after, body_before);
+    if (expect == QLatin1String("left")) QVERIFY(left_document);
+    if (expect == QLatin1String("cancel")) {
+      QCOMPARE(result, int(QDialog::Rejected));
+      QCOMPARE(p.asked, QStringList{QString::fromUtf8(editor_text::kDiscardChanges)});
+      QCOMPARE(folder_->EntryLines(), before);
+    }
+    if (expect == QLatin1String("saved")) {
+      QCOMPARE(result, int(QDialog::Accepted));
+      QCOMPARE(folder_->EntryLines().last(), QStringLiteral("keyword@typed"));
+    }
+    if (expect == QLatin1String("text view")) QVERIFY(text_view && p.app().TextView());
+  }
+
   void editReplacesEntryAtItsIndex() {
     Program& p = *program_;
     p.Find(QStringLiteral("elephant"));
