@@ -1,6 +1,7 @@
 #include "editor/editor_view.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -20,6 +21,7 @@
 #include "ui/edit_toolbar.h"
 #include "ui/font_map.h"
 #include "ui/url_guard.h"
+#include "ui/web_view.h"
 
 namespace lexara {
 
@@ -196,6 +198,8 @@ CLexaraViewEditor::CLexaraViewEditor(EditorHost* host, QWidget* parent)
     page->loaded = true;
     // The fallback style goes into the head, outside the edited body.
     Run(EntryStyleScript(), {});
+    const QString colours = PagePaletteScript(QApplication::palette());
+    if (!colours.isEmpty()) Run(colours, {});
     Run(QStringLiteral("(d.designMode = 'on') === 'on'"), [this](const QVariant&) {
       ready_ = true;
       emit Ready();

@@ -112,4 +112,18 @@ std::u16string EntryFallbackCss(const std::vector<std::u16string>& faces) {
   return css;
 }
 
+std::u16string EntryPageColoursCss(std::u16string_view background, std::u16string_view text,
+                                   std::u16string_view link, std::u16string_view visited) {
+  std::u16string css = u"html, body { background-color: ";
+  css += background;
+  css += u"; color: ";
+  css += text;
+  css += u"; }\na:link { color: ";
+  css += link;
+  css += u"; }\na:visited { color: ";
+  css += visited;
+  css += u"; }\n";
+  return css;
+}
+
 }  // namespace lexara

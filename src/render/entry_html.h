@@ -38,4 +38,11 @@ std::u16string BuildEditingHtml(const FontRecord& output_font, int font_height,
 // entry markup keeps its faces as they are.
 std::u16string EntryFallbackCss(const std::vector<std::u16string>& faces);
 
+// The page colours of a dark desktop: the body in `background` and `text`,
+// links in `link` and `visited` (CSS colours such as "#202020"). In the
+// page's style sheet, so an entry's own colours (a font color, a style
+// attribute) still win.
+std::u16string EntryPageColoursCss(std::u16string_view background, std::u16string_view text,
+                                   std::u16string_view link, std::u16string_view visited);
+
 }  // namespace lexara

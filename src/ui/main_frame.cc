@@ -102,8 +102,10 @@ void CMainFrame::BuildMenus() {
   QPalette pal = bar->palette();
   pal.setColor(QPalette::Window, QColor(192, 192, 255));
   pal.setColor(QPalette::Button, QColor(192, 192, 255));
+  pal.setColor(QPalette::ButtonText, Qt::black);
+  pal.setColor(QPalette::WindowText, Qt::black);
   bar->setPalette(pal);
-  bar->setStyleSheet(QStringLiteral("QMenuBar { background: rgb(192,192,255); }"));
+  bar->setStyleSheet(QStringLiteral("QMenuBar { background: rgb(192,192,255); color: black; }"));
   QMenu* file = bar->addMenu(tr("&File"));
   file->addAction(actions_[ids::kFileOpen]);
   file->addAction(actions_[ids::kFileSave]);

@@ -13,6 +13,7 @@
 #include <QWebEngineSettings>
 #include <functional>
 
+#include "render/entry_html.h"
 #include "ui/font_map.h"
 #include "ui/url_guard.h"
 
@@ -42,6 +43,26 @@ class DisplayPage : public QWebEnginePage {
 
 }  // namespace
 
+QString PagePaletteScript(const QPalette& palette) {
+  const QColor window = palette.color(QPalette::Window);
+  if (window.lightness() >= palette.color(QPalette::WindowText).lightness()) return {};
+  const auto name = [&palette](QPalette::ColorRole role) {
+    return palette.color(role).name().toStdU16String();
+  };
+  const QString css = QString::fromStdU16String(
+      EntryPageColoursCss(name(QPalette::Base), name(QPalette::Text), name(QPalette::Link),
+                          name(QPalette::LinkVisited)));
+  const QString literal = QString::fromUtf8(
+      QJsonDocument::fromVariant(QVariantList{css}).toJson(QJsonDocument::Compact));
+  // A sheet of its own beside the fallback fonts' one, put in once.
+  return QStringLiteral(
+             "(function(css){var d=document;"
+             "if(d.getElementById('lexara-colours'))return true;"
+             "var s=d.createElement('style');s.id='lexara-colours';s.textContent=css;"
+             "(d.head||d.documentElement).appendChild(s);return true;})(%1[0])")
+      .arg(literal);
+}
+
 CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
   auto* page = new DisplayPage(this);
   setPage(page);
@@ -70,6 +91,9 @@ CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
   connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
     // The fallback style first: the scripts run in order.
     this->page()->runJavaScript(EntryStyleScript(), QWebEngineScript::ApplicationWorld);
+    const QString colours = PagePaletteScript(QApplication::palette());
+    if (!colours.isEmpty())
+      this->page()->runJavaScript(colours, QWebEngineScript::ApplicationWorld);
     ready_ = true;
     if (pending_) {
       pending_ = false;

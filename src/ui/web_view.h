@@ -10,11 +10,18 @@
 // reported as HeadwordLinkClicked; any other link does nothing.
 #pragma once
 
+#include <QPalette>
 #include <QString>
 #include <QWebEngineView>
 #include <functional>
 
 namespace lexara {
+
+// Under a dark desktop palette (its window darker than its text) a page shows
+// in the palette's base and text colours: a script that puts that style into
+// the page head, where an entry's own colours override it. Empty under a
+// light palette, whose pages keep the engine's white.
+QString PagePaletteScript(const QPalette& palette);
 
 class CLexaraViewWeb : public QWebEngineView {
   Q_OBJECT

@@ -4,10 +4,13 @@
 // configuration file keeping them; the toolbars' icons by their freedesktop
 // names, from the desktop's theme or the bundled one.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFontInfo>
 #include <QIcon>
 #include <QImage>
+#include <QMenuBar>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -16,7 +19,9 @@
 #include <memory>
 #include <optional>
 
+#include "editor/add_edit_dialog.h"
 #include "editor/editor_ids.h"
+#include "editor/editor_view.h"
 #include "editor/format_bar.h"
 #include "res/ids.h"
 #include "tests/ui/ui_support.h"
@@ -284,6 +289,81 @@ class LooksTest : public QObject {
         QIcon::fromTheme(QStringLiteral("document-open")).pixmap(QSize(16, 16)).toImage() ==
             Bundled(QStringLiteral("document-open")))
       QFAIL("the bundled icon stands in for the theme's");
+  }
+
+  // --- a dark desktop ------------------------------------------------------------------------
+
+  // Under a dark palette the menu bar keeps its light blue with dark text;
+  // the entry display and the editor show the page in the palette's base
+  // and text colours, and an entry's own colour stays its own.
+  void darkPalette() {
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(32, 32, 32));
+    dark.setColor(QPalette::WindowText, QColor(224, 224, 224));
+    dark.setColor(QPalette::Button, QColor(48, 48, 48));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(24, 24, 24));
+    dark.setColor(QPalette::Text, QColor(221, 221, 221));
+    dark.setColor(QPalette::Link, QColor(128, 176, 255));
+    QApplication::setPalette(dark);
+    const auto restore = qScopeGuard([&light] { QApplication::setPalette(light); });
+
+    DataFolder data;
+    QVERIFY(data.ok());
+    data.SetEntries({QStringLiteral("apple@apple plain"),
+                     QStringLiteral("red@<font color=\"#ff0000\">red</font> coloured")});
+    auto lx = std::make_unique<Lexara>(data);
+    QVERIFY(lx->Start());
+    QVERIFY(lx->WaitReady());
+
+    // The bar's item texts are drawn dark on the light blue.
+    QMenuBar* bar = lx->Frame()->menuBar();
+    QVERIFY(QTest::qWaitForWindowExposed(lx->Frame()));
+    const QRect file = bar->actionGeometry(bar->actions().value(0));
+    QVERIFY(!file.isEmpty());
+    const QImage items = bar->grab(file).toImage();
+    int darkest = 255;
+    for (int y = 0; y < items.height(); ++y)
+      for (int x = 0; x < items.width(); ++x)
+        darkest = qMin(darkest, QColor(items.pixel(x, y)).lightness());
+    QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
+
+    const QString colours = QStringLiteral(
+        "(function(){var b=getComputedStyle(document.body);"
+        "var f=document.querySelector('font[color]');"
+        "return [b.color, b.backgroundColor, f ? getComputedStyle(f).color : ''];})()");
+    lx->MainEdit()->setText(QStringLiteral("red"));
+    QTRY_VERIFY(ReadBody(lx->View()).text.contains(QStringLiteral("coloured")));
+    const QStringList shown = Eval(lx->View(), colours).toStringList();
+    QCOMPARE(shown, (QStringList{"rgb(221, 221, 221)", "rgb(24, 24, 24)", "rgb(255, 0, 0)"}));
+
+    QStringList edited;
+    auto reached = std::make_shared<bool>(false);
+    OnModal<CDialogAddEditWord>(
+        [&](CDialogAddEditWord* dlg) {
+          if (QTest::qWaitFor([dlg] { return dlg->Editor()->IsReady(); }, 15000))
+            edited = Eval(dlg->Editor(), colours).toStringList();
+          dlg->done(QDialog::Rejected);
+        },
+        reached);
+    lx->Frame()->UpdateCommandUI();
+    lx->Action(ids::kEditCurrentWord)->trigger();
+    QVERIFY(*reached);
+    QCOMPARE(edited, (QStringList{"rgb(221, 221, 221)", "rgb(24, 24, 24)", "rgb(255, 0, 0)"}));
+    lx->CloseConfirmed();
+  }
+
+  // Under a light palette the page keeps the engine's own colours.
+  void lightPaletteKeepsThePage() {
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(239, 239, 239));
+    light.setColor(QPalette::WindowText, Qt::black);
+    QVERIFY(PagePaletteScript(light).isEmpty());
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QVERIFY(!PagePaletteScript(dark).isEmpty());
   }
 
  private:
