@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
 
 #include "editor/editor_host.h"
 #include "editor/editor_ids.h"
@@ -101,6 +103,7 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
     SwitchToTextView();
   else
     SwitchToHtmlView();
+  SetTabOrder();
   headword_edit_->setFocus();
 }
 
@@ -144,10 +147,18 @@ bool CDialogAddEditWord::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_pEditor) {
     if (event->type() == QEvent::ChildAdded) {
       QObject* child = static_cast<QChildEvent*>(event)->child();
-      if (child->isWidgetType()) child->installEventFilter(this);
+      if (child->isWidgetType()) {
+        child->installEventFilter(this);
+        // The engine makes its key widget the view's focus proxy after
+        // adding it: the order is set again once that is done.
+        QTimer::singleShot(0, this, [this] { SetTabOrder(); });
+      }
     }
     return QDialog::eventFilter(watched, event);
   }
+  if (auto* button = qobject_cast<QToolButton*>(watched);
+      button && format_bar_ && button->parent() == format_bar_ && event->type() == QEvent::KeyPress)
+    return FormatBarKey(button, static_cast<QKeyEvent*>(event));
   if (!m_pEditor || watched->parent() != m_pEditor) return QDialog::eventFilter(watched, event);
   if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
     return QDialog::eventFilter(watched, event);
@@ -163,7 +174,11 @@ bool CDialogAddEditWord::eventFilter(QObject* watched, QEvent* event) {
   const int k = key->key();
   if (k == Qt::Key_Tab || k == Qt::Key_Backtab) {
     const bool back = k == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-    focusNextPrevChild(!back);
+    // Back into the format bar at the button last used there.
+    if (back && bar_current_ && bar_current_->isVisible() && bar_current_->isEnabled())
+      bar_current_->setFocus(Qt::BacktabFocusReason);
+    else
+      focusNextPrevChild(!back);
   } else if (k == Qt::Key_Escape) {
     reject();
   } else {
@@ -173,6 +188,67 @@ bool CDialogAddEditWord::eventFilter(QObject* watched, QEvent* event) {
                                       : html_view_button_;
     b->animateClick();
   }
+  return true;
+}
+
+std::vector<QToolButton*> CDialogAddEditWord::FormatButtons() const {
+  std::vector<QToolButton*> buttons;
+  if (!format_bar_) return buttons;
+  for (QAction* a : format_bar_->actions())
+    if (auto* b = qobject_cast<QToolButton*>(format_bar_->widgetForAction(a))) buttons.push_back(b);
+  return buttons;
+}
+
+void CDialogAddEditWord::SetTabOrder() {
+  // As the controls are laid out: the headword, the views, the format bar,
+  // the document, Save and Cancel.
+  std::vector<QWidget*> order = {headword_edit_, text_view_button_, html_view_button_};
+  if (format_bar_) {
+    order.push_back(font_name_box_);
+    order.push_back(font_size_box_);
+    for (QToolButton* b : FormatButtons()) order.push_back(b);
+  }
+  if (m_pEditor) order.push_back(m_pEditor->focusProxy() ? m_pEditor->focusProxy() : m_pEditor);
+  order.push_back(save_button_);
+  order.push_back(cancel_button_);
+  for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+bool CDialogAddEditWord::FormatBarKey(QToolButton* button, QKeyEvent* key) {
+  const std::vector<QToolButton*> all = FormatButtons();
+  std::vector<QToolButton*> usable;
+  for (QToolButton* b : all)
+    if (b->isVisible() && b->isEnabled()) usable.push_back(b);
+  const auto at = std::find(usable.begin(), usable.end(), button);
+  if (at == usable.end() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    return false;
+  const int k = key->key();
+  QWidget* to = nullptr;
+  if (k == Qt::Key_Left || k == Qt::Key_Up)
+    to = at == usable.begin() ? usable.back() : *(at - 1);
+  else if (k == Qt::Key_Right || k == Qt::Key_Down)
+    to = at + 1 == usable.end() ? usable.front() : *(at + 1);
+  else if (k == Qt::Key_Home)
+    to = usable.front();
+  else if (k == Qt::Key_End)
+    to = usable.back();
+  else if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+    button->animateClick();
+    return true;
+  } else if (k == Qt::Key_Tab && m_pEditor) {
+    // The bar is one stop: Tab goes on to the document, Shift+Tab back to
+    // the font boxes.
+    bar_current_ = button;
+    m_pEditor->setFocus(Qt::TabFocusReason);
+    return true;
+  } else if (k == Qt::Key_Backtab && font_size_box_) {
+    bar_current_ = button;
+    font_size_box_->setFocus(Qt::BacktabFocusReason);
+    return true;
+  }
+  if (!to) return false;
+  bar_current_ = static_cast<QToolButton*>(to);
+  to->setFocus(Qt::TabFocusReason);
   return true;
 }
 

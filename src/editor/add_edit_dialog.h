@@ -6,8 +6,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
+#include <QToolButton>
 #include <cstdint>
+#include <vector>
 
 class QComboBox;
 class QKeyEvent;
@@ -74,6 +77,12 @@ class CDialogAddEditWord : public QDialog {
 
  private:
   static bool IsDialogKey(const QKeyEvent* key);
+  // The format bar's buttons in their order.
+  std::vector<QToolButton*> FormatButtons() const;
+  // Tab follows the layout; the format bar is entered at its boxes, its
+  // buttons are walked with the arrow keys as on any toolbar.
+  void SetTabOrder();
+  bool FormatBarKey(QToolButton* button, QKeyEvent* key);
   bool CreateFormatBar();
   void CreateEditorView();
   // Asks the view which of the listed families it can show, and takes the
@@ -102,7 +111,8 @@ class CDialogAddEditWord : public QDialog {
   // What the dialog opened with, to tell whether Cancel loses anything.
   QString opened_headword_;
   QString opened_html_;
-  bool closing_ = false;  // a Cancel waits for the document
+  bool closing_ = false;               // a Cancel waits for the document
+  QPointer<QToolButton> bar_current_;  // the format button last used
 };
 
 }  // namespace lexara

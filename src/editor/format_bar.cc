@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <algorithm>
 
 #include "editor/add_edit_dialog.h"
@@ -163,6 +164,13 @@ bool CDialogAddEditWord::CreateFormatBar() {
   name->setCurrentIndex(-1);
   size->setCurrentIndex(-1);
   bar->BuildToolTips();
+  // The buttons are reached from the keyboard (Tab into the bar, then the
+  // arrow keys) but a click leaves the focus in the document.
+  for (QAction* a : bar->actions())
+    if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) {
+      b->setFocusPolicy(Qt::TabFocus);
+      b->installEventFilter(this);
+    }
 
   format_bar_ = bar;
   font_name_box_ = name;

@@ -716,6 +716,86 @@ class EditorTest : public QObject {
     if (expect == QLatin1String("text view")) QVERIFY(text_view && p.app().TextView());
   }
 
+  // Tab walks the dialog as it is laid out; the format bar is one stop
+  // whose buttons the arrow keys walk; in text view the bar is left out.
+  void tabOrderFollowsLayout_data() {
+    QTest::addColumn<bool>("textView");
+    QTest::newRow("HTML view") << false;
+    QTest::newRow("text view") << true;
+  }
+  void tabOrderFollowsLayout() {
+    QFETCH(bool, textView);
+    Program& p = *program_;
+    p.app().SetTextView(textView);
+    QStringList walked, expected;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    CLexaraViewEditor* view = dlg->Editor();
+                    QTRY_VERIFY(view->focusProxy());
+                    // Every button of the bar takes part once the view has
+                    // answered the status pass.
+                    QTRY_VERIFY(ToolButton(dlg, e::kBold)->isEnabled());
+                    auto name = [&](QWidget* w) -> QString {
+                      if (!w) return QStringLiteral("none");
+                      if (w == view || w->parentWidget() == view) return QStringLiteral("editor");
+                      if (w == dlg->FontNameBox() || w->parentWidget() == dlg->FontNameBox())
+                        return QStringLiteral("font name");
+                      if (w == dlg->FontSizeBox()) return QStringLiteral("font size");
+                      if (w == ToolButton(dlg, e::kSelectFormat)) return QStringLiteral("format");
+                      if (w == ToolButton(dlg, e::kBold)) return QStringLiteral("bold");
+                      if (w == ToolButton(dlg, e::kItalic)) return QStringLiteral("italic");
+                      for (int id : {e::kHeadwordBox, e::kTextViewButton, e::kHtmlViewButton,
+                                     e::kSaveButton, e::kCancelButton})
+                        if (w == dlg->Button(id) ||
+                            (id == e::kHeadwordBox && w == dlg->HeadwordBox()))
+                          return QString::number(id);
+                      return w->metaObject()->className();
+                    };
+                    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+                      QWidget* at = QApplication::focusWidget();
+                      QTest::keyClick(at, key, mods);
+                      walked << name(QApplication::focusWidget());
+                    };
+                    dlg->activateWindow();
+                    dlg->HeadwordBox()->setFocus();
+                    QTRY_COMPARE(QApplication::focusWidget(), dlg->HeadwordBox());
+                    walked << name(QApplication::focusWidget());
+                    press(Qt::Key_Tab);  // Text View
+                    press(Qt::Key_Tab);  // HTML View
+                    press(Qt::Key_Tab);  // the bar or the editor
+                    if (!textView) {
+                      press(Qt::Key_Tab);    // font size
+                      press(Qt::Key_Tab);    // the first button
+                      press(Qt::Key_Right);  // along the bar
+                      press(Qt::Key_Right);
+                      press(Qt::Key_Left);
+                      press(Qt::Key_Tab);  // out of the bar into the document
+                    }
+                    press(Qt::Key_Tab, Qt::ControlModifier);  // out of the document
+                    press(Qt::Key_Tab);                       // Cancel
+                    press(Qt::Key_Backtab, Qt::ShiftModifier);
+                    press(Qt::Key_Backtab, Qt::ShiftModifier);  // back into the document
+                    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                  }));
+    const QString head = QString::number(e::kHeadwordBox),
+                  text = QString::number(e::kTextViewButton),
+                  html = QString::number(e::kHtmlViewButton),
+                  save = QString::number(e::kSaveButton),
+                  cancel = QString::number(e::kCancelButton);
+    expected << head << text << html;
+    if (!textView)
+      expected << "font name"
+               << "font size"
+               << "format"
+               << "bold"
+               << "italic"
+               << "bold";
+    expected << "editor" << save << cancel << save << "editor";
+    // Back out of the document: to the bar's button last used, or the views.
+    expected << (textView ? html : QStringLiteral("bold"));
+    QCOMPARE(walked, expected);
+  }
+
   void editReplacesEntryAtItsIndex() {
     Program& p = *program_;
     p.Find(QStringLiteral("elephant"));
