@@ -239,6 +239,7 @@ bool CMainFrame::Create() {
   format_bar_->hide();
   toolbar_->show();
   input_->InitialUpdate();
+  output_->TakeScrollKeys({input_->MainEdit(), input_->WordList()});
   if (!first_start && host_->Config().m_bShowToolBar == 0) toolbar_->hide();
   if (!first_start && host_->Config().m_bShowStatusBar == 0) statusBar()->hide();
   connect(&idle_, &QTimer::timeout, this, [this] { UpdateCommandUI(); });

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include "config/config_file.h"
 #include "res/ids.h"
@@ -59,7 +62,73 @@ void COutput::LayoutOutput() {
   history_->setGeometry(4, h - hh - 8, w - 8, hh);
 }
 
+void COutput::TakeScrollKeys(const QList<QWidget*>& controls) {
+  for (QWidget* w : controls)
+    if (w) {
+      w->installEventFilter(this);
+      scroll_key_sources_.push_back(w);
+    }
+}
+
+void COutput::ScrollEntry(Scroll how) {
+  if (!view_) return;
+  // In the application's world: the page's own script is off. A line is
+  // the engine's own arrow-key step; a page keeps a line of the last one.
+  QString js;
+  switch (how) {
+    case Scroll::kLineUp:
+      js = QStringLiteral("window.scrollBy(0, -40);");
+      break;
+    case Scroll::kLineDown:
+      js = QStringLiteral("window.scrollBy(0, 40);");
+      break;
+    case Scroll::kPageUp:
+      js = QStringLiteral("window.scrollBy(0, -Math.max(40, window.innerHeight - 40));");
+      break;
+    case Scroll::kPageDown:
+      js = QStringLiteral("window.scrollBy(0, Math.max(40, window.innerHeight - 40));");
+      break;
+    case Scroll::kTop:
+      js = QStringLiteral("window.scrollTo(window.scrollX, 0);");
+      break;
+    case Scroll::kBottom:
+      js =
+          QStringLiteral("window.scrollTo(window.scrollX, document.documentElement.scrollHeight);");
+      break;
+  }
+  view_->page()->runJavaScript(js + QStringLiteral(" true;"), QWebEngineScript::ApplicationWorld);
+}
+
 bool COutput::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && scroll_key_sources_.contains(watched)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                           Qt::AltModifier | Qt::MetaModifier);
+    if (mods != Qt::ShiftModifier) return QWidget::eventFilter(watched, event);
+    switch (key->key()) {
+      case Qt::Key_PageUp:
+        ScrollEntry(Scroll::kPageUp);
+        return true;
+      case Qt::Key_PageDown:
+        ScrollEntry(Scroll::kPageDown);
+        return true;
+      case Qt::Key_Up:
+        ScrollEntry(Scroll::kLineUp);
+        return true;
+      case Qt::Key_Down:
+        ScrollEntry(Scroll::kLineDown);
+        return true;
+      case Qt::Key_Home:
+        ScrollEntry(Scroll::kTop);
+        return true;
+      case Qt::Key_End:
+        ScrollEntry(Scroll::kBottom);
+        return true;
+      default:
+        return QWidget::eventFilter(watched, event);
+    }
+  }
+  if (scroll_key_sources_.contains(watched)) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::FocusIn && host_->WordList()) {
     host_->WordList()->setFocus();
     return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QList>
 #include <QWidget>
 
 namespace lexara {
@@ -24,6 +25,14 @@ class COutput : public QWidget {
   void Paste();
 
   CLexaraViewWeb* DisplayView() const { return view_; }
+
+  // The entry is read from the keyboard without the display taking the
+  // focus: in `controls`, Shift+Page Down and Shift+Page Up scroll it by a
+  // page, Shift+Down and Shift+Up by a line, Shift+Home and Shift+End to
+  // its ends.
+  void TakeScrollKeys(const QList<QWidget*>& controls);
+  enum class Scroll { kLineUp, kLineDown, kPageUp, kPageDown, kTop, kBottom };
+  void ScrollEntry(Scroll how);
   QComboBox* HistoryBox() const { return history_; }
 
  protected:
@@ -37,6 +46,7 @@ class COutput : public QWidget {
   PaneHost* host_;
   QComboBox* history_;
   CLexaraViewWeb* view_ = nullptr;
+  QList<QObject*> scroll_key_sources_;
 };
 
 }  // namespace lexara

@@ -108,6 +108,9 @@ class LookupTest : public QObject {
   void history();
   void historyKeepsFiftyItems();
 
+  void entryScrollKeys_data();
+  void entryScrollKeys();
+
  private:
   // The demo window with 'house' looked up and shown, box 1000 focused.
   bool ResetDemo();
@@ -806,6 +809,71 @@ void LookupTest::historyKeepsFiftyItems() {
   for (int i = 54; i >= 5; --i) newest_first << GeneratedHeadword(i);
   QCOMPARE(lx.HistoryItems(), newest_first);
   QCOMPARE(lx.History()->currentIndex(), 0);
+}
+
+// --- reading a long entry from the keyboard -----------------------------------------------
+
+void LookupTest::entryScrollKeys_data() {
+  QTest::addColumn<bool>("fromList");
+  QTest::addColumn<QString>("start");  // "top" or "bottom"
+  QTest::addColumn<int>("key");
+  QTest::addColumn<QString>("moved");  // "page down", "line down", "page up", "line up", ...
+  QTest::newRow("edit box, Shift+Page Down")
+      << false << "top" << int(Qt::Key_PageDown) << "page down";
+  QTest::newRow("edit box, Shift+Down") << false << "top" << int(Qt::Key_Down) << "line down";
+  QTest::newRow("edit box, Shift+End") << false << "top" << int(Qt::Key_End) << "bottom";
+  QTest::newRow("edit box, Shift+Home") << false << "bottom" << int(Qt::Key_Home) << "top";
+  QTest::newRow("list, Shift+Page Down") << true << "top" << int(Qt::Key_PageDown) << "page down";
+  QTest::newRow("list, Shift+Page Up") << true << "bottom" << int(Qt::Key_PageUp) << "page up";
+  QTest::newRow("list, Shift+Up") << true << "bottom" << int(Qt::Key_Up) << "line up";
+}
+
+void LookupTest::entryScrollKeys() {
+  QFETCH(bool, fromList);
+  QFETCH(QString, start);
+  QFETCH(int, key);
+  QFETCH(QString, moved);
+  QVERIFY(ResetDemo());
+  Lexara& lx = *demo_;
+  CLexaraViewWeb* view = lx.View();
+  // A long entry: far more lines than the display shows.
+  QString html;
+  for (int i = 0; i < 300; ++i) html += QStringLiteral("<p>line %1</p>").arg(i);
+  view->RenderHtml(html);
+  QTRY_VERIFY(ReadBody(view).text.contains(QStringLiteral("line 299")));
+  auto number = [view](const char* js) {
+    return EvalInDisplay(view, QString::fromLatin1(js)).toInt();
+  };
+  const int page = number("window.innerHeight");
+  const int bottom = number("document.documentElement.scrollHeight - window.innerHeight");
+  QVERIFY2(bottom > 3 * page, "the entry is longer than a few pages");
+  EvalInDisplay(view, start == QLatin1String("top")
+                          ? QStringLiteral("window.scrollTo(0, 0); true")
+                          : QStringLiteral("window.scrollTo(0, 1e9); true"));
+  QTRY_COMPARE(number("window.scrollY"), start == QLatin1String("top") ? 0 : bottom);
+  const int before = number("window.scrollY");
+  QWidget* from = fromList ? static_cast<QWidget*>(lx.List()) : lx.MainEdit();
+  from->setFocus();
+  const QString edit_text = lx.MainEdit()->text();
+  const int line = lx.SelectedLine();
+  QTest::keyClick(from, Qt::Key(key), Qt::ShiftModifier);
+  if (moved == QLatin1String("top") || moved == QLatin1String("bottom")) {
+    QTRY_COMPARE(number("window.scrollY"), moved == QLatin1String("top") ? 0 : bottom);
+  } else {
+    const bool down = moved.endsWith(QLatin1String("down"));
+    QTRY_VERIFY(number("window.scrollY") != before);
+    const int step = std::abs(number("window.scrollY") - before);
+    QCOMPARE(number("window.scrollY") > before, down);
+    // A page is most of the display; a line is far less.
+    if (moved.startsWith(QLatin1String("page")))
+      QVERIFY2(step > page / 2 && step <= page, qPrintable(QString::number(step)));
+    else
+      QVERIFY2(step > 0 && step < page / 4, qPrintable(QString::number(step)));
+  }
+  // The keys scroll only: the focus, the box and the list stay as they were.
+  QCOMPARE(QApplication::focusWidget(), from);
+  QCOMPARE(lx.MainEdit()->text(), edit_text);
+  QCOMPARE(lx.SelectedLine(), line);
 }
 
 }  // namespace lexara::test
