@@ -1,8 +1,13 @@
 #include "ui/toolbar_ex.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QIcon>
+#include <QImage>
+#include <QPalette>
+#include <QPixmap>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWidgetAction>
@@ -15,6 +20,39 @@ namespace {
 
 constexpr int kStateTimerMs = 500;
 constexpr char kWatchedProperty[] = "lexaraTipsWatched";
+
+// The ink of the bundled pictures, drawn for a light toolbar.
+constexpr QRgb kBundledInk = qRgb(0x30, 0x34, 0x3a);
+
+bool NearInk(QRgb c) {
+  return qAbs(qRed(c) - qRed(kBundledInk)) < 24 && qAbs(qGreen(c) - qGreen(kBundledInk)) < 24 &&
+         qAbs(qBlue(c) - qBlue(kBundledInk)) < 24;
+}
+
+// The icon of a name; under a dark palette (a window darker than its text)
+// a bundled picture has its ink in the palette's button text colour, so that
+// it shows on the dark buttons. A picture of the desktop's theme stays as
+// the theme draws it.
+QIcon ButtonIcon(const char* name, const QSize& size) {
+  QIcon icon = ThemeIcon(name);
+  const QPalette pal = QApplication::palette();
+  if (icon.isNull() ||
+      pal.color(QPalette::Window).lightness() >= pal.color(QPalette::WindowText).lightness())
+    return icon;
+  const QIcon bundled(QStringLiteral(":/icons/%1/scalable/actions/%2.svg")
+                          .arg(BundledIconThemeName(), QLatin1String(name)));
+  QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+  if (bundled.isNull() || image != bundled.pixmap(size).toImage().convertToFormat(image.format()))
+    return icon;
+  const QRgb ink = pal.color(QPalette::ButtonText).rgb();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qAlpha(c) != 0 && NearInk(c))
+        image.setPixel(x, y, qRgba(qRed(ink), qGreen(ink), qBlue(ink), qAlpha(c)));
+    }
+  return QIcon(QPixmap::fromImage(image));
+}
 
 }  // namespace
 
@@ -47,7 +85,8 @@ bool CToolBarEx::LoadButtons(const ToolBarResource* resource) {
     }
     const QString s = resource->string_of ? resource->string_of(b.id) : QString();
     const int lf = s.indexOf(QLatin1Char('\n'));
-    QAction* a = addAction(b.icon ? ThemeIcon(b.icon) : QIcon(), lf >= 0 ? s.mid(lf + 1) : s);
+    QAction* a = addAction(b.icon ? ButtonIcon(b.icon, resource->button_size) : QIcon(),
+                           lf >= 0 ? s.mid(lf + 1) : s);
     a->setData(b.id);
     a->setObjectName(QString::number(b.id));
     const int id = b.id;

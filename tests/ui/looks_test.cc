@@ -329,6 +329,31 @@ class LooksTest : public QObject {
         darkest = qMin(darkest, QColor(items.pixel(x, y)).lightness());
     QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
 
+    // The bundled pictures of the format bar are drawn in the button text
+    // colour (hicolor has none of its own).
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    CToolBarEx format;
+    QVERIFY(format.LoadButtons(FormatBarResource()));
+    QIcon bold;
+    for (int i = 0; i < format.ItemCount(); ++i)
+      if (format.ItemId(i) == e::kBold) bold = format.ItemAction(i)->icon();
+    const QImage glyph =
+        bold.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int inked = 0, off = 0;
+    for (int y = 0; y < glyph.height(); ++y)
+      for (int x = 0; x < glyph.width(); ++x) {
+        const QRgb c = glyph.pixel(x, y);
+        if (qAlpha(c) < 128) continue;
+        ++inked;
+        // The pixmap keeps its colours premultiplied: edges may round.
+        const QRgb want = dark.color(QPalette::ButtonText).rgb();
+        if (qAbs(qRed(c) - qRed(want)) > 3 || qAbs(qGreen(c) - qGreen(want)) > 3 ||
+            qAbs(qBlue(c) - qBlue(want)) > 3)
+          ++off;
+      }
+    QVERIFY(inked > 0);
+    QCOMPARE(off, 0);
+
     const QString colours = QStringLiteral(
         "(function(){var b=getComputedStyle(document.body);"
         "var f=document.querySelector('font[color]');"
