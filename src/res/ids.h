@@ -22,6 +22,8 @@ inline constexpr int kViewFollowInputLanguage = 32960;
 inline constexpr int kHelpTopics = 32779;
 inline constexpr int kAppAbout = 57664;
 inline constexpr int kMinimize = 32876;
+// View, Minimize (Ctrl+M): the "_" of the menu bar from the keyboard.
+inline constexpr int kViewMinimize = 32877;
 // File, Import: the installed dictionaries, then an empty one.
 inline constexpr int kFileImport = 32890;
 inline constexpr int kImportEmpty = 32891;

@@ -84,6 +84,8 @@ void CMainFrame::BuildActions() {
   AddAction(ids::kHelpTopics, tr("Help &Topics"), {}, {});
   AddAction(ids::kAppAbout, tr("&About Lexara"), {}, {});
   AddAction(ids::kMinimize, QStringLiteral("_"), {}, {}, [this] { showMinimized(); });
+  AddAction(ids::kViewMinimize, tr("&Minimize"), {}, {QKeySequence(Qt::CTRL | Qt::Key_M)},
+            [this] { showMinimized(); });
   // The writing tools. Ctrl+Z in the main edit box undoes its own typing
   // while it has some; the application lets the keys through otherwise.
   AddAction(ids::kEditUndo, tr("&Undo"), {}, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
@@ -134,6 +136,8 @@ void CMainFrame::BuildMenus() {
   view->addAction(actions_[ids::kClearHistory]);
   view->addAction(actions_[ids::kViewMissedWords]);
   view->addAction(actions_[ids::kViewFollowInputLanguage]);
+  view->addSeparator();
+  view->addAction(actions_[ids::kViewMinimize]);
   QMenu* help = bar->addMenu(tr("&Help"));
   help->addAction(actions_[ids::kHelpTopics]);
   help->addSeparator();

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -139,6 +141,7 @@ class FrameTest : public QObject {
   void startWithoutRectangle_data();
   void startWithoutRectangle();
   void startWithAMissingDictionary();
+  void minimizeFromTheKeyboard();
 
  private:
   std::unique_ptr<DataFolder> data_;
@@ -873,6 +876,30 @@ void FrameTest::startWithAMissingDictionary() {
   QTest::keyClicks(lx.MainEdit(), QStringLiteral("cat"));
   QCOMPARE(lx.MainEdit()->text(), QStringLiteral("cat"));
   QCOMPARE(lx.SelectedLine(), -1);
+}
+
+// The "_" of the menu bar has a keyboard path: View, Minimize and Ctrl+M.
+void FrameTest::minimizeFromTheKeyboard() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  CMainFrame* frame = lx.Frame();
+  frame->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(frame));
+  QMenu* view = nullptr;
+  for (QAction* a : frame->menuBar()->actions())
+    if (a->menu() && a->text() == QStringLiteral("&View")) view = a->menu();
+  QVERIFY(view);
+  QAction* minimize = lx.Action(ids::kViewMinimize);
+  QVERIFY(minimize && view->actions().contains(minimize));
+  QCOMPARE(minimize->text(), QStringLiteral("&Minimize"));
+  QVERIFY(!frame->isMinimized());
+  lx.MainEdit()->setFocus();
+  QTest::keyClick(lx.MainEdit(), Qt::Key_M, Qt::ControlModifier);
+  QTRY_VERIFY(frame->isMinimized());
+  frame->showNormal();
+  lx.CloseConfirmed();
 }
 
 }  // namespace lexara::test
