@@ -213,6 +213,34 @@ void CMainFrame::BuildSplitter() {
   setCentralWidget(splitter_);
 }
 
+QRect CMainFrame::FitToScreen(const QRect& rect) {
+  // The screen the window is on: under its centre, else the one it overlaps
+  // most, else the primary one.
+  QScreen* on = QGuiApplication::screenAt(rect.center());
+  if (!on) {
+    qint64 best = 0;
+    for (QScreen* s : QGuiApplication::screens()) {
+      const QRect common = s->availableGeometry().intersected(rect);
+      const qint64 area = qint64(common.width()) * common.height();
+      if (area > best) best = area, on = s;
+    }
+  }
+  if (!on) on = QGuiApplication::primaryScreen();
+  if (!on) return rect;
+  // A rectangle stored on a larger screen (or another arrangement of
+  // screens) is moved in first and shrunk only when it is larger than the
+  // screen; the menu bar at its top is then always on the screen.
+  const QRect avail = on->availableGeometry();
+  QRect fit = rect;
+  fit.setWidth(std::min(fit.width(), avail.width()));
+  fit.setHeight(std::min(fit.height(), avail.height()));
+  if (fit.right() > avail.right()) fit.moveRight(avail.right());
+  if (fit.bottom() > avail.bottom()) fit.moveBottom(avail.bottom());
+  if (fit.left() < avail.left()) fit.moveLeft(avail.left());
+  if (fit.top() < avail.top()) fit.moveTop(avail.top());
+  return fit;
+}
+
 bool CMainFrame::Create() {
   BuildActions();
   BuildMenus();
@@ -230,6 +258,7 @@ bool CMainFrame::Create() {
     rect = QRect(0, 0, kMinWidth, kMinHeight);
     rect.moveCenter(screen.center());
   }
+  rect = FitToScreen(rect);
   setGeometry(rect);
   BuildBars();
   host_->InstallHook(static_cast<int32_t>(winId()));

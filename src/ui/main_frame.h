@@ -33,6 +33,9 @@ class CMainFrame : public QMainWindow {
   // Builds the bars and the panes and opens the dictionary (the panes'
   // initial updates).
   bool Create();
+  // A stored window rectangle fitted into the available area of the screen
+  // it is on: moved in, and shrunk only where it is larger.
+  static QRect FitToScreen(const QRect& rect);
   void UpdateStatusPane(const QString& text);
   // The commands' enabling and check marks, asked for as the platform does
   // before menus show and while the bars are idle.

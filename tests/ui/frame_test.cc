@@ -142,6 +142,8 @@ class FrameTest : public QObject {
   void startWithoutRectangle();
   void startWithAMissingDictionary();
   void minimizeFromTheKeyboard();
+  void storedRectangleFitsTheScreen_data();
+  void storedRectangleFitsTheScreen();
 
  private:
   std::unique_ptr<DataFolder> data_;
@@ -899,6 +901,43 @@ void FrameTest::minimizeFromTheKeyboard() {
   QTest::keyClick(lx.MainEdit(), Qt::Key_M, Qt::ControlModifier);
   QTRY_VERIFY(frame->isMinimized());
   frame->showNormal();
+  lx.CloseConfirmed();
+}
+
+// A rectangle stored on a larger screen: moved into the available area,
+// shrunk only when it is larger than that; the whole window, and so its
+// menu bar, is on the screen. Rows in terms of that area (x, y, w, h).
+void FrameTest::storedRectangleFitsTheScreen_data() {
+  const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+  QTest::addColumn<QRect>("stored");
+  QTest::addColumn<QRect>("shown");
+  QTest::newRow("inside: kept") << QRect(a.x() + 10, a.y() + 20, 500, 300)
+                                << QRect(a.x() + 10, a.y() + 20, 500, 300);
+  QTest::newRow("far right and below: moved, not shrunk")
+      << QRect(a.right() + 3000, a.bottom() + 2000, 520, 340)
+      << QRect(a.right() + 1 - 520, a.bottom() + 1 - 340, 520, 340);
+  QTest::newRow("far left and above: moved")
+      << QRect(a.x() - 4000, a.y() - 3000, 480, 320) << QRect(a.x(), a.y(), 480, 320);
+  QTest::newRow("menu bar above the screen")
+      << QRect(a.x() + 50, a.y() - 10, 480, 320) << QRect(a.x() + 50, a.y(), 480, 320);
+  QTest::newRow("larger than the screen: shrunk to it")
+      << QRect(a.x() + 2000, a.y() - 500, a.width() + 900, a.height() + 700) << a;
+}
+
+void FrameTest::storedRectangleFitsTheScreen() {
+  QFETCH(QRect, stored);
+  QFETCH(QRect, shown);
+  DataFolder data;
+  QVERIFY(data.ok());
+  data.EditConfig([&](AppConfig& cfg) {
+    cfg.m_rcWindow = {stored.left(), stored.top(), stored.right() + 1, stored.bottom() + 1};
+  });
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  CMainFrame* frame = lx.Frame();
+  QTRY_COMPARE(frame->geometry(), shown);
+  const QRect bar(frame->menuBar()->mapToGlobal(QPoint(0, 0)), frame->menuBar()->size());
+  QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(bar));
   lx.CloseConfirmed();
 }
 
