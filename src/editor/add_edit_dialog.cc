@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,10 @@ namespace e = editor_ids;
 // The size of dialog template 152 (428 x 199 units of an 8-point font).
 constexpr int kInitialWidth = 642;
 constexpr int kInitialHeight = 323;
+// The narrowest headword box and the fewest entry lines the dialog can be
+// shrunk to.
+constexpr int kMinHeadwordWidth = 120;
+constexpr int kMinEntryLines = 3;
 
 // A caption with the access key before the first `letter` (its own text
 // stays as it is; only the underline is added).
@@ -49,6 +54,11 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
   setWindowTitle(QString::fromUtf8(editor_text::kDialogCaption));
   setModal(true);
   resize(kInitialWidth, kInitialHeight);
+  // Shrunk, it still shows the headword box, the start of the format bar
+  // and a few lines of the entry (the layout's fixed parts are 248 px wide
+  // and 87 px high, see RecalcLayout).
+  setMinimumSize(248 + kMinHeadwordWidth,
+                 87 + kMinEntryLines * QFontMetrics(font()).lineSpacing() + 8);
 
   headword_edit_ = new QLineEdit(this);
   headword_edit_->setObjectName(QString::number(e::kHeadwordBox));

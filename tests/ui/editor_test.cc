@@ -1541,6 +1541,27 @@ class EditorTest : public QObject {
         }));
   }
 
+  // Shrunk as far as it goes, the dialog still shows the headword box, the
+  // format bar and three lines of the entry.
+  void shrinksNoFurtherThanItsParts() {
+    Program& p = *program_;
+    QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    dlg->resize(250, 120);
+                    QTRY_COMPARE(dlg->size(), dlg->minimumSize());
+                    auto at = [dlg](int id) {
+                      return dlg->findChild<QWidget*>(QString::number(id))->geometry();
+                    };
+                    QVERIFY(at(e::kHeadwordBox).width() >= 100);
+                    QCOMPARE(at(e::kHeadwordBox).height(), 20);
+                    const QRect bar = at(e::kFormatBar);
+                    QVERIFY(bar.top() + bar.height() <= at(e::kEditorView).top() + 1);
+                    QVERIFY(at(e::kEditorView).height() >=
+                            3 * QFontMetrics(dlg->font()).lineSpacing());
+                    QVERIFY(at(e::kEditorView).bottom() < at(e::kSaveButton).top());
+                  }));
+  }
+
   void viewChoiceIsRemembered() {
     auto open_and_check = [](Program& p, bool expect_text, int click) {
       bool text = !expect_text;
