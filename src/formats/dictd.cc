@@ -125,6 +125,34 @@ class DictdSource final : public RangedSource {
     }
     return true;
   }
+  bool AppendArticleText(size_t article, const HeadwordKey& headword, std::u16string* html,
+                         SourceError* error) override {
+    std::string_view bytes;
+    if (!ViewRange(articles_[article].body, &bytes, error)) return false;
+    if (mueller_) {
+      DecodeSourceTextInto(bytes, &text_);
+      const size_t after = AfterHeadwordLine(text_, headword);
+      AppendMuellerTextAsHtml(std::u16string_view(text_).substr(after), html, after != 0);
+      return true;
+    }
+    // A first line of ASCII is read as it is; the rest then has the
+    // encoding the whole text has, and goes the quick way.
+    const auto ascii = [&](size_t i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
+    size_t end = 0;
+    while (end < bytes.size() && ascii(end) && IsSpace(bytes[end])) ++end;
+    while (end < bytes.size() && ascii(end) && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    if (end == bytes.size() || bytes[end] == '\n' || bytes[end] == '\r') {
+      text_.clear();  // the line and its break (CR LF, LF or CR)
+      for (size_t i = 0; i < bytes.size() && i < end + 2 && ascii(i); ++i) text_ += bytes[i];
+      const size_t after = AfterHeadwordLine(text_, headword);
+      AppendSourceTextAsHtml(bytes.substr(after), html, &text_);
+    } else {
+      DecodeSourceTextInto(bytes, &text_);
+      const size_t after = AfterHeadwordLine(text_, headword);
+      AppendPlainTextAsHtml(std::u16string_view(text_).substr(after), html);
+    }
+    return true;
+  }
 
  private:
   // Whether the articles are written in Mueller's conventions: the index

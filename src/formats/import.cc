@@ -26,9 +26,11 @@ constexpr size_t kWriteBlock = 1 << 20;
 // --- writing -------------------------------------------------------------
 
 // An article as its entry shows it, appended to *line: <b>headword</b>,
-// then a space and the article's markup when it has any. shown is scratch
-// storage.
-bool AppendArticle(Source* source, size_t article, std::u16string* line, std::u16string* shown,
+// then a space and the article's markup when it has any (without a first
+// line that says the headword again: key is the headword's search key,
+// made by folding). shown is scratch storage.
+bool AppendArticle(Source* source, size_t article, std::u16string_view key,
+                   const KeyFolding& folding, std::u16string* line, std::u16string* shown,
                    SourceError* fault) {
   const SourceArticle& a = source->articles()[article];
   shown->assign(source->ShownHeadword(article));
@@ -41,7 +43,7 @@ bool AppendArticle(Source* source, size_t article, std::u16string* line, std::u1
   AppendEscaped(trimmed, line);
   *line += u"</b> ";
   const size_t at = line->size();
-  if (!source->AppendBody(a.body, line, fault)) return false;
+  if (!source->AppendArticleText(article, {a.headword, key, &folding}, line, fault)) return false;
   if (line->size() == at) line->pop_back();  // no markup, no space
   return true;
 }
@@ -61,10 +63,10 @@ Status WriteUnits(File* f, const std::u16string& units, std::string* bytes) {
 
 // Writes the planned entries as key@text CR LF lines of UTF-16LE, as a save
 // does, reading the articles of each entry as it is written, and makes the
-// file durable. The lines are gathered in code units and written whenever
-// they reach kWriteBlock bytes.
+// file durable; folding made the plan's keys. The lines are gathered in code
+// units and written whenever they reach kWriteBlock bytes.
 Status WriteEntryLines(Env* env, const std::string& path, Source* source, const EntryPlan& plan,
-                       ProgressSink* progress) {
+                       const KeyFolding& folding, ProgressSink* progress) {
   ProgressPhase phase(progress, u"Writing", plan.entries);
   std::unique_ptr<File> f;
   Status st = env->Open(path, OpenMode::kCreateFresh, &f);
@@ -90,7 +92,7 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
         continue;  // its text is in the entry already
       if (!bodies.empty()) lines += u"<hr>";
       SourceError fault;
-      if (!AppendArticle(source, plan.items[end].article, &lines, &shown, &fault))
+      if (!AppendArticle(source, plan.items[end].article, key, folding, &lines, &shown, &fault))
         return fault.ToStatus();
       bodies.push_back(a.body);
     }
@@ -274,7 +276,8 @@ Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, Sou
   std::u16string upcase, locase;
   ChooseCaseStrings(source->articles(), cases, &upcase, &locase, source->alphabet());
   const std::u16string info = ShortenInfo(source->info());
-  EntryPlan plan = PlanEntries(source->articles(), KeyFolding(upcase, locase));
+  const KeyFolding folding(upcase, locase);
+  EntryPlan plan = PlanEntries(source->articles(), folding);
   counts->merges = plan.merges;
   counts->skipped = plan.skipped;
   if (plan.entries == 0)
@@ -296,7 +299,8 @@ Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, Sou
     return why;
   };
   {
-    const Status written = WriteEntryLines(env, scratch_path, source.get(), plan, progress);
+    const Status written =
+        WriteEntryLines(env, scratch_path, source.get(), plan, folding, progress);
     source.reset();  // its files are closed and its index freed
     plan.items = {};
     if (!written.ok()) return fail(written);

@@ -761,12 +761,14 @@ bool IsMuellerAbbreviation(std::u16string_view word) {
   return !word.empty() && AbbreviationLength(word, 0) == word.size();
 }
 
-void AppendMuellerTextAsHtml(std::u16string_view text, std::u16string* out) {
+void AppendMuellerTextAsHtml(std::u16string_view text, std::u16string* out, bool after_headword) {
   struct Part {
     size_t indent;
     std::u16string text;
   };
+  // The headword line left out stands as a part of its own, never shown.
   std::vector<Part> parts;
+  if (after_headword) parts.push_back({});
   bool after_empty = false;
   for (size_t start = 0; start <= text.size();) {
     size_t end = text.find_first_of(u"\r\n", start);
@@ -791,7 +793,7 @@ void AppendMuellerTextAsHtml(std::u16string_view text, std::u16string* out) {
     }
   }
   if (parts.empty()) return;
-  AppendMuellerInline(parts[0].text, out);
+  if (!after_headword) AppendMuellerInline(parts[0].text, out);
   for (size_t k = 1; k < parts.size(); ++k) {
     const Part& p = parts[k];
     const size_t depth = std::min<size_t>(p.indent / 3 > 0 ? p.indent / 3 - 1 : 0, 8);

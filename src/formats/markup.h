@@ -36,7 +36,9 @@ bool IsMuellerAbbreviation(std::u16string_view word);
 
 // Plain text written in the conventions of the Mueller dictionary, as entry
 // markup appended to *out:
-//   - the first line (the headword) stays as it is;
+//   - the first line (the headword) stays as it is; when after_headword is
+//     set, text is what follows a headword line left out, and its lines are
+//     read as the lines after that line;
 //   - the lines of the article are joined into one line per part: a part
 //     starts at the second line, at a line that follows an empty one, and
 //     at a line that opens with a homonym number ("_I", "_II"), a numbered
@@ -47,6 +49,7 @@ bool IsMuellerAbbreviation(std::u16string_view word);
 //   - "_abbr." marks are in italics, without their '_';
 //   - "[...]" (transcriptions) is in a colour of its own.
 // Everything else is escaped (& < > "); the words and their order stay.
-void AppendMuellerTextAsHtml(std::u16string_view text, std::u16string* out);
+void AppendMuellerTextAsHtml(std::u16string_view text, std::u16string* out,
+                             bool after_headword = false);
 
 }  // namespace lexara

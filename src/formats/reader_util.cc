@@ -432,4 +432,98 @@ std::string FirstExisting(Env* env, const std::string& stem,
   return "";
 }
 
+namespace {
+
+// Whether a line whose shown text starts at text[0] is in a bracket that
+// the headword does not start with.
+bool InOwnBracket(std::u16string_view text, std::u16string_view headword) {
+  size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  if (i == text.size() || (text[i] != u'(' && text[i] != u'[')) return false;
+  size_t h = 0;
+  while (h < headword.size() && IsSpace(headword[h])) ++h;
+  return h == headword.size() || headword[h] != text[i];
+}
+
+// Where the line break at text[end] ends (CR LF, LF or CR); end itself at
+// the end of the text.
+size_t AfterBreak(std::u16string_view text, size_t end) {
+  if (end == text.size()) return end;
+  return end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+}
+
+// The length of the tag at markup[i] ('<' up to its '>'), 0 when the line
+// (up to end) holds no '>' for it.
+size_t TagLength(std::u16string_view markup, size_t i, size_t end) {
+  const size_t close = markup.find(u'>', i);
+  return close == std::u16string_view::npos || close >= end ? 0 : close + 1 - i;
+}
+
+// Whether a tag is a line break: <br>, <br/>, <br /> in any case.
+bool IsBreakTag(std::u16string_view tag) {
+  if (tag.size() < 4 || (tag[1] != u'b' && tag[1] != u'B') || (tag[2] != u'r' && tag[2] != u'R'))
+    return false;
+  size_t k = 3;
+  while (k < tag.size() && tag[k] == u' ') ++k;
+  if (k < tag.size() && tag[k] == u'/') ++k;
+  return k + 1 == tag.size();
+}
+
+}  // namespace
+
+size_t AfterHeadwordLine(std::u16string_view text, const HeadwordKey& headword) {
+  size_t b = 0;
+  while (b < text.size() && IsSpace(text[b])) ++b;
+  size_t end = text.find_first_of(u"\r\n", b);
+  if (end == std::u16string_view::npos) end = text.size();
+  const std::u16string_view line = text.substr(b, end - b);
+  if (!headword.folding->IsKeyOf(line, headword.key) || InOwnBracket(line, headword.headword))
+    return 0;
+  return AfterBreak(text, end);
+}
+
+size_t AfterHeadwordMarkupLine(std::u16string_view markup, bool html, const HeadwordKey& headword) {
+  size_t i = 0;
+  while (i < markup.size() && IsSpace(markup[i])) ++i;
+  size_t end = markup.find_first_of(u"\r\n", i);
+  if (end == std::u16string_view::npos) end = markup.size();
+  std::u16string shown;  // the line's text without its tags and references
+  int open = 0;          // tags opened and not closed
+  size_t after = AfterBreak(markup, end);
+  while (i < end) {
+    const char16_t c = markup[i];
+    if (c == u'<') {
+      if (const size_t n = TagLength(markup, i, end); n != 0) {
+        const std::u16string_view tag = markup.substr(i, n);
+        i += n;
+        if (html && IsBreakTag(tag)) {
+          after = i;
+          break;
+        }
+        if (tag[1] == u'/') {
+          if (--open < 0) return 0;
+        } else if (tag[1] != u'!' && tag[1] != u'?' && tag[n - 2] != u'/') {
+          ++open;
+        }
+        continue;
+      }
+    } else if (c == u'&') {
+      size_t k = i + 1;
+      while (k < end && k < i + 12 &&
+             (IsLetter(markup[k]) || markup[k] == u'#' || (markup[k] >= u'0' && markup[k] <= u'9')))
+        ++k;
+      if (k < end && markup[k] == u';' && k > i + 1) {
+        i = k + 1;
+        continue;
+      }
+    }
+    shown.push_back(c);
+    ++i;
+  }
+  if (open != 0 || !headword.folding->IsKeyOf(shown, headword.key) ||
+      InOwnBracket(shown, headword.headword))
+    return 0;
+  return after;
+}
+
 }  // namespace lexara::source_data

@@ -51,6 +51,18 @@ bool Utf8Into(std::string_view s, std::u16string* out);
 // space beyond ASCII at an end, takes the two steps through *scratch.
 void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u16string* scratch);
 
+// Where text goes on after its first line (white space before the line
+// passed over) and that line's break, when the line is the headword again:
+// its search key is headword.key. A line whose text opens with a bracket
+// that the headword does not open with, "(a-li-né-a)" or "[kæt]", is a
+// pronunciation or a note, not the headword. 0 for any other line.
+size_t AfterHeadwordLine(std::u16string_view text, const HeadwordKey& headword);
+// The same for markup (HTML, Pango): a line ends at a line break or, in
+// HTML, at a <br>; its tags and character references are passed over in
+// the compare; and it is the headword only when it closes every tag it
+// opens, so that the lines after it keep their styles.
+size_t AfterHeadwordMarkupLine(std::u16string_view markup, bool html, const HeadwordKey& headword);
+
 // The 32-bit number at p, most significant byte first.
 uint32_t BigEndian32(const unsigned char* p);
 

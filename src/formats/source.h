@@ -19,6 +19,7 @@
 #include "base/env.h"
 #include "base/progress.h"
 #include "base/status.h"
+#include "wordbase/keys.h"
 
 namespace lexara {
 
@@ -53,6 +54,14 @@ struct SourceArticle {
   uint64_t body = 0;
 };
 
+// An article's headword as the import keys it, for leaving out a first line
+// of its text that says the headword again.
+struct HeadwordKey {
+  std::u16string_view headword;  // as the source spells it
+  std::u16string_view key;       // its search key, made by folding
+  const KeyFolding* folding = nullptr;
+};
+
 class Source {
  public:
   virtual ~Source() = default;
@@ -68,6 +77,17 @@ class Source {
   // The same, appended to *html (on a failure, what it holds after its
   // first size is undefined).
   virtual bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) = 0;
+  // The text of articles()[article] as AppendBody appends it, but without
+  // its first line when that line is the headword again (its search key is
+  // the headword's), since the entry's bold headword stands for it: dictd's
+  // articles, StarDict's first field. Each article compares its own
+  // headword, also when it shares its body. The other sources append the
+  // body whole.
+  virtual bool AppendArticleText(size_t article, const HeadwordKey& headword, std::u16string* html,
+                                 SourceError* error) {
+    (void)headword;
+    return AppendBody(articles_[article].body, html, error);
+  }
   // What the source says of itself, for the information text of the new
   // record: dictd's short description (its long one when it has no short
   // one), or StarDict's bookname and description, lines apart. Empty when

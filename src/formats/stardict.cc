@@ -20,28 +20,36 @@ using Got = StreamReader::Got;
 namespace {
 
 // Entry markup of one StarDict field of type t, after a <br> when *html
-// holds a field before it; text is scratch storage.
-void AppendField(char type, std::string_view field, std::u16string* html, std::u16string* text) {
+// holds a field before it, without its first line when headword is given
+// and the line is that headword again (a transcription, 't' or 'y', is
+// never the headword); text is scratch storage.
+void AppendField(char type, std::string_view field, const HeadwordKey* headword,
+                 std::u16string* html, std::u16string* text) {
   if (std::isupper(static_cast<unsigned char>(type))) return;  // sound, picture: no text
   DecodeSourceTextInto(field, text);
   const size_t before = html->size();
   if (before != 0) *html += u"<br>";
   const size_t at = html->size();
+  std::u16string_view t = *text;
+  if (headword && type != 't' && type != 'y')
+    t.remove_prefix(type == 'h' || type == 'g' ? AfterHeadwordMarkupLine(t, type == 'h', *headword)
+                                               : AfterHeadwordLine(t, *headword));
   if (type == 'h')
-    AppendHtmlAsLine(*text, html);
+    AppendHtmlAsLine(t, html);
   else if (type == 'g')
-    AppendPangoAsHtml(*text, html);
+    AppendPangoAsHtml(t, html);
   else
-    AppendPlainTextAsHtml(*text, html);
+    AppendPlainTextAsHtml(t, html);
   if (html->size() == at) html->resize(before);  // an empty field adds nothing
 }
 
 // The fields of one article: with a sametypesequence, the types are given
 // and the last field runs to the end of the article; without it, every
-// field starts with its type.
+// field starts with its type. With a headword, a first line of the first
+// field that says it again is left out.
 bool DecodeArticle(std::string_view data, std::string_view types, const std::string& file,
-                   uint64_t offset, const std::string& where, std::u16string* html,
-                   std::u16string* text, SourceError* error) {
+                   uint64_t offset, const std::string& where, const HeadwordKey* headword,
+                   std::u16string* html, std::u16string* text, SourceError* error) {
   size_t pos = 0;
   const auto fail = [&](const std::string& what) {
     *error = Fault(file, offset + pos, where + what);
@@ -81,15 +89,15 @@ bool DecodeArticle(std::string_view data, std::string_view types, const std::str
   if (!types.empty()) {
     for (size_t k = 0; k < types.size(); ++k) {
       if (!field(types[k], k + 1 == types.size(), &f)) return false;
-      AppendField(types[k], f, html, text);
+      AppendField(types[k], f, k == 0 ? headword : nullptr, html, text);
     }
     return true;
   }
-  while (pos < data.size()) {
+  for (bool first = true; pos < data.size(); first = false) {
     const char type = data[pos++];
     if (!std::isalpha(static_cast<unsigned char>(type))) return fail("a field has no type");
     if (!field(type, false, &f)) return false;
-    AppendField(type, f, html, text);
+    AppendField(type, f, first ? headword : nullptr, html, text);
   }
   return true;
 }
@@ -141,17 +149,11 @@ class StarDictSource final : public RangedSource {
  public:
   bool Open(Env* env, const std::string& ifo_path, SourceError* error, ProgressSink* progress);
   bool AppendBody(uint64_t body, std::u16string* html, SourceError* error) override {
-    std::string_view bytes;
-    if (!ViewRange(body, &bytes, error)) return false;
-    html_.clear();
-    const std::string where = "the article of word " + std::to_string(body + 1) + ": ";
-    if (!DecodeArticle(bytes, types_, dict_path_, ranges_[body].offset, where, &html_, &text_,
-                       error)) {
-      if (!data_->Where().empty()) error->what += " (in the uncompressed data)";
-      return false;
-    }
-    *html += html_;
-    return true;
+    return AppendText(body, nullptr, html, error);
+  }
+  bool AppendArticleText(size_t article, const HeadwordKey& headword, std::u16string* html,
+                         SourceError* error) override {
+    return AppendText(articles_[article].body, &headword, html, error);
   }
 
  private:
@@ -160,6 +162,23 @@ class StarDictSource final : public RangedSource {
                SourceError* error);
   bool ReadSyn(Env* env, const std::string& syn_path, uint64_t word_count,
                const std::map<std::string, std::string>& keys, SourceError* error);
+
+  // AppendBody, without a first line that says the headword when one is
+  // given.
+  bool AppendText(uint64_t body, const HeadwordKey* headword, std::u16string* html,
+                  SourceError* error) {
+    std::string_view bytes;
+    if (!ViewRange(body, &bytes, error)) return false;
+    html_.clear();
+    const std::string where = "the article of word " + std::to_string(body + 1) + ": ";
+    if (!DecodeArticle(bytes, types_, dict_path_, ranges_[body].offset, where, headword, &html_,
+                       &text_, error)) {
+      if (!data_->Where().empty()) error->what += " (in the uncompressed data)";
+      return false;
+    }
+    *html += html_;
+    return true;
+  }
 
   std::string dict_path_, types_;
   // Of the body being read; kept so that their storage serves the next one.

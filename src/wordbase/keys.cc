@@ -54,4 +54,27 @@ std::u16string KeyFolding::Key(std::u16string_view headword) const {
   return key;
 }
 
+bool KeyFolding::IsKeyOf(std::u16string_view text, std::u16string_view key) const {
+  size_t k = 0;  // the units of key matched
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      const UChar32 cp = 0x10000 + ((static_cast<UChar32>(c) - 0xD800) << 10) +
+                         (static_cast<UChar32>(text[i + 1]) - 0xDC00);
+      if (u_isalpha(cp)) {
+        if (k + 2 > key.size() || map_[c] != key[k] || map_[text[i + 1]] != key[k + 1])
+          return false;
+        k += 2;
+      }
+      ++i;
+      continue;
+    }
+    if (!IsLetter(c)) continue;
+    if (k == key.size() || map_[c] != key[k]) return false;
+    ++k;
+  }
+  return k == key.size();
+}
+
 }  // namespace lexara

@@ -30,6 +30,8 @@ class KeyFolding {
  public:
   KeyFolding(std::u16string_view upcase, std::u16string_view locase);
   std::u16string Key(std::u16string_view headword) const;
+  // Whether Key(text) == key, found without making the key.
+  bool IsKeyOf(std::u16string_view text, std::u16string_view key) const;
 
  private:
   std::vector<char16_t> map_;  // every code unit to its folded unit

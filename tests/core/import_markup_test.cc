@@ -340,8 +340,9 @@ TEST(MuellerText, RealArticlesKeepTheirWords) {
     Opened mu(data, u"Mu");
 
     const std::u16string cat = mu.Find(u"Cat");
+    // The article's own first line, the headword again, is left out.
     EXPECT_TRUE(
-        cat.starts_with(u"<b>cat</b> cat<div><b>I</b>  <span style=\"color:#8b4513\">[kæt]"
+        cat.starts_with(u"<b>cat</b> <div><b>I</b>  <span style=\"color:#8b4513\">[kæt]"
                         u"</span></div><div style=\"margin-left:1em\"><b>1.</b> <i>n.</i>"
                         u"</div><div style=\"margin-left:2em\"><b>1)</b> кот; кошка;"))
         << Utf16ToUtf8(cat);
@@ -349,11 +350,16 @@ TEST(MuellerText, RealArticlesKeepTheirWords) {
                        u"fight like Kilkenny cats драться"),
               std::u16string::npos);
 
-    // Every article shows its own text, word for word.
+    // Every article shows its own text, word for word, but for its first
+    // line: every one of them is its headword.
     std::map<std::u16string, std::u16string> shown;  // key -> what its articles show
     for (const auto& [word, text] : kept) {
       if (word.starts_with("00-database")) continue;
-      shown[SearchKey(U16(word), kDefaultUpCase, kDefaultLoCase)] += MuellerShown(U16(text));
+      const std::u16string key = SearchKey(U16(word), kDefaultUpCase, kDefaultLoCase);
+      const size_t line_end = text.find('\n');
+      ASSERT_NE(line_end, std::string::npos);
+      ASSERT_EQ(SearchKey(U16(text.substr(0, line_end)), kDefaultUpCase, kDefaultLoCase), key);
+      shown[key] += MuellerShown(U16(text.substr(line_end + 1)));
     }
     for (const auto& [key, expected] : shown) {
       SCOPED_TRACE(Utf16ToUtf8(key));
@@ -389,8 +395,8 @@ TEST(MuellerText, OtherPlainTextKeepsItsLines) {
   const Status st = Import(data, SourceFormat::kDictd, index, u"Plain");
   ASSERT_TRUE(st.ok()) << st.message();
   Opened plain(data, u"Plain");
-  EXPECT_EQ(plain.Find(u"alpha"), u"<b>alpha</b> alpha<br>  1) _n. first");
-  EXPECT_EQ(plain.Find(u"gamma"), u"<b>gamma</b> gamma<br>  _gamma. &lt;g&gt;");
+  EXPECT_EQ(plain.Find(u"alpha"), u"<b>alpha</b> 1) _n. first");
+  EXPECT_EQ(plain.Find(u"gamma"), u"<b>gamma</b> _gamma. &lt;g&gt;");
 }
 
 // --- case strings ------------------------------------------------------------

@@ -246,14 +246,17 @@ const std::vector<DictdLine> kDictdLines = {
     {"naive", 6, "na\xc3\xafve"},
 };
 
+// A first line that is the headword again goes (the bold headword stands
+// for it); any other first line stays.
 const Entries kDictdEntries = {
     {"cat",
-     "<b>Cat</b> Cat<br>  a small animal &amp; pet &lt;tame&gt;<hr>"
-     "<b>cat</b> cat<br>  &quot;quote&quot;<br>  second line"},
+     "<b>Cat</b> a small animal &amp; pet &lt;tame&gt;<hr>"
+     "<b>cat</b> &quot;quote&quot;<br>  second line"},
+    // "color" shares the text of "colour" and compares its own headword.
     {"color", "<b>color</b> colour<br>  a hue"},
     // "Colour" points at the same bytes: its text is not taken twice.
-    {"colour", "<b>colour</b> colour<br>  a hue"},
-    {"kitten", "<b>kitten</b> kitten<br>" +
+    {"colour", "<b>colour</b> a hue"},
+    {"kitten", "<b>kitten</b> " +
                    [] {
                      std::string s;
                      for (int i = 0; i < 20; ++i) s += "young cat " + std::to_string(i) + "; ";
@@ -1431,10 +1434,22 @@ std::string ExpectedArticle(const std::string& headword, std::string text) {
   return out;
 }
 
+// text without its first line when that line folds to key: the headword
+// said again, which the import leaves out.
+std::string WithoutHeadwordLine(const std::string& text, const std::string& key, CWordString& ws) {
+  const size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return text;
+  size_t e = text.find_first_of("\r\n", b);
+  if (e == std::string::npos) e = text.size();
+  if (Utf16ToUtf8(ws.MapCase(KeepLetters(U16(text.substr(b, e - b))))) != key) return text;
+  return text.substr(std::min(e + 1, text.size()));
+}
+
 // The installed dictionaries' entries hold the texts dictzip gives for
-// their index lines: exactly, as plain text, for dict-freedict-eng-rus;
-// word for word (markup aside, see import_markup_test.cc) for Mueller's,
-// whose conventions become markup.
+// their index lines, without a first line that is the headword again:
+// exactly, as plain text, for dict-freedict-eng-rus; word for word (markup
+// aside, see import_markup_test.cc) for Mueller's, whose conventions become
+// markup.
 TEST(ImportInstalled, DebianDictionariesMatchWhatDictzipDecompresses) {
   struct Installed {
     const char* stem;
@@ -1481,11 +1496,11 @@ TEST(ImportInstalled, DebianDictionariesMatchWhatDictzipDecompresses) {
       if (!taken[key].insert({offset, length}).second) continue;
       std::string& e = expected[key];
       if (!e.empty()) e += "<hr>";
+      const std::string article = WithoutHeadwordLine(text.substr(offset, length), key, ws);
       if (d.mueller)  // the bold headword, then what its article shows
-        e += "<b>" + word + "</b>" +
-             Utf16ToUtf8(test::MuellerShown(U16(text.substr(offset, length))));
+        e += "<b>" + word + "</b>" + Utf16ToUtf8(test::MuellerShown(U16(article)));
       else
-        e += ExpectedArticle(word, text.substr(offset, length));
+        e += ExpectedArticle(word, article);
     }
     EXPECT_EQ(r.counts.articles, articles);
     EXPECT_EQ(r.counts.entries + r.counts.merges + r.counts.skipped, articles);
