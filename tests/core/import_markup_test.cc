@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,7 +323,7 @@ TEST(MuellerText, MarksSensesAndTranscriptions) {
 TEST(MuellerText, RealArticlesKeepTheirWords) {
   const std::vector<std::pair<std::string, std::string>> articles =
       DictdArticles(kMuellerFixture + "mueller7-sample");
-  ASSERT_EQ(articles.size(), 18u);
+  ASSERT_EQ(articles.size(), 20u);
   for (const bool listed : {true, false}) {
     // Without the abbreviations among its headwords, its first articles
     // still show it by their marks.
@@ -378,6 +379,81 @@ TEST(MuellerText, RealArticlesKeepTheirWords) {
       }
       EXPECT_EQ(Utf16ToUtf8(articles_shown), Utf16ToUtf8(expected));
     }
+  }
+}
+
+// A Mueller article read after its headword line, left out: its lines are
+// the parts they were behind that line.
+TEST(MuellerText, AfterTheHeadwordLineThePartsStay) {
+  const struct {
+    const char16_t* text;  // the article behind its headword line
+    const char16_t* html;
+  } cases[] = {
+      {u"   one\n   two\r\n\r\n   three", u"<div>one two</div><div>three</div>"},
+      {u"   [kæt] _n.\n      1) кот\n      кошка",
+       u"<div><span style=\"color:#8b4513\">[kæt]</span> <i>n.</i></div>"
+       u"<div style=\"margin-left:1em\"><b>1)</b> кот кошка</div>"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.text));
+    std::u16string out;
+    AppendMuellerTextAsHtml(c.text, &out, true);
+    EXPECT_EQ(Utf16ToUtf8(out), Utf16ToUtf8(c.html));
+  }
+}
+
+// Real articles of Mueller's dictionary and of GCIDE: a first line that is
+// the article's headword (compared as the search key is: "A" is "a") goes,
+// and only that line; a first line that holds more than the headword (most
+// of GCIDE's: "Kitten \Kit"ten\, v. t.") stays.
+TEST(HeadwordLine, RealArticlesLeaveOutTheirHeadwordLineOnly) {
+  const std::string gcide = std::string(LEXARA_SOURCE_DIR) + "/tests/core/fixtures/gcide/";
+  {
+    SCOPED_TRACE("GCIDE");
+    DataFolder data;
+    const Status st = Import(data, SourceFormat::kDictd, gcide + "gcide-sample.index", u"Gc");
+    ASSERT_TRUE(st.ok()) << st.message();
+    Opened gc(data, u"Gc");
+    const std::set<std::string> headword_lines = {"antidisestablishmentarianism",
+                                                  "Haemodromometer"};
+    for (const auto& [word, text] : DictdArticles(gcide + "gcide-sample")) {
+      SCOPED_TRACE(word);
+      const std::string article =
+          headword_lines.count(word) ? text.substr(text.find('\n') + 1) : text;
+      EXPECT_EQ(Utf16ToUtf8(gc.Find(U16(word))),
+                "<b>" + word + "</b> " + Utf16ToUtf8(PlainTextToHtml(U16(article))));
+    }
+    // The second line spells the headword too, and stays.
+    EXPECT_TRUE(gc.Find(u"antidisestablishmentarianism")
+                    .starts_with(u"<b>antidisestablishmentarianism</b> "
+                                 u"\\an`ti*dis`es*tab`lish*men*ta&quot;ri*an*ism\\<br><br>"));
+    EXPECT_EQ(gc.Find(u"Haemodromometer"),
+              u"<b>Haemodromometer</b> \\H[ae]m`o*dro*mom&quot;e*ter\\(-dr[-o]*m[o^]m&quot;[-e]*"
+              u"t[~e]r),n.<br>   Same as {Hemadrometer}.");
+  }
+  {
+    SCOPED_TRACE("Mueller");
+    DataFolder data;
+    const std::string index = kMuellerFixture + "mueller7-sample.index";
+    const Status st = Import(data, SourceFormat::kDictd, index, u"Mu");
+    ASSERT_TRUE(st.ok()) << st.message();
+    Opened mu(data, u"Mu");
+    // Two articles "a": the first opens with "A", then "a" as a line of
+    // its own, which stays.
+    const std::u16string a = mu.Find(u"a");
+    EXPECT_NE(a.find(u"<hr><b>a</b> <div>a</div><div><b>I</b>  <span "
+                     u"style=\"color:#8b4513\">[ɛɪ]</span> (<i>pl.</i> As, A's"),
+              std::u16string::npos)
+        << Utf16ToUtf8(a);
+    EXPECT_NE(a.find(u"<hr><b>a</b> <div><span style=\"color:#8b4513\">[ɜ]</span> <i>pref.</i> "
+                     u"(из первоначального предлога on)</div>"),
+              std::u16string::npos)
+        << Utf16ToUtf8(a);
+    // "'cause" and "cause" are one entry.
+    EXPECT_TRUE(mu.Find(u"cause").starts_with(
+        u"<b>'cause</b> <div><span style=\"color:#8b4513\">[kɘz]</span> <i>уст.</i> = "
+        u"because</div><hr><b>cause</b> <div><span style=\"color:#8b4513\">[kɘ:z]</span></div>"));
   }
 }
 

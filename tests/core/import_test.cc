@@ -524,6 +524,60 @@ TEST(ImportStarDict, OffsetWidthsTypesAndSynonyms) {
   }
 }
 
+// A first line of the first field that is the headword again goes, plain
+// text or markup, and each headword of a shared text compares its own; a
+// transcription, a pronunciation in brackets (XMLittre's own ALKALI) or a
+// line whose markup runs on stays.
+TEST(ImportStarDict, AFirstLineThatIsTheHeadwordGoes) {
+  const struct {
+    const char* types;
+    std::string word, data;
+    std::string text;  // what the entry shows after the bold headword
+  } cases[] = {
+      // Mueller's, as StarDict conversions of it store it
+      {"m", "'cause", "'cause\n   [k\xc9\x98z] _\xd1\x83\xd1\x81\xd1\x82. = because",
+       "[k\xc9\x98z] _\xd1\x83\xd1\x81\xd1\x82. = because"},
+      {"m", "CAT", "Cat\r\n  a pet\n  meows", "a pet<br>  meows"},
+      {"m", "cat", "cats\n  pets", "cats<br>  pets"},
+      {"m", "cat", "\n  cat\n", ""},
+      {"tm", "walk", Bytes("walk\0walk\n ходьба"), "walk<br>walk<br> ходьба"},
+      // folded by the case strings the import chooses: the Cyrillic pairs
+      {"m", "Кот", "КОТ\nкошка", "кошка"},
+      {"h", "walk", "<b>walk</b><br/>\nходьба", "ходьба"},
+      {"h", "walk", "<b>walk</b> <i>n.</i><br>a walk", "<b>walk</b> <i>n.</i><br>a walk"},
+      {"h", "R&D", "R&amp;D<br>research", "research"},  // a reference is no letters
+      {"g", "walk", "<b>walk</b>\n<i>n.</i> a walk", "<i>n.</i> a walk"},
+      {"g", "walk", "<i>walk\n  n. a walk</i>", "<i>walk<br>\xc2\xa0\xc2\xa0n. a walk</i>"},
+      {"g", "ALKALI", "<i><small>(al-ka-li)</small></i>\n    Voy. ALCALI, etc.",
+       "<i><small>(al-ka-li)</small></i><br>\xc2\xa0\xc2\xa0\xc2\xa0\xc2\xa0Voy. ALCALI, etc."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.types) + ": " + c.data);
+    ScratchDir src;
+    DataFolder data;
+    const std::string ifo =
+        WriteStarDict(src.File("test"), {{c.word, c.data}}, {}, {32, c.types, false, false});
+    Imported r = Import(data, SourceFormat::kStarDict, ifo, u"Star");
+    ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
+    const Entries saved = SavedEntries(data.File("Star.DIC"));
+    ASSERT_EQ(saved.size(), 1u);
+    std::string lead = c.word;
+    if (const size_t amp = lead.find('&'); amp != std::string::npos) lead.insert(amp + 1, "amp;");
+    EXPECT_EQ(saved[0].second, "<b>" + lead + "</b>" + (c.text.empty() ? "" : " " + c.text));
+  }
+
+  // A synonym shares its word's text and compares its own headword.
+  ScratchDir src;
+  DataFolder data;
+  const std::string ifo = WriteStarDict(src.File("test"), {{"colour", "colour\na hue"}},
+                                        {{"color", 0}}, {32, "m", false, false});
+  Imported r = Import(data, SourceFormat::kStarDict, ifo, u"Star");
+  ASSERT_EQ(r.result, ImportResult::kDone) << r.error;
+  const Entries expected = {{"color", "<b>color</b> colour<br>a hue"},
+                            {"colour", "<b>colour</b> a hue"}};
+  EXPECT_EQ(SavedEntries(data.File("Star.DIC")), expected);
+}
+
 // --- tab -----------------------------------------------------------------
 
 TEST(ImportTab, LinesOfHtml) {

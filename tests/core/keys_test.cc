@@ -59,6 +59,15 @@ TEST(KeysTest, SearchKeyAndKeyFoldingMakeTheSameKey) {
     EXPECT_EQ(SearchKey(c.headword, c.up, c.lo), c.key);
     EXPECT_EQ(KeyFolding(c.up, c.lo).Key(c.headword), c.key);
     EXPECT_EQ(MapCase(KeepLetters(c.headword), c.up, c.lo), c.key);
+    // The import's compare of a line with a key, which makes no key.
+    const KeyFolding folding(c.up, c.lo);
+    EXPECT_TRUE(folding.IsKeyOf(c.headword, c.key));
+    EXPECT_TRUE(folding.IsKeyOf(u" " + c.headword + u"-2", c.key));
+    EXPECT_FALSE(folding.IsKeyOf(c.headword, c.key + u"a"));
+    EXPECT_FALSE(folding.IsKeyOf(c.headword, c.key.substr(0, c.key.size() - 1)));
+    EXPECT_FALSE(folding.IsKeyOf(c.headword, c.key.substr(1)));
+    EXPECT_FALSE(folding.IsKeyOf(c.headword + u"z", c.key));
+    EXPECT_FALSE(folding.IsKeyOf(u"", c.key));
   }
 }
 
