@@ -435,15 +435,49 @@ bool CWordString::IndexIsComplete() {
   return dic->ReadAt(end, lf, 2, &got).ok() && got == 2 && lf[0] == '\n' && lf[1] == 0;
 }
 
+EntryScan ScanEntryFileAhead(Env* env, const std::string& path) {
+  EntryScan scan;
+  scan.path = path;
+  std::unique_ptr<File> dic;
+  scan.status = env->Stamp(path, &scan.before);
+  if (scan.status.ok()) scan.status = env->Open(path, OpenMode::kRead, &dic);
+  if (scan.status.ok())
+    scan.status = ScanEntryLines(dic.get(), NullProgress(), &scan.records, &scan.first_unordered,
+                                 &scan.one_crlf);
+  if (scan.status.ok()) scan.status = env->Stamp(path, &scan.after);
+  return scan;
+}
+
+void CWordString::UseEntryScan(EntryScan scan) { ahead_ = std::move(scan); }
+
+bool CWordString::TakeEntryScan(std::vector<uint64_t>* records) {
+  if (!ahead_) return false;
+  EntryScan scan = std::move(*ahead_);
+  ahead_.reset();
+  // Only a pass over the very file as it is now: not changed during the
+  // pass, nor since.
+  FileStamp now;
+  if (!scan.status.ok() || scan.path != EntryFilePath() || !(scan.before == scan.after) ||
+      !env_->Stamp(EntryFilePath(), &now).ok() || !(now == scan.after))
+    return false;
+  *records = std::move(scan.records);
+  first_unordered_ = scan.first_unordered;
+  one_crlf_ = scan.one_crlf;
+  return true;
+}
+
 bool CWordString::CheckOffsetIndex(const std::vector<uint64_t>& records) {
   // The records must be the ones the index build finds, one by one: each
   // where the line before it ended, none left out, named twice or in the
   // middle, and the end where indexing stops. The same single pass over
-  // the file (its mapping, no line copied), without a progress of its own.
+  // the file (its mapping, no line copied), without a progress of its own;
+  // or the one that ran ahead.
   first_unordered_ = kNoPosition;
-  std::unique_ptr<File> dic;
-  if (records.empty() || !Note(env_->Open(EntryFilePath(), OpenMode::kRead, &dic))) return false;
+  if (records.empty()) return false;
   std::vector<uint64_t> scanned;
+  if (TakeEntryScan(&scanned)) return scanned == records;
+  std::unique_ptr<File> dic;
+  if (!Note(env_->Open(EntryFilePath(), OpenMode::kRead, &dic))) return false;
   if (!Note(ScanEntryLines(dic.get(), NullProgress(), &scanned, &first_unordered_, &one_crlf_)))
     return false;
   return scanned == records;
@@ -452,6 +486,7 @@ bool CWordString::CheckOffsetIndex(const std::vector<uint64_t>& records) {
 bool CWordString::ScanEntryFile(std::vector<uint64_t>* records) {
   records->clear();
   first_unordered_ = kNoPosition;
+  if (TakeEntryScan(records)) return true;
   std::unique_ptr<File> dic;
   if (!env_->Open(EntryFilePath(), OpenMode::kRead, &dic).ok()) {
     ProgressScope progress(progress_);  // shown even when there is nothing to read

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/env.h"
@@ -29,5 +30,19 @@ inline constexpr uint64_t kNoPosition = ~uint64_t{0};
 // its line feed, so that a save would write it as it stands.
 Status ScanEntryLines(File* dic, ProgressSink* progress, std::vector<uint64_t>* records,
                       uint64_t* first_unordered, bool* one_crlf = nullptr);
+
+// ScanEntryLines of the entry file at path, run ahead of the open that
+// needs it (on another thread, while the program waits for something
+// else), with the file's stamp before and after the pass. It only reads.
+// The open takes the results when the file still has that stamp.
+struct EntryScan {
+  std::string path;
+  FileStamp before, after;
+  Status status;
+  std::vector<uint64_t> records;
+  uint64_t first_unordered = kNoPosition;
+  bool one_crlf = true;
+};
+EntryScan ScanEntryFileAhead(Env* env, const std::string& path);
 
 }  // namespace lexara

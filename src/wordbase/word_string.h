@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -87,6 +88,10 @@ class CWordString {
 
   // Opening (the current dictionary record becomes the open word base).
   bool OpenWordBase();
+  // A pass over the lines of an entry file that ran ahead (see
+  // ScanEntryFileAhead): the next open of that file takes its results in
+  // the place of its own pass, when the file has not changed since.
+  void UseEntryScan(EntryScan scan);
   // Read only: no file is written, not even the working files (for a data
   // folder that cannot be written). An offset index that is outdated is
   // built in memory, and unsaved lines are recovered there without a save.
@@ -328,6 +333,9 @@ class CWordString {
   // as the offset index holds them (with the progress of an index build).
   // Sets first_unordered_.
   bool ScanEntryFile(std::vector<uint64_t>* records);
+  // The results of the scan that UseEntryScan gave, when it is of the
+  // entry file as it is now; once.
+  bool TakeEntryScan(std::vector<uint64_t>* records);
   // Writes records as the offset index file, through the scratch index
   // renamed into place, so no partial index is ever there.
   bool WriteOffsetIndex(const std::vector<uint64_t>& records);
@@ -429,6 +437,7 @@ class CWordString {
   uint64_t first_unordered_ = kNoPosition;
   // Every indexed line ends in one CR LF (set with first_unordered_).
   bool one_crlf_ = false;
+  std::optional<EntryScan> ahead_;  // see UseEntryScan
   bool saved_copyable_ = false;
   // Kept open, so that no other file takes the entry file's identity.
   std::unique_ptr<File> saved_dat_, saved_dic_;

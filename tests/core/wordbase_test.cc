@@ -180,6 +180,64 @@ TEST_F(WordBaseTest, FileTimesDecideTheRebuild) {
   EXPECT_EQ(ws_.CompareFileTimes(dic, dir_.File("missing")), +1);
 }
 
+// The pass over the lines that ran ahead of the open (while the window's
+// start waits) stands in for the open's own only while the entry file is
+// the one it read: a line another program appended since must not vanish.
+TEST_F(WordBaseTest, AScanAheadIsTakenOnlyForTheFileAsItIs) {
+  const std::string dic = dir_.File("T.DIC");
+  // A real pass: the records and the first line out of order.
+  WriteDic({u"b@b", u"a@a"});
+  const EntryScan real = ScanEntryFileAhead(Env::Default(), dic);
+  ASSERT_TRUE(real.status.ok());
+  EXPECT_EQ(real.records, (std::vector<uint64_t>{0, 10, 20}));
+  EXPECT_EQ(real.first_unordered, 1u);
+  EXPECT_TRUE(real.before == real.after);
+
+  enum class Change { kNone, kAppendedAfter, kChangedDuring, kOtherFile, kFailed };
+  const struct {
+    const char* name;
+    Change change;
+    bool taken;
+  } cases[] = {
+      {"the file as it was read", Change::kNone, true},
+      {"a line appended after the pass", Change::kAppendedAfter, false},
+      {"changed during the pass", Change::kChangedDuring, false},
+      {"another dictionary's file", Change::kOtherFile, false},
+      {"a pass that failed", Change::kFailed, false},
+  };
+  for (const auto& c : cases) {
+    Open({u"a@a", u"z@z"});  // an offset index of the two lines
+    EntryScan scan = ScanEntryFileAhead(Env::Default(), dic);
+    ASSERT_TRUE(scan.status.ok()) << c.name;
+    // A mark that shows whether the open used the pass: the file's lines
+    // are in order, the pass says they are not.
+    scan.first_unordered = 1;
+    switch (c.change) {
+      case Change::kNone:
+        break;
+      case Change::kAppendedAfter:
+        WriteDic({u"a@a", u"z@z", u"zz@zz"});
+        break;
+      case Change::kChangedDuring:
+        scan.after.size += 1;
+        break;
+      case Change::kOtherFile:
+        scan.path = dir_.File("U.DIC");
+        break;
+      case Change::kFailed:
+        scan.status = Status::IOError("read failed");
+        break;
+    }
+    ws_.UseEntryScan(std::move(scan));
+    ASSERT_TRUE(ws_.OpenWordBase()) << c.name;
+    EXPECT_EQ(ws_.first_unordered_line(), c.taken ? 1u : kNoPosition) << c.name;
+    EXPECT_EQ(ws_.GetWordCount(), c.change == Change::kAppendedAfter ? 3u : 2u) << c.name;
+    // Once: the next open makes its own pass.
+    ASSERT_TRUE(ws_.OpenWordBase()) << c.name;
+    EXPECT_EQ(ws_.first_unordered_line(), kNoPosition) << c.name;
+  }
+}
+
 TEST_F(WordBaseTest, OpenFailures) {
   // No entry file and no index: the open fails without a message.
   EXPECT_FALSE(ws_.OpenWordBase());
