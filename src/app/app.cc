@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <future>
+#include <memory>
 
 #include "app/writing.h"
 #include "base/prompts.h"
@@ -33,6 +36,9 @@
 #include "ui/output_pane.h"
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
+#include "wordbase/dict_files.h"
+#include "wordbase/offset_index.h"
+#include "wordbase/paths.h"
 
 namespace lexara {
 
@@ -56,9 +62,12 @@ CCorvaneApp* g_app = nullptr;
 // second, and the least time the second is shown.
 constexpr int kSplashTitleMs = 500, kSplashLine1Ms = 100, kSplashLine2Ms = 100;
 
-void Pause(int ms) {
+// Waits, running the event loop, until `clock` has reached `ms`.
+void PauseUntil(const QElapsedTimer& clock, int ms) {
+  const qint64 left = ms - clock.elapsed();
+  if (left <= 0) return;
   QEventLoop loop;
-  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  QTimer::singleShot(static_cast<int>(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
@@ -113,8 +122,25 @@ QString CCorvaneApp::PasteServerName(const std::string& folder) {
   return QStringLiteral("lexara-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
+// The open's pass over the current dictionary's lines (the longest step of
+// opening a large one) runs on a thread of its own while the web engine
+// starts and the splash waits; the open takes its results when the file is
+// still the one it read. Nothing is written.
+void CCorvaneApp::ScanAhead() {
+  AppConfig config;
+  if (!ReadConfig(Env::Default(), m_strFolder, &config) || config.m_nCurDict < 0 ||
+      static_cast<size_t>(config.m_nCurDict) >= config.m_arrDicts.size())
+    return;
+  const std::u16string name = Trim(config.CurrentDict().m_strName);
+  if (name != config.CurrentDict().m_strName || !IsValidDictionaryName(name)) return;
+  scan_ahead_ = std::async(std::launch::async, ScanEntryFileAhead, Env::Default(),
+                           EntryFilePathIn(m_strFolder, name));
+}
+
 // The title, then the two status lines under it, each shown at least as
-// long as its pause; the window stays until the main window shows.
+// long as its pause; the window stays until the main window shows. The web
+// engine starts while the title is up: its start is the longest step of
+// all, and the pauses take it in.
 void CCorvaneApp::ShowSplash() {
   QPixmap pixmap(360, 120);
   pixmap.fill(QColor(192, 192, 255));
@@ -128,10 +154,15 @@ void CCorvaneApp::ShowSplash() {
     QApplication::processEvents();
   };
   show();
-  Pause(kSplashTitleMs);
+  QElapsedTimer clock;
+  clock.start();
+  ScanAhead();
+  CLexaraViewWeb::StartEngine();
+  PauseUntil(clock, kSplashTitleMs);
   lines << QString::fromUtf8(text::kSplashLine1);
   show();
-  Pause(kSplashLine1Ms);
+  clock.start();
+  PauseUntil(clock, kSplashLine1Ms);
   lines << QString::fromUtf8(text::kSplashLine2);
   show();
   splash_clock_.start();
@@ -161,11 +192,17 @@ bool CCorvaneApp::InitInstance() {
   // any window is made.
   InstallFontSubstitutions();
   InstallIconTheme();
-  if (options_.splash) ShowSplash();
+  if (options_.splash) {
+    ShowSplash();
+  } else {
+    ScanAhead();
+    CLexaraViewWeb::StartEngine();
+  }
   if (!ReadConfig(Env::Default(), m_strFolder, &config_)) return false;
   progress_ = std::make_unique<CProgressDlg>();
   ws_ = std::make_unique<CWordString>(Env::Default(), m_strFolder, &config_, progress_.get(),
                                       prompts_.get());
+  if (scan_ahead_.valid()) ws_->UseEntryScan(scan_ahead_.get());
   ws_->m_nSavedDicLength = ws_->GetEntryFileLength();
   forgiving_ = std::make_unique<CForgiving>(
       Env::Default(), m_strFolder, &config_, ws_.get(),
@@ -197,21 +234,55 @@ bool CCorvaneApp::InitInstance() {
 // The layouts that the window's first show has queued refill the list
 // without a selection; the word is typed after them, as if by the user.
 void CCorvaneApp::LookupFromCommandLine() {
-  if (options_.quit_after_lookup && m_pDisplayView) {
-    connect(m_pDisplayView, &CLexaraViewWeb::Rendered, this, [] {
-      timespec now;
-      clock_gettime(CLOCK_REALTIME, &now);
-      std::fprintf(stderr, "shown %lld\n",
-                   static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-      QCoreApplication::exit(0);
-    });
-  }
+  if (options_.quit_after_lookup && m_pDisplayView) WatchStartForBench();
   QMetaObject::invokeMethod(
       this,
       [this] {
         if (m_pMainEdit) m_pMainEdit->setText(options_.lookup);
       },
       Qt::QueuedConnection);
+}
+
+// For the start-up benchmark: the wall-clock times (ns) of the word list's
+// first paint ("painted") and of the first entry written into the display
+// while it shows ("shown"), on standard error; then the program ends.
+void CCorvaneApp::WatchStartForBench() {
+  const auto stamp = [](const char* what) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::fprintf(stderr, "%s %lld\n", what,
+                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  };
+  struct Watch : QObject {
+    std::function<void(QObject*, QEvent::Type)> seen;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint || e->type() == QEvent::Show) seen(o, e->type());
+      return false;
+    }
+  };
+  auto* watch = new Watch;
+  watch->setParent(this);
+  auto state = std::make_shared<std::pair<bool, bool>>(false, false);  // painted, rendered
+  CLexaraViewWeb* view = m_pDisplayView;
+  const auto finish_if_shown = [stamp, state, view] {
+    if (state->second && view->isVisible()) {
+      stamp("shown");
+      QCoreApplication::exit(0);
+    }
+  };
+  watch->seen = [stamp, state, view, finish_if_shown, this](QObject* o, QEvent::Type type) {
+    if (o == m_pWordList && type == QEvent::Paint && !state->first) {
+      state->first = true;
+      stamp("painted");
+    }
+    if (o == view && type == QEvent::Show) finish_if_shown();
+  };
+  if (m_pWordList) m_pWordList->installEventFilter(watch);
+  view->installEventFilter(watch);
+  connect(view, &CLexaraViewWeb::Rendered, this, [state, finish_if_shown] {
+    state->second = true;
+    finish_if_shown();
+  });
 }
 
 void CCorvaneApp::StartPasteServer() {

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -242,6 +243,8 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   void StartPasteServer();
   // The --lookup word, once the window has settled.
   void LookupFromCommandLine();
+  void WatchStartForBench();
+  void ScanAhead();
   void SetOpenFailed(bool failed);
   void OnCommandLink(const QString& verb, const QString& argument);
   void ShowUserGuide();
@@ -253,6 +256,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   Options options_;
   AppConfig config_;
   std::unique_ptr<CWordString> ws_;
+  std::future<EntryScan> scan_ahead_;  // see ScanAhead
   QPointer<CMainFrame> main_frame_;
   Answerer answer_override_;
   std::function<void(const QString&)> tell_override_;

@@ -37,11 +37,37 @@ void COutput::InitialUpdate() {
   view_->InitialUpdate();
   connect(view_, &CLexaraViewWeb::HeadwordLinkClicked, this,
           [this](const QString& word) { OnHeadwordLink(word); });
-  view_->show();
   // The display never keeps the keyboard: the list keys go on working.
   view_->setFocusPolicy(Qt::NoFocus);
   view_->installEventFilter(this);
   if (view_->focusProxy()) view_->focusProxy()->installEventFilter(this);
+  // Until the engine has its page, a plain pane of the page's colour holds
+  // the place: the window shows without waiting for the engine, and the
+  // display (whose first show sets up the engine's drawing) comes in once
+  // the window has been drawn. What was written meanwhile shows then.
+  view_->hide();
+  placeholder_ = new QWidget(this);
+  placeholder_->setObjectName(QStringLiteral("entryPlaceholder"));
+  placeholder_->setBackgroundRole(QPalette::Base);
+  placeholder_->setAutoFillBackground(true);
+  placeholder_->installEventFilter(this);
+  placeholder_->show();
+  connect(view_, &CLexaraViewWeb::Ready, this, [this] { ShowDisplayWhenDrawn(); });
+  LayoutOutput();
+}
+
+void COutput::ShowDisplayWhenDrawn() {
+  if (!placeholder_ || !view_ || !view_->IsReady() || !placeholder_drawn_) return;
+  ShowDisplay();
+}
+
+void COutput::ShowDisplay() {
+  if (placeholder_) {
+    placeholder_->hide();
+    placeholder_->deleteLater();
+    placeholder_ = nullptr;
+  }
+  view_->show();
   LayoutOutput();
 }
 
@@ -54,11 +80,13 @@ void COutput::LayoutOutput() {
   const int w = width(), h = height();
   if (host_->Config().m_bHideHistory != 0) {
     if (view_) view_->setGeometry(4, 4, w - 8, h - 8);
+    if (placeholder_) placeholder_->setGeometry(4, 4, w - 8, h - 8);
     history_->setGeometry(-110, -110, 0, 0);
     return;
   }
   const int hh = history_->sizeHint().height();
   if (view_) view_->setGeometry(4, 4, w - 8, h - hh - 16);
+  if (placeholder_) placeholder_->setGeometry(4, 4, w - 8, h - hh - 16);
   history_->setGeometry(4, h - hh - 8, w - 8, hh);
 }
 
@@ -100,6 +128,13 @@ void COutput::ScrollEntry(Scroll how) {
 }
 
 bool COutput::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == placeholder_ && event->type() == QEvent::Paint && !placeholder_drawn_) {
+    // After this paint has reached the screen.
+    placeholder_drawn_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { ShowDisplayWhenDrawn(); }, Qt::QueuedConnection);
+    return false;
+  }
   if (event->type() == QEvent::KeyPress && scroll_key_sources_.contains(watched)) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |

@@ -25,6 +25,9 @@ class COutput : public QWidget {
   void Paste();
 
   CLexaraViewWeb* DisplayView() const { return view_; }
+  // What stands where the display will be until the engine is ready; null
+  // once the display shows.
+  QWidget* Placeholder() const { return placeholder_; }
 
   // The entry is read from the keyboard without the display taking the
   // focus: in `controls`, Shift+Page Down and Shift+Page Up scroll it by a
@@ -42,10 +45,16 @@ class COutput : public QWidget {
  private:
   void OnHistoryChosen(int index);
   void OnHeadwordLink(const QString& word);
+  // The display in the place of the placeholder, once both the page is
+  // ready and the window has been drawn.
+  void ShowDisplayWhenDrawn();
+  void ShowDisplay();
 
   PaneHost* host_;
   QComboBox* history_;
   CLexaraViewWeb* view_ = nullptr;
+  QWidget* placeholder_ = nullptr;
+  bool placeholder_drawn_ = false;
   QList<QObject*> scroll_key_sources_;
 };
 

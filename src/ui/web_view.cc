@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMimeData>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -23,11 +24,37 @@ namespace {
 
 // Loads the entry page once, when asked to, and refuses every other
 // navigation; a clicked link of the main frame goes to `link_clicked`.
+// Once loaded it holds the fallback style (and the dark palette's colours)
+// in its head and calls `loaded_handler`.
 class DisplayPage : public QWebEnginePage {
  public:
-  explicit DisplayPage(QObject* parent) : QWebEnginePage(EntryProfile(), parent) {}
+  explicit DisplayPage(QObject* parent) : QWebEnginePage(EntryProfile(), parent) {
+    // Entry markup is data: the page runs no script, opens nothing, loads
+    // nothing from outside (the profile's guard refuses the requests).
+    ApplyEntrySettings(settings());
+    // A face that the desktop lacks falls back to its sans family.
+    ApplyEntryFonts(settings());
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
+      // The fallback style first: the scripts run in order.
+      runJavaScript(EntryStyleScript(), QWebEngineScript::ApplicationWorld);
+      const QString colours = PagePaletteScript(QApplication::palette());
+      if (!colours.isEmpty()) runJavaScript(colours, QWebEngineScript::ApplicationWorld);
+      loaded = true;
+      if (loaded_handler) loaded_handler();
+    });
+  }
 
-  bool own_load_expected = false;
+  // Starts the one load of the entry page.
+  void LoadEntryPage() {
+    if (load_started) return;
+    load_started = true;
+    own_load_expected = true;
+    load(EntryPageUrl());
+  }
+
+  bool load_started = false;
+  bool loaded = false;
+  std::function<void()> loaded_handler;
   std::function<void(const QUrl&)> link_clicked;
 
  protected:
@@ -39,7 +66,16 @@ class DisplayPage : public QWebEnginePage {
     if (main_frame && type == NavigationTypeLinkClicked && link_clicked) link_clicked(url);
     return false;
   }
+
+ private:
+  bool own_load_expected = false;
 };
+
+// The page that StartEngine loaded and no view has taken yet.
+QPointer<DisplayPage>& StartedPage() {
+  static QPointer<DisplayPage> page;
+  return page;
+}
 
 }  // namespace
 
@@ -63,8 +99,20 @@ QString PagePaletteScript(const QPalette& palette) {
       .arg(literal);
 }
 
+void CLexaraViewWeb::StartEngine() {
+  if (StartedPage()) return;
+  auto* page = new DisplayPage(QCoreApplication::instance());
+  StartedPage() = page;
+  page->LoadEntryPage();
+}
+
 CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
-  auto* page = new DisplayPage(this);
+  DisplayPage* page = StartedPage();
+  StartedPage() = nullptr;
+  if (page)
+    page->setParent(this);
+  else
+    page = new DisplayPage(this);
   setPage(page);
   // The link is followed after the engine's question has been answered.
   page->link_clicked = [this](const QUrl& url) {
@@ -82,32 +130,22 @@ CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
             QMetaObject::invokeMethod(
                 this, [this, url] { OnLinkClicked(url); }, Qt::QueuedConnection);
           });
-  // Entry markup is data: the page runs no script, opens nothing, loads
-  // nothing from outside (the profile's guard refuses the requests).
-  ApplyEntrySettings(page->settings());
-  // A face that the desktop lacks falls back to its sans family.
-  ApplyEntryFonts(page->settings());
   setContextMenuPolicy(Qt::NoContextMenu);
-  connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
-    // The fallback style first: the scripts run in order.
-    this->page()->runJavaScript(EntryStyleScript(), QWebEngineScript::ApplicationWorld);
-    const QString colours = PagePaletteScript(QApplication::palette());
-    if (!colours.isEmpty())
-      this->page()->runJavaScript(colours, QWebEngineScript::ApplicationWorld);
-    ready_ = true;
-    if (pending_) {
-      pending_ = false;
-      Write(pending_html_);
-    }
-  });
+  page->loaded_handler = [this] { OnPageLoaded(); };
+  ready_ = page->loaded;
 }
 
 CLexaraViewWeb::~CLexaraViewWeb() = default;
 
-void CLexaraViewWeb::InitialUpdate() {
-  ready_ = false;
-  static_cast<DisplayPage*>(page())->own_load_expected = true;
-  load(EntryPageUrl());
+void CLexaraViewWeb::InitialUpdate() { static_cast<DisplayPage*>(page())->LoadEntryPage(); }
+
+void CLexaraViewWeb::OnPageLoaded() {
+  ready_ = true;
+  if (pending_) {
+    pending_ = false;
+    Write(pending_html_);
+  }
+  emit Ready();
 }
 
 void CLexaraViewWeb::OnLinkClicked(const QUrl& url) {

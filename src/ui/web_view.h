@@ -27,14 +27,22 @@ class CLexaraViewWeb : public QWebEngineView {
   Q_OBJECT
 
  public:
+  // Starts the web engine and the load of the entry page ahead of the
+  // first view, which takes that page: the engine's start then overlaps
+  // whatever runs before the view is made. Once is enough; a second call
+  // before a view took the page does nothing.
+  static void StartEngine();
+
   explicit CLexaraViewWeb(QWidget* parent = nullptr);
   ~CLexaraViewWeb() override;
 
-  // Navigates to the blank document once.
+  // Navigates to the blank document once (unless StartEngine's page is
+  // loading it already).
   void InitialUpdate();
   // Writes the HTML into the document body (now, or when the document is
   // ready).
   void RenderHtml(const QString& html);
+  // The document is loaded: writes go in at once.
   bool IsReady() const { return ready_; }
   // The whole entry to the clipboard, as HTML and as text.
   void CopyEntry();
@@ -43,6 +51,9 @@ class CLexaraViewWeb : public QWebEngineView {
 
  signals:
   void Rendered();
+  // The document has loaded (IsReady turned true); a write that waited is
+  // on its way.
+  void Ready();
   // A link to a word was clicked (the word as the link wrote it, decoded).
   void HeadwordLinkClicked(const QString& word);
 
@@ -50,6 +61,7 @@ class CLexaraViewWeb : public QWebEngineView {
   void Write(const QString& html);
   void OnLinkClicked(const QUrl& url);
   void OnUrlChanged(const QUrl& url);
+  void OnPageLoaded();
 
   bool ready_ = false;
   bool pending_ = false;

@@ -78,6 +78,7 @@ class StartTest : public QObject {
  private slots:
   void firstStartOfAFolderTheCliMade();
   void splashShowsEveryLineUnderTheTitle();
+  void windowComesBeforeTheEngine();
   void lookupOption_data();
   void lookupOption();
   void fileArgument_data();
@@ -188,6 +189,37 @@ void StartTest::splashShowsEveryLineUnderTheTitle() {
              qPrintable(QStringLiteral("text %1 shown %2 ms").arg(i).arg(shown[i])));
   QVERIFY(!watch.splash);  // gone, not only hidden
   QVERIFY(lx.Frame()->isVisible());
+}
+
+// The window does not wait for the web engine: it shows its list with a
+// plain pane where the entry will be, and a word typed before the engine
+// is ready has its entry shown as soon as it is.
+void StartTest::windowComesBeforeTheEngine() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  Lexara lx(data);
+  QVERIFY(lx.app().InitInstance());
+  CMainFrame* frame = lx.Frame();
+  QVERIFY(frame->isVisible());
+  // The layouts of the first show, and nothing more.
+  QCoreApplication::sendPostedEvents();
+  CLexaraViewWeb* view = lx.View();
+  QVERIFY(view);
+  QVERIFY(!view->IsReady());
+  QVERIFY(!view->isVisible());
+  QPointer<QWidget> placeholder = frame->OutputPane()->Placeholder();
+  QVERIFY(placeholder && placeholder->isVisible());
+  QVERIFY(!lx.ListLines().isEmpty());
+
+  QTest::keyClicks(lx.MainEdit(), QStringLiteral("cat"));
+  QVERIFY(!view->IsReady());
+  QCOMPARE(lx.SelectedText(), QStringLiteral("cat"));
+
+  QTRY_VERIFY_WITH_TIMEOUT(view->IsReady() && view->isVisible(), 15000);
+  QTRY_VERIFY(!placeholder);
+  QCOMPARE(view->width(), frame->OutputPane()->width() - 8);
+  QTRY_COMPARE(ReadBody(view).text, QStringLiteral("cat n. кошка, кот"));
+  QCOMPARE(lx.SelectedText(), QStringLiteral("cat"));
 }
 
 void StartTest::lookupOption_data() {

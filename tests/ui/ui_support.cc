@@ -162,7 +162,9 @@ Lexara::~Lexara() { app_.reset(); }
 bool Lexara::Start() { return app_->InitInstance() && WaitReady(); }
 
 bool Lexara::WaitReady() {
-  return QTest::qWaitFor([this] { return View() && View()->IsReady(); }, 15000);
+  // The page loaded and the display in its place in the window.
+  return QTest::qWaitFor([this] { return View() && View()->IsReady() && View()->isVisible(); },
+                         15000);
 }
 
 CMainFrame* Lexara::Frame() const { return app_->MainFrame(); }
