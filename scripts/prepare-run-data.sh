@@ -3,7 +3,9 @@
 # English-Russian dictionary (Debian's mueller7-dict) imported as "EngRus",
 # and dictionaries of their own (the two sentinel entries) for "RusEng",
 # "EngArm" and "ArmEng", so that every record of a default "Lexara.cfg"
-# opens. Demo stays the current dictionary.
+# opens. When Mueller is imported, EngRus becomes the current dictionary
+# (Demo stays in the list); a folder prepared before keeps the dictionary
+# its user chose.
 #
 #   bash scripts/prepare-run-data.sh BUILD_DIR DATA_DIR
 #
@@ -25,6 +27,7 @@ cli() { "$CLI" --data-dir "$DATA" "$@"; }
 has_record() { cli config | grep -q "\"name\": \"$1\","; }
 write_sentinels() { printf 'a\0@\0a\0\r\0\n\0z\0@\0z\0\r\0\n\0' >"$1"; }
 
+imported=false
 for name in EngRus RusEng EngArm ArmEng; do
   dic=$DATA/$name.DIC
   mueller=false
@@ -43,6 +46,7 @@ for name in EngRus RusEng EngArm ArmEng; do
       if $mueller; then
         echo "prepare-run-data: importing $MUELLER as EngRus"
         cli import dictd "$MUELLER" EngRus
+        imported=true
       else
         cli new "$name"
       fi
@@ -68,6 +72,7 @@ for name in EngRus RusEng EngArm ArmEng; do
       echo "prepare-run-data: importing $MUELLER for the record EngRus"
       "$CLI" --data-dir "$scratch" import dictd "$MUELLER" Mueller
       mv -f "$scratch/Mueller.DIC" "$dic"
+      imported=true
     else
       write_sentinels "$dic"
     fi
@@ -75,3 +80,7 @@ for name in EngRus RusEng EngArm ArmEng; do
   # Opening builds the offset index, so the window's first opening is quick.
   cli --dict "$name" count >/dev/null
 done
+if $imported; then
+  cli use EngRus
+  echo "prepare-run-data: EngRus is the current dictionary"
+fi

@@ -509,6 +509,30 @@ TEST(CliEditing, NewMakesItselfCurrentWhereTheCurrentHasNoFiles) {
   EXPECT_EQ(RunCli(dir, {"--dict", "De", "count"}).out, "2\n");
 }
 
+TEST(CliEditing, UseMakesADictionaryCurrent) {
+  ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, {"new", "Fr"}).status, 0);
+  ASSERT_EQ(RunCli(dir, {"add", "maison", "house"}).status, 0);
+  ASSERT_EQ(RunCli(dir, {"new", "De"}).status, 0);
+  ASSERT_EQ(RunCli(dir, {"count"}).out, "3\n");  // Fr
+
+  CliResult r = RunCli(dir, {"use", "De"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RunCli(dir, {"count"}).out, "2\n");
+  // Again: nothing to change, and "Lexara.cfg" keeps its bytes.
+  const std::string cfg = test::ReadFile(dir.File(kConfigFileName));
+  EXPECT_EQ(RunCli(dir, {"use", "De"}).status, 0);
+  EXPECT_EQ(test::ReadFile(dir.File(kConfigFileName)), cfg);
+  // An unknown name (names are matched as written) changes nothing.
+  for (const char* name : {"Es", "de", ""}) {
+    r = RunCli(dir, {"use", name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, std::string("lexara-cli: no dictionary ") + name + "\n") << name;
+    EXPECT_EQ(test::ReadFile(dir.File(kConfigFileName)), cfg) << name;
+  }
+  EXPECT_EQ(RunCli(dir, {"use"}).status, 2);
+}
+
 TEST(CliReading, ACommandThatOnlyReadsLeavesTheFolderAsItWas) {
   namespace fs = std::filesystem;
   ScratchDir dir;

@@ -94,6 +94,7 @@ int RunDelete(Session& s, const Args& a);
 int RunBatch(Session& s, const Args& a);
 int RunUpdate(Session& s, const Args& a);
 int RunNew(Session& s, const Args& a);
+int RunUse(Session& s, const Args& a);
 int RunClean(Session& s, const Args& a);
 int RunDrop(Session& s, const Args& a);
 int RunImport(Session& s, const Args& a);

@@ -267,6 +267,20 @@ int RunNew(Session& s, const Args& a) {
   return kExitOk;
 }
 
+int RunUse(Session& s, const Args& a) {
+  if (a.positional.size() != 1) return Fail("use takes NAME");
+  const std::u16string wanted = Utf8ToUtf16(a.positional[0]);
+  for (size_t k = 0; k < s.config.m_arrDicts.size(); ++k) {
+    if (s.config.m_arrDicts[k].m_strName != wanted) continue;
+    if (s.config.m_nCurDict == static_cast<int32_t>(k)) return kExitOk;  // nothing to write
+    s.config.m_nCurDict = static_cast<int32_t>(k);
+    if (!WriteConfig(Env::Default(), s.folder, s.config))
+      return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
+    return kExitOk;
+  }
+  return Fail("no dictionary " + a.positional[0], kExitRefused);
+}
+
 // A record whose name names no file of the folder is kept, and nothing is
 // removed for it.
 bool NameRefused(const Session& s) {

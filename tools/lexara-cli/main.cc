@@ -170,6 +170,14 @@ const std::vector<Command>& Commands() {
        "Creates the dictionary NAME with the two entries 'a' and 'z' and adds it to\n"
        "\"Lexara.cfg\". When the current dictionary has no entry file (a fresh folder's\n"
        "defaults), NAME becomes the current one.\n"},
+      {"use",
+       RunUse,
+       false,
+       {},
+       "use NAME",
+       "Makes the dictionary NAME the current one in \"Lexara.cfg\", as the Select\n"
+       "Dictionary dialog's OK does: the window starts on it. Refused (exit status 1)\n"
+       "when there is no dictionary NAME.\n"},
       {"clean",
        RunClean,
        false,
