@@ -137,19 +137,13 @@ class DictdSource final : public RangedSource {
     }
     // A first line of ASCII is read as it is; the rest then has the
     // encoding the whole text has, and goes the quick way.
-    const auto ascii = [&](size_t i) { return static_cast<unsigned char>(bytes[i]) < 0x80; };
-    size_t end = 0;
-    while (end < bytes.size() && ascii(end) && IsSpace(bytes[end])) ++end;
-    while (end < bytes.size() && ascii(end) && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-    if (end == bytes.size() || bytes[end] == '\n' || bytes[end] == '\r') {
-      text_.clear();  // the line and its break (CR LF, LF or CR)
-      for (size_t i = 0; i < bytes.size() && i < end + 2 && ascii(i); ++i) text_ += bytes[i];
-      const size_t after = AfterHeadwordLine(text_, headword);
+    bool ascii = true;
+    if (const size_t after = AfterAsciiHeadwordLine(bytes, headword, &ascii); ascii) {
       AppendSourceTextAsHtml(bytes.substr(after), html, &text_);
     } else {
       DecodeSourceTextInto(bytes, &text_);
-      const size_t after = AfterHeadwordLine(text_, headword);
-      AppendPlainTextAsHtml(std::u16string_view(text_).substr(after), html);
+      AppendPlainTextAsHtml(std::u16string_view(text_).substr(AfterHeadwordLine(text_, headword)),
+                            html);
     }
     return true;
   }

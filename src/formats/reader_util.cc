@@ -434,15 +434,20 @@ std::string FirstExisting(Env* env, const std::string& stem,
 
 namespace {
 
-// Whether a line whose shown text starts at text[0] is in a bracket that
-// the headword does not start with.
+// Whether a line that opens with the character first is in a bracket that
+// the headword does not open with.
+bool InOwnBracket(char16_t first, std::u16string_view headword) {
+  if (first != u'(' && first != u'[') return false;
+  size_t h = 0;
+  while (h < headword.size() && IsSpace(headword[h])) ++h;
+  return h == headword.size() || headword[h] != first;
+}
+
+// The same for a line whose shown text is text.
 bool InOwnBracket(std::u16string_view text, std::u16string_view headword) {
   size_t i = 0;
   while (i < text.size() && IsSpace(text[i])) ++i;
-  if (i == text.size() || (text[i] != u'(' && text[i] != u'[')) return false;
-  size_t h = 0;
-  while (h < headword.size() && IsSpace(headword[h])) ++h;
-  return h == headword.size() || headword[h] != text[i];
+  return i < text.size() && InOwnBracket(text[i], headword);
 }
 
 // Where the line break at text[end] ends (CR LF, LF or CR); end itself at
@@ -474,12 +479,39 @@ bool IsBreakTag(std::u16string_view tag) {
 size_t AfterHeadwordLine(std::u16string_view text, const HeadwordKey& headword) {
   size_t b = 0;
   while (b < text.size() && IsSpace(text[b])) ++b;
-  size_t end = text.find_first_of(u"\r\n", b);
-  if (end == std::u16string_view::npos) end = text.size();
+  size_t end = b;
+  while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
   const std::u16string_view line = text.substr(b, end - b);
   if (!headword.folding->IsKeyOf(line, headword.key) || InOwnBracket(line, headword.headword))
     return 0;
   return AfterBreak(text, end);
+}
+
+size_t AfterAsciiHeadwordLine(std::string_view bytes, const HeadwordKey& headword, bool* ascii) {
+  *ascii = true;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  const std::array<bool, 128>& space = AsciiSpace();
+  const std::u16string_view key = headword.key;
+  size_t i = 0;
+  while (i < n && in[i] < 0x80 && space[in[i]]) ++i;
+  const size_t b = i;
+  size_t k = 0;  // the units of key matched
+  // Read until the line ends or a letter is not the key's; the letters of
+  // ASCII are A..Z and a..z.
+  for (; i < n && in[i] != '\n' && in[i] != '\r'; ++i) {
+    const unsigned char c = in[i];
+    if (c >= 0x80) {
+      *ascii = false;
+      return 0;
+    }
+    if ((c | 0x20) < 'a' || (c | 0x20) > 'z') continue;
+    if (k == key.size() || headword.folding->Fold(c) != key[k]) return 0;
+    ++k;
+  }
+  if (k != key.size() || b == n || InOwnBracket(in[b], headword.headword)) return 0;
+  if (i == n) return i;
+  return i + (in[i] == '\r' && i + 1 < n && in[i + 1] == '\n' ? 2 : 1);
 }
 
 size_t AfterHeadwordMarkupLine(std::u16string_view markup, bool html, const HeadwordKey& headword) {

@@ -57,6 +57,12 @@ void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u1
 // that the headword does not open with, "(a-li-né-a)" or "[kæt]", is a
 // pronunciation or a note, not the headword. 0 for any other line.
 size_t AfterHeadwordLine(std::u16string_view text, const HeadwordKey& headword);
+// The same for the bytes of a text that declares no encoding, read without
+// decoding it while its first line is ASCII (which UTF-8 and Latin-1 read
+// alike): *ascii is cleared, and 0 returned, when a byte beyond ASCII comes
+// before the line is told from the headword (the caller decodes the text
+// then and asks AfterHeadwordLine).
+size_t AfterAsciiHeadwordLine(std::string_view bytes, const HeadwordKey& headword, bool* ascii);
 // The same for markup (HTML, Pango): a line ends at a line break or, in
 // HTML, at a <br>; its tags and character references are passed over in
 // the compare; and it is the headword only when it closes every tag it

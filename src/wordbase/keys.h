@@ -32,6 +32,8 @@ class KeyFolding {
   std::u16string Key(std::u16string_view headword) const;
   // Whether Key(text) == key, found without making the key.
   bool IsKeyOf(std::u16string_view text, std::u16string_view key) const;
+  // The unit a letter c stands for in a key.
+  char16_t Fold(char16_t c) const { return map_[c]; }
 
  private:
   std::vector<char16_t> map_;  // every code unit to its folded unit

@@ -457,6 +457,41 @@ TEST(HeadwordLine, RealArticlesLeaveOutTheirHeadwordLineOnly) {
   }
 }
 
+// Plain dictd text, read in its own encoding: a first line of ASCII is
+// compared as bytes, any other once the text is decoded (UTF-8, or Latin-1
+// when it is not UTF-8), with the same outcome.
+TEST(HeadwordLine, PlainDictdTextInEveryEncoding) {
+  const struct {
+    std::string headword, text, entry;
+  } cases[] = {
+      {"walk", "walk\r\n  a stroll\n", "<b>walk</b> a stroll"},
+      {"ab", "  a-b 2\n\n  text", "<b>ab</b> text"},
+      {"x", "(x)\n  y", "<b>x</b> (x)<br>  y"},  // in brackets: a note
+      {"ab", "abc\n  y", "<b>ab</b> abc<br>  y"},
+      // UTF-8, folded by the Cyrillic pairs of the case strings
+      {"Кот", "КОТ\n  cat\n", "<b>Кот</b> cat"},
+      {"über",
+       "\xc3\xbc"
+       "ber alles\n  x\n",
+       "<b>über</b> über alles<br>  x"},
+      {"ab", "ab\xc3\xa9\n  y", "<b>ab</b> abé<br>  y"},
+      // Latin-1
+      {"café", "caf\xe9\n  coffee \xe0 la\n", "<b>café</b> coffee à la"},
+      {"abc", "ab\xe9\n  y", "<b>abc</b> abé<br>  y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDir src;
+    const std::string index =
+        WriteDictd(src.File("plain"), {{c.headword, c.text}, {"zebra", "zebra\n  a horse"}});
+    DataFolder data;
+    const Status st = Import(data, SourceFormat::kDictd, index, u"Plain");
+    ASSERT_TRUE(st.ok()) << st.message();
+    Opened plain(data, u"Plain");
+    EXPECT_EQ(Utf16ToUtf8(plain.Find(U16(c.headword))), c.entry);
+  }
+}
+
 // Other dictd text stays as it was written, and an underscore here and
 // there does not make a dictionary Mueller's.
 TEST(MuellerText, OtherPlainTextKeepsItsLines) {
