@@ -1,6 +1,5 @@
 #include "dicts/dialog_frame.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
@@ -8,13 +7,6 @@
 #include "res/dict_ids.h"
 
 namespace lexara {
-
-QSize DialogUnitsToPixels(const QWidget* dialog, int du_x, int du_y) {
-  const QFontMetrics fm(dialog->font());
-  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const int avg = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
-  return QSize(du_x * avg / 4, du_y * fm.height() / 8);
-}
 
 void FixDialogSize(QDialog* dialog, int du_x, int du_y) {
   QSize size = DialogUnitsToPixels(dialog, du_x, du_y);

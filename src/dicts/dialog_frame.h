@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/dialog_units.h"
+
 namespace lexara {
 
 // A captioned dialog with a close box and no help or resizing.
@@ -13,10 +15,10 @@ inline constexpr Qt::WindowFlags kFixedDialogFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
-// Dialog units of the dialog's font in pixels: a horizontal unit is a
-// quarter of the average character width, a vertical one an eighth of the
-// line height.
-QSize DialogUnitsToPixels(const QWidget* dialog, int du_x, int du_y);
+// A captioned dialog with a close box and a sizing border.
+inline constexpr Qt::WindowFlags kSizableDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowCloseButtonHint;
 
 // Fixes the dialog at the given size in dialog units, or at its layout's
 // smallest size where that is larger.

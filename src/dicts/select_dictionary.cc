@@ -1,6 +1,7 @@
 #include "dicts/select_dictionary.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "base/text.h"
@@ -35,7 +37,7 @@ QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 }  // namespace
 
 CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags), host_(host) {
+    : QDialog(parent, kSizableDialogFlags), host_(host) {
   setObjectName(QString::number(ids::kSelectDictionaryDialog));
   setWindowTitle(QString::fromUtf8(text::kSelectDictionaryCaption));
 
@@ -110,7 +112,9 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
   grid->addLayout(hunspell_row, 2, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
-  FixDialogSize(this, 239, 189);
+  // Resizable, down to the size at which every text has its room.
+  UpdateMinimumSize();
+  resize(DialogUnitsToPixels(this, 239, 189).expandedTo(minimumSize()));
 
   // The user's selection changes open the dictionary; the program's own
   // selections are made with the list's signals blocked.
@@ -159,6 +163,23 @@ void CSelectDictionary::OnHunspellChosen(int index) {
     host_->Tell(QStringLiteral("Can't write \"%1\":\n%2")
                     .arg(QString::fromLatin1(kSettingsFileName),
                          QString::fromStdString(written.ToString())));
+}
+
+bool CSelectDictionary::event(QEvent* event) {
+  const bool done = QDialog::event(event);
+  if (event->type() == QEvent::LayoutRequest) UpdateMinimumSize();
+  return done;
+}
+
+void CSelectDictionary::UpdateMinimumSize() {
+  QLayout* grid = layout();
+  if (!grid) return;
+  const QSize least = grid->totalMinimumSize();
+  int height = least.height();
+  // The info text wraps into the most lines at the least width.
+  if (grid->hasHeightForWidth())
+    height = std::max(height, grid->totalHeightForWidth(least.width()));
+  if (minimumSize() != QSize(least.width(), height)) setMinimumSize(least.width(), height);
 }
 
 QPushButton* CSelectDictionary::Button(int id) const {

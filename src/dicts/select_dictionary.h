@@ -66,7 +66,15 @@ class CSelectDictionary : public QDialog {
   void accept() override;
   void reject() override;
 
+ protected:
+  // Each new layout of the controls (a new font, a new info text) renews
+  // the smallest size.
+  bool event(QEvent* event) override;
+
  private:
+  // The smallest size at which every control has its room, the wrapped
+  // lines of the info text too (which the layout does not count in).
+  void UpdateMinimumSize();
   void SelectLine(int line);
   int SelectedLine() const;
   void OnNewDictionary();

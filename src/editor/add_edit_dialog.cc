@@ -10,12 +10,15 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/editor_view.h"
+#include "ui/dialog_units.h"
 #include "ui/toolbar_ex.h"
 #include "wordbase/word_string.h"
 
@@ -25,13 +28,37 @@ namespace {
 
 namespace e = editor_ids;
 
-// The size of dialog template 152 (428 x 199 units of an 8-point font).
+// The size of dialog template 152 (428 x 199 units of an 8-point font), in
+// pixels of the stock font (FontUnits).
 constexpr int kInitialWidth = 642;
 constexpr int kInitialHeight = 323;
 // The narrowest headword box and the fewest entry lines the dialog can be
 // shrunk to.
 constexpr int kMinHeadwordWidth = 120;
 constexpr int kMinEntryLines = 3;
+// The editing view's own margins around its lines.
+constexpr int kEditorMargins = 8;
+
+// The least height of a box in which a line of `text`, centred as labels
+// and buttons centre it, shows all of its ink: the line box of some fonts
+// has more room above the letters than below them.
+int CentredLineHeight(const QFontMetrics& fm, const QString& text) {
+  const QRect ink = fm.tightBoundingRect(text);
+  for (int h = 1; h < 4 * fm.height(); ++h) {
+    const double baseline = (h - fm.height()) / 2.0 + fm.ascent();
+    if (baseline + ink.top() >= 0 && baseline + ink.bottom() + 1 <= h) return h;
+  }
+  return fm.height();
+}
+
+// What a push button needs: the style's width for its text and margins, the
+// ink of its text inside its frame.
+QSize ButtonNeeds(const QPushButton* b) {
+  const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+  QString drawn = b->text();
+  drawn.remove(QLatin1Char('&'));
+  return QSize(b->sizeHint().width(), CentredLineHeight(b->fontMetrics(), drawn) + 2 * frame);
+}
 
 // A caption with the access key before the first `letter` (its own text
 // stays as it is; only the underline is added).
@@ -53,13 +80,6 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
   setObjectName(QString::number(e::kDialogResource));
   setWindowTitle(QString::fromUtf8(editor_text::kDialogCaption));
   setModal(true);
-  resize(kInitialWidth, kInitialHeight);
-  // Shrunk, it still shows the headword box, the start of the format bar
-  // and a few lines of the entry (the layout's fixed parts are 248 px wide
-  // and 87 px high, see RecalcLayout).
-  setMinimumSize(248 + kMinHeadwordWidth,
-                 87 + kMinEntryLines * QFontMetrics(font()).lineSpacing() + 8);
-
   headword_edit_ = new QLineEdit(this);
   headword_edit_->setObjectName(QString::number(e::kHeadwordBox));
   input_label_ = new QLabel(QString::fromUtf8(editor_text::kInputLabel), this);
@@ -115,6 +135,11 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
     SwitchToHtmlView();
   SetTabOrder();
   headword_edit_->setFocus();
+  // Shrunk, it still shows the headword box, the start of the format bar
+  // and a few lines of the entry.
+  setMinimumSize(SmallestSize());
+  const FontUnits u(this);
+  resize(QSize(u.X(kInitialWidth), u.Y(kInitialHeight)).expandedTo(minimumSize()));
 }
 
 CDialogAddEditWord::~CDialogAddEditWord() {
@@ -298,20 +323,89 @@ void CDialogAddEditWord::resizeEvent(QResizeEvent* event) {
   RecalcLayout();
 }
 
+void CDialogAddEditWord::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) &&
+      headword_edit_) {
+    setMinimumSize(SmallestSize());
+    RecalcLayout();
+  }
+}
+
+CDialogAddEditWord::Placement CDialogAddEditWord::Arrange(int w, int h) const {
+  const FontUnits u(this);
+  Placement p;
+  // The top row: the label, the headword box and the two view buttons, as
+  // high as the tallest of their texts needs.
+  const int top = u.Y(2);
+  QString label_text = input_label_->text();
+  label_text.remove(QLatin1Char('&'));
+  const int label_height =
+      std::max(u.Y(15), CentredLineHeight(input_label_->fontMetrics(), label_text));
+  const QSize text_needs = ButtonNeeds(text_view_button_);
+  const QSize html_needs = ButtonNeeds(html_view_button_);
+  // The headword box: a line of letters inside its frame and the one-pixel
+  // margin within.
+  const int edit_frame =
+      headword_edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, headword_edit_);
+  const int edit_needs =
+      CentredLineHeight(headword_edit_->fontMetrics(), QStringLiteral("Ag")) + 2 * (edit_frame + 1);
+  const int row =
+      std::max({u.Y(20), label_height, text_needs.height(), html_needs.height(), edit_needs});
+  p.label = QRect(u.X(4), top + (row - label_height) / 2,
+                  std::max(u.X(50), input_label_->sizeHint().width()), label_height);
+  const int view_width = std::max({u.X(90), text_needs.width(), html_needs.width()});
+  p.html_view = QRect(w - u.X(6) - view_width, top, view_width, row);
+  p.text_view = QRect(p.html_view.left() - view_width, top, view_width, row);
+  const int headword_left = p.label.right() + 1 + u.X(2);
+  p.headword = QRect(headword_left, top, p.text_view.left() - u.X(6) - headword_left, row);
+  // The format bar under it, reaching beyond the right edge.
+  int bar_height = u.Y(30);
+  if (format_bar_) {
+    const int frame =
+        format_bar_->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, format_bar_);
+    for (QAction* a : format_bar_->actions())
+      if (QWidget* item = format_bar_->widgetForAction(a))
+        bar_height = std::max(bar_height, item->sizeHint().height() + 2 * frame);
+  }
+  p.format_bar = QRect(u.X(4), top + row + u.Y(2), 4000, bar_height);
+  // Save and Cancel at the bottom right.
+  const QSize save_needs = ButtonNeeds(save_button_);
+  const QSize cancel_needs = ButtonNeeds(cancel_button_);
+  const int button_width = std::max({u.X(90), save_needs.width(), cancel_needs.width()});
+  const int button_height = std::max({u.Y(22), save_needs.height(), cancel_needs.height()});
+  p.cancel =
+      QRect(w - u.X(8) - button_width, h - u.Y(3) - button_height, button_width, button_height);
+  p.save = p.cancel.translated(-button_width - u.X(2), 0);
+  // The editing view between, under the format bar or in its place.
+  const int html_top = p.format_bar.bottom() + 1 + u.Y(1);
+  const int text_top = top + row + u.Y(3);
+  p.editor_html = QRect(u.X(2), html_top, w - 2 * u.X(2), p.save.top() - u.Y(7) - html_top);
+  p.editor_text = QRect(u.X(2), text_top, w - 2 * u.X(2), p.save.top() - u.Y(5) - text_top);
+  return p;
+}
+
+QSize CDialogAddEditWord::SmallestSize() const {
+  const FontUnits u(this);
+  // Laid out in no room at all, the controls show how much is fixed.
+  const Placement p = Arrange(0, 0);
+  const int fixed_width = -p.headword.width();
+  const int lines = kMinEntryLines * QFontMetrics(font()).lineSpacing() + kEditorMargins;
+  const int width = std::max(fixed_width + u.X(kMinHeadwordWidth), -p.save.left() + p.label.left());
+  return QSize(width, -p.editor_html.height() + lines);
+}
+
 void CDialogAddEditWord::RecalcLayout() {
   if (!headword_edit_ || !m_pEditor || !font_name_box_ || !font_size_box_) return;
-  const int w = width(), h = height();
-  input_label_->setGeometry(4, 4, 50, 15);
-  headword_edit_->setGeometry(56, 2, w - 248, 20);
-  text_view_button_->setGeometry(w - 186, 2, 90, 20);
-  html_view_button_->setGeometry(w - 96, 2, 90, 20);
-  format_bar_->setGeometry(4, 24, 4000, 30);
-  if (host_->TextView())
-    m_pEditor->setGeometry(2, 25, w - 4, h - 55);
-  else
-    m_pEditor->setGeometry(2, 55, w - 4, h - 87);
-  save_button_->setGeometry(w - 190, h - 25, 90, 22);
-  cancel_button_->setGeometry(w - 98, h - 25, 90, 22);
+  const Placement p = Arrange(width(), height());
+  input_label_->setGeometry(p.label);
+  headword_edit_->setGeometry(p.headword);
+  text_view_button_->setGeometry(p.text_view);
+  html_view_button_->setGeometry(p.html_view);
+  format_bar_->setGeometry(p.format_bar);
+  m_pEditor->setGeometry(host_->TextView() ? p.editor_text : p.editor_html);
+  save_button_->setGeometry(p.save);
+  cancel_button_->setGeometry(p.cancel);
   update();
 }
 

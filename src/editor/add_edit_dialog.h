@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QToolButton>
 #include <cstdint>
@@ -71,11 +72,23 @@ class CDialogAddEditWord : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // A new font or style lays the dialog out anew, its smallest size too.
+  void changeEvent(QEvent* event) override;
   // Keeps the dialog's own keys (Escape, Ctrl+Tab, Ctrl+Shift+Tab and the
   // buttons' access keys) from the document.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Where the controls go in a client area of w x h: the layout's pixel
+  // sizes in the units of the dialog's font, each control at least as
+  // large as its text needs.
+  struct Placement {
+    QRect label, headword, text_view, html_view, format_bar, editor_html, editor_text, save, cancel;
+  };
+  Placement Arrange(int w, int h) const;
+  // The smallest size that keeps the headword box, the format bar and a
+  // few lines of the entry, in the current font.
+  QSize SmallestSize() const;
   static bool IsDialogKey(const QKeyEvent* key);
   // The format bar's buttons in their order.
   std::vector<QToolButton*> FormatButtons() const;

@@ -16,6 +16,7 @@
 #include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/editor_view.h"
+#include "ui/dialog_units.h"
 #include "ui/font_map.h"
 
 namespace lexara {
@@ -25,6 +26,7 @@ namespace {
 namespace e = editor_ids;
 using B = ToolBarResource;
 
+// In pixels of the stock font (FontUnits), for the boxes' own font.
 constexpr int kFontNameWidth = 150;
 constexpr int kFontSizeWidth = 50;
 constexpr int kFontSizeLeft = 5;
@@ -148,16 +150,18 @@ bool CDialogAddEditWord::CreateFormatBar() {
   // taken out once it has said so (CheckFontNames).
   name->addItems(CheckedFamilies().isEmpty() ? PlainFontFamilies() : CheckedFamilies());
   font_names_checked_ = !CheckedFamilies().isEmpty();
-  bar->SetItemWidget(0, e::kFontNameBox, kFontNameWidth, 0, name);
+  // The boxes in the desktop's font, as wide as that font needs.
+  const QFont gui = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  const FontUnits u(gui);
+  bar->SetItemWidget(0, e::kFontNameBox, u.X(kFontNameWidth), 0, name);
 
   auto* size = new QComboBox;
   size->setObjectName(QString::number(e::kFontSizeBox));
   size->setAccessibleName(tr("Font size"));
   size->setEditable(false);
   for (int i = 1; i <= 7; ++i) size->addItem(QString::asprintf("%d", i));
-  bar->SetItemWidget(1, e::kFontSizeBox, kFontSizeWidth, kFontSizeLeft, size);
+  bar->SetItemWidget(1, e::kFontSizeBox, u.X(kFontSizeWidth), u.X(kFontSizeLeft), size);
 
-  const QFont gui = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   name->setFont(gui);
   size->setFont(gui);
   FitListWidth(name);

@@ -5,9 +5,13 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWidgetAction>
@@ -29,6 +33,56 @@ bool NearInk(QRgb c) {
          qAbs(qBlue(c) - qBlue(kBundledInk)) < 24;
 }
 
+// Recolours the ink of a bundled picture.
+QImage Inked(QImage image, QRgb ink) {
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qAlpha(c) != 0 && NearInk(c))
+        image.setPixel(x, y, qRgba(qRed(ink), qGreen(ink), qBlue(ink), qAlpha(c)));
+    }
+  return image;
+}
+
+// A bundled picture with its ink in another colour, drawn from its scalable
+// source for every size and device pixel ratio asked for, so that it stays
+// sharp on every screen.
+class InkedIconEngine : public QIconEngine {
+ public:
+  InkedIconEngine(const QIcon& source, const QString& name, QRgb ink)
+      : source_(source), name_(name), ink_(ink) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    painter->drawPixmap(rect, scaledPixmap(rect.size() * dpr, mode, state, dpr));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+  // `size` is in device pixels.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
+    const QPixmap drawn = source_.pixmap(size, 1.0, QIcon::Normal, state);
+    QPixmap pixmap = QPixmap::fromImage(Inked(drawn.toImage(), ink_));
+    if (mode == QIcon::Normal || mode == QIcon::Active) return pixmap;
+    QStyleOption option;
+    option.palette = QApplication::palette();
+    return QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return source_.actualSize(size, mode, state);
+  }
+  QString iconName() override { return name_; }
+  bool isNull() override { return source_.isNull(); }
+  QString key() const override { return QStringLiteral("lexara-inked"); }
+  QIconEngine* clone() const override { return new InkedIconEngine(*this); }
+
+ private:
+  QIcon source_;
+  QString name_;
+  QRgb ink_;
+};
+
 // The icon of a name; under a dark palette (a window darker than its text)
 // a bundled picture has its ink in the palette's button text colour, so that
 // it shows on the dark buttons. A picture of the desktop's theme stays as
@@ -41,17 +95,12 @@ QIcon ButtonIcon(const char* name, const QSize& size) {
     return icon;
   const QIcon bundled(QStringLiteral(":/icons/%1/scalable/actions/%2.svg")
                           .arg(BundledIconThemeName(), QLatin1String(name)));
-  QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
-  if (bundled.isNull() || image != bundled.pixmap(size).toImage().convertToFormat(image.format()))
+  const QImage image = icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+  if (bundled.isNull() ||
+      image != bundled.pixmap(size, 1.0).toImage().convertToFormat(image.format()))
     return icon;
-  const QRgb ink = pal.color(QPalette::ButtonText).rgb();
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb c = image.pixel(x, y);
-      if (qAlpha(c) != 0 && NearInk(c))
-        image.setPixel(x, y, qRgba(qRed(ink), qGreen(ink), qBlue(ink), qAlpha(c)));
-    }
-  return QIcon(QPixmap::fromImage(image));
+  return QIcon(
+      new InkedIconEngine(bundled, QLatin1String(name), pal.color(QPalette::ButtonText).rgb()));
 }
 
 }  // namespace

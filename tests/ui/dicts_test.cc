@@ -31,6 +31,7 @@
 #include "dicts/update_dialog.h"
 #include "res/dict_ids.h"
 #include "res/ids.h"
+#include "text_fit.h"
 #include "ui/font_map.h"
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
@@ -217,6 +218,8 @@ class DictsTest : public QObject {
   void fileOpen();
   void infoTextWraps_data();
   void infoTextWraps();
+  void textsFitAtLargeFont_data();
+  void textsFitAtLargeFont();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -1026,6 +1029,58 @@ void DictsTest::infoTextWraps() {
   QVERIFY(dlg->rect().contains(label->geometry()));
   QVERIFY(label->geometry().top() >= dlg->DictList()->geometry().bottom());
   QVERIFY(label->isVisible());
+}
+
+// --- large fonts ------------------------------------------------------------------------------
+
+void DictsTest::textsFitAtLargeFont_data() {
+  QTest::addColumn<QString>("info");  // of A
+  QTest::addColumn<bool>("smallest");
+  QTest::addColumn<bool>("while_open");  // the font grows while the dialog shows
+  QTest::newRow("short info, opening size") << QStringLiteral("first") << false << false;
+  QTest::newRow("short info, smallest") << QStringLiteral("first") << true << false;
+  QTest::newRow("long info, smallest")
+      << QStringLiteral("English-Russian dictionary of everyday words, with examples of their use")
+      << true << false;
+  QTest::newRow("font grows while open") << QStringLiteral("first") << false << true;
+}
+
+// With a large desktop font every button and label shows its whole text,
+// the info text all its lines; the dialog can be resized, down to a size
+// where that still holds.
+void DictsTest::textsFitAtLargeFont() {
+  QFETCH(QString, info);
+  QFETCH(bool, smallest);
+  QFETCH(bool, while_open);
+  app_->Config().m_arrDicts[0].m_strInfo = info.toStdU16String();
+  std::unique_ptr<CSelectDictionary> dlg;
+  if (while_open) dlg = Select();
+  const test::AppFontSize large(15);
+  if (!while_open) dlg = Select();
+  QVERIFY(dlg);
+  QTRY_COMPARE(dlg->font().pointSize(), 15);
+  auto check = [&dlg] {
+    QCoreApplication::processEvents();
+    const QStringList clipped = test::ClippedTexts(dlg.get());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+    for (const QWidget* w : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible())
+        QVERIFY2(dlg->rect().contains(w->geometry()), qPrintable(w->objectName()));
+  };
+  check();
+  QVERIFY(dlg->minimumSize() != dlg->maximumSize());
+  if (smallest) {
+    dlg->resize(50, 50);
+    QTRY_COMPARE(dlg->size(), dlg->minimumSize());
+  } else {
+    // Larger, as the user drags it.
+    const QSize opened = dlg->size();
+    dlg->resize(opened + QSize(120, 90));
+    QTRY_COMPARE(dlg->size(), opened + QSize(120, 90));
+  }
+  check();
+  // The list keeps room for a few names.
+  QVERIFY(dlg->DictList()->height() >= 3 * dlg->DictList()->fontMetrics().lineSpacing());
 }
 
 QTEST_MAIN(DictsTest)

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,7 @@
 #include "editor/format_bar.h"
 #include "editor/format_menu.h"
 #include "res/ids.h"
+#include "text_fit.h"
 #include "ui/edit_toolbar.h"
 #include "ui/font_map.h"
 #include "ui/icons.h"
@@ -1562,6 +1564,68 @@ class EditorTest : public QObject {
                   }));
   }
 
+  // With a large desktop font every label and button of the dialog shows
+  // its whole text, in both views, at the opening size and shrunk as far
+  // as it goes.
+  void textsFitAtLargeFont_data() {
+    QTest::addColumn<bool>("text_view");
+    QTest::addColumn<bool>("smallest");
+    QTest::addColumn<bool>("while_open");  // the font grows while the dialog shows
+    QTest::newRow("HTML view, opening size") << false << false << false;
+    QTest::newRow("HTML view, smallest") << false << true << false;
+    QTest::newRow("text view, opening size") << true << false << false;
+    QTest::newRow("text view, smallest") << true << true << false;
+    QTest::newRow("HTML view, font grows while open") << false << false << true;
+    QTest::newRow("HTML view, smallest, font grows while open") << false << true << true;
+  }
+  void textsFitAtLargeFont() {
+    QFETCH(bool, text_view);
+    QFETCH(bool, smallest);
+    const test::AppFontSize large(15);
+    Program& p = *program_;
+    QVERIFY(Drive(
+        [&] { p.app().OnAddNewWord(); },
+        [&](CDialogAddEditWord* dlg) {
+          QVERIFY(QTest::qWaitForWindowExposed(dlg));
+          QCOMPARE(dlg->font().pointSize(), 15);
+          QTest::mouseClick(dlg->Button(text_view ? e::kTextViewButton : e::kHtmlViewButton),
+                            Qt::LeftButton);
+          if (smallest) {
+            dlg->resize(100, 100);
+            QTRY_COMPARE(dlg->size(), dlg->minimumSize());
+          }
+          QCoreApplication::processEvents();
+          const QStringList clipped = test::ClippedTexts(dlg);
+          QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
+          // Nothing overlaps, and everything is inside the dialog.
+          auto at = [dlg](int id) {
+            return dlg->findChild<QWidget*>(QString::number(id))->geometry();
+          };
+          const QRect label = at(e::kInputLabel), box = at(e::kHeadwordBox),
+                      text = at(e::kTextViewButton), html = at(e::kHtmlViewButton),
+                      save = at(e::kSaveButton), cancel = at(e::kCancelButton),
+                      view = at(e::kEditorView);
+          QVERIFY(label.right() < box.left());
+          QVERIFY(box.right() < text.left() && text.right() < html.left() + 1);
+          QVERIFY(box.width() >= 100);
+          QVERIFY(save.right() < cancel.left());
+          QVERIFY(html.bottom() < view.top() && view.bottom() < save.top());
+          if (!text_view) {
+            const QRect bar = at(e::kFormatBar);
+            QVERIFY(html.bottom() < bar.top() && bar.bottom() < view.top());
+            // Each of its buttons and boxes has its height in it.
+            for (QAction* a : dlg->FormatBar()->actions())
+              if (QWidget* item = dlg->FormatBar()->widgetForAction(a); item && item->isVisible())
+                QVERIFY(item->height() >= item->sizeHint().height() &&
+                        dlg->FormatBar()->rect().contains(item->geometry()));
+          }
+          QVERIFY(view.height() >= 3 * QFontMetrics(dlg->font()).lineSpacing());
+          for (const QRect& r : {label, box, text, html, save, cancel, view})
+            QVERIFY(dlg->rect().contains(r));
+          QTest::mouseClick(dlg->Button(e::kCancelButton), Qt::LeftButton);
+        }));
+  }
+
   void viewChoiceIsRemembered() {
     auto open_and_check = [](Program& p, bool expect_text, int click) {
       bool text = !expect_text;
@@ -1738,6 +1802,82 @@ class EditorTest : public QObject {
                     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
                     QToolTip::hideText();
                   }));
+  }
+
+  // At a device pixel ratio of 2 the format bar's pictures have twice the
+  // pixels, drawn from their scalable sources, under a light and a dark
+  // palette (whose bundled pictures are recoloured). Square pictures are
+  // drawn 15 x 15 in the 16 x 15 buttons. Run once more on a screen of
+  // ratio 2 (lexara_editor_hidpi), it also checks the buttons as drawn.
+  void formatBarPicturesAtDpr2_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light palette") << false;
+    QTest::newRow("dark palette") << true;
+  }
+  void formatBarPicturesAtDpr2() {
+    QFETCH(bool, dark);
+    const QPalette light = QApplication::palette();
+    if (dark) {
+      QPalette p = light;
+      p.setColor(QPalette::Window, QColor(32, 32, 32));
+      p.setColor(QPalette::WindowText, QColor(224, 224, 224));
+      p.setColor(QPalette::Button, QColor(48, 48, 48));
+      p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+      QApplication::setPalette(p);
+    }
+    const QString theme = QIcon::themeName();
+    // The bundled pictures only.
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const auto restore = qScopeGuard([&] {
+      QApplication::setPalette(light);
+      QIcon::setThemeName(theme);
+    });
+    QWidget host;
+    CToolBarEx bar(&host);
+    QVERIFY(bar.LoadButtons(FormatBarResource()));
+    bar.setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar.setGeometry(0, 0, 700, 30);
+    host.resize(700, 30);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QSize size = bar.iconSize();
+    QCOMPARE(size, QSize(16, 15));
+    auto render = [](QWidget* w, qreal dpr) {
+      QImage image(w->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+      image.fill(Qt::transparent);
+      w->render(&image);
+      image.setDevicePixelRatio(1);
+      return image;
+    };
+    QStringList faults;
+    int buttons = 0;
+    for (QAction* a : bar.actions()) {
+      auto* b = qobject_cast<QToolButton*>(bar.widgetForAction(a));
+      if (!b || a->icon().isNull()) continue;
+      ++buttons;
+      // Twice the pixels of the picture at ratio 1, in the same place.
+      const QPixmap one = a->icon().pixmap(size, 1.0);
+      const QPixmap two = a->icon().pixmap(size, 2.0);
+      if (two.devicePixelRatio() != 2.0 || two.size() != one.size() * 2)
+        faults << QStringLiteral("%1: %2x%3 at %4")
+                      .arg(a->text())
+                      .arg(two.width())
+                      .arg(two.height())
+                      .arg(two.devicePixelRatio());
+      // On a screen of ratio 2 (the style takes the application's ratio),
+      // the button is not what it would be with the picture of ratio 1
+      // magnified.
+      if (qApp->devicePixelRatio() < 2.0) continue;
+      const QImage sharp = render(b, 2.0);
+      const QIcon icon = a->icon();
+      a->setIcon(QIcon(one));
+      const QImage coarse = render(b, 2.0);
+      a->setIcon(icon);
+      if (sharp == coarse) faults << QStringLiteral("%1: drawn magnified").arg(a->text());
+    }
+    QCOMPARE(buttons, 16);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
   }
 
   void toolbarStates() {
