@@ -544,6 +544,7 @@ TEST(ImportStarDict, AFirstLineThatIsTheHeadwordGoes) {
       // folded by the case strings the import chooses: the Cyrillic pairs
       {"m", "Кот", "КОТ\nкошка", "кошка"},
       {"h", "walk", "<b>walk</b><br/>\nходьба", "ходьба"},
+      {"h", "walk", "walk<br />   [wɘ:k]<br />   1. _n.", "[wɘ:k]<br />   1. _n."},
       {"h", "walk", "<b>walk</b> <i>n.</i><br>a walk", "<b>walk</b> <i>n.</i><br>a walk"},
       {"h", "R&D", "R&amp;D<br>research", "research"},  // a reference is no letters
       {"g", "walk", "<b>walk</b>\n<i>n.</i> a walk", "<i>n.</i> a walk"},
