@@ -138,10 +138,9 @@ void CCorvaneApp::ScanAhead() {
 }
 
 // The title, then the two status lines under it, each shown at least as
-// long as its pause; the window stays until the main window shows. The web
-// engine starts while the title is up: its start is the longest step of
-// all, and the pauses take it in.
-void CCorvaneApp::ShowSplash() {
+// long as its pause; the window stays until the main window shows.
+// `prepare` runs while the title is up.
+void CCorvaneApp::ShowSplash(const std::function<void()>& prepare) {
   QPixmap pixmap(360, 120);
   pixmap.fill(QColor(192, 192, 255));
   splash_ = std::make_unique<QSplashScreen>(pixmap);
@@ -156,8 +155,7 @@ void CCorvaneApp::ShowSplash() {
   show();
   QElapsedTimer clock;
   clock.start();
-  ScanAhead();
-  CLexaraViewWeb::StartEngine();
+  prepare();
   PauseUntil(clock, kSplashTitleMs);
   lines << QString::fromUtf8(text::kSplashLine1);
   show();
@@ -188,16 +186,20 @@ bool CCorvaneApp::InitInstance() {
     Tell(QString::fromUtf8(text::kAlreadyRunning));
     return false;
   }
-  // Faces and icons the desktop lacks are drawn with what it has, before
-  // any window is made.
-  InstallFontSubstitutions();
-  InstallIconTheme();
-  if (options_.splash) {
-    ShowSplash();
-  } else {
+  // What runs while the splash shows its title: faces and icons the
+  // desktop lacks are drawn with what it has from here on, and the web
+  // engine and the pass over the current dictionary start; the pauses take
+  // them in.
+  const auto prepare = [this] {
+    InstallFontSubstitutions();
+    InstallIconTheme();
     ScanAhead();
     CLexaraViewWeb::StartEngine();
-  }
+  };
+  if (options_.splash)
+    ShowSplash(prepare);
+  else
+    prepare();
   if (!ReadConfig(Env::Default(), m_strFolder, &config_)) return false;
   progress_ = std::make_unique<CProgressDlg>();
   ws_ = std::make_unique<CWordString>(Env::Default(), m_strFolder, &config_, progress_.get(),

@@ -236,7 +236,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   static QString PasteServerName(const std::string& folder);
 
  private:
-  void ShowSplash();
+  void ShowSplash(const std::function<void()>& prepare);
   // Closes the splash window once the main window shows, and not before its
   // last line has been seen.
   void FinishSplash();
