@@ -228,7 +228,8 @@ void OfferTest::anInstalledOneImportsAndBecomesCurrent() {
   QCOMPARE(data.Config().m_nCurDict, 1);
 
   QTest::keyClicks(lx->MainEdit(), QStringLiteral("Emu"));
-  QTRY_COMPARE(ReadBody(lx->View()).text, QStringLiteral("Emu Emu\nэму"));
+  // The article's first line, its headword, is left out: the bold one stands for it.
+  QTRY_COMPARE(ReadBody(lx->View()).text, QStringLiteral("Emu эму"));
   QCOMPARE(lx->SelectedText(), QStringLiteral("emu"));
   QVERIFY(lx->told.isEmpty());
 }
