@@ -112,7 +112,10 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
   grid->addLayout(hunspell_row, 2, 0);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(0, 1);
-  // Resizable, down to the size at which every text has its room.
+  // Resizable, down to the size at which every text has its room, in the
+  // fonts the controls are shown in (a style sheet sets them when they are
+  // polished).
+  ensurePolished();
   UpdateMinimumSize();
   resize(DialogUnitsToPixels(this, 239, 189).expandedTo(minimumSize()));
 
@@ -167,7 +170,8 @@ void CSelectDictionary::OnHunspellChosen(int index) {
 
 bool CSelectDictionary::event(QEvent* event) {
   const bool done = QDialog::event(event);
-  if (event->type() == QEvent::LayoutRequest) UpdateMinimumSize();
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+    UpdateMinimumSize();
   return done;
 }
 
@@ -175,10 +179,11 @@ void CSelectDictionary::UpdateMinimumSize() {
   QLayout* grid = layout();
   if (!grid) return;
   const QSize least = grid->totalMinimumSize();
+  // The info text takes as many lines as the dialog's width breaks it into:
+  // a narrower dialog has to be taller.
+  const int width = std::max(least.width(), this->width());
   int height = least.height();
-  // The info text wraps into the most lines at the least width.
-  if (grid->hasHeightForWidth())
-    height = std::max(height, grid->totalHeightForWidth(least.width()));
+  if (grid->hasHeightForWidth()) height = std::max(height, grid->totalHeightForWidth(width));
   if (minimumSize() != QSize(least.width(), height)) setMinimumSize(least.width(), height);
 }
 

@@ -67,13 +67,14 @@ class CSelectDictionary : public QDialog {
   void reject() override;
 
  protected:
-  // Each new layout of the controls (a new font, a new info text) renews
-  // the smallest size.
+  // Each new layout of the controls (a new font, a new info text) and each
+  // new width renews the smallest size.
   bool event(QEvent* event) override;
 
  private:
-  // The smallest size at which every control has its room, the wrapped
-  // lines of the info text too (which the layout does not count in).
+  // The smallest size at which every control has its room, the lines of
+  // the info text as wrapped at the current width too (which the layout
+  // does not count in).
   void UpdateMinimumSize();
   void SelectLine(int line);
   int SelectedLine() const;

@@ -136,7 +136,9 @@ CDialogAddEditWord::CDialogAddEditWord(EditorHost* host, QWidget* parent, const 
   SetTabOrder();
   headword_edit_->setFocus();
   // Shrunk, it still shows the headword box, the start of the format bar
-  // and a few lines of the entry.
+  // and a few lines of the entry. Measured in the fonts the controls are
+  // shown in (a style sheet sets them when they are polished).
+  ensurePolished();
   setMinimumSize(SmallestSize());
   const FontUnits u(this);
   resize(QSize(u.X(kInitialWidth), u.Y(kInitialHeight)).expandedTo(minimumSize()));
