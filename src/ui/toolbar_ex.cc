@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QIconEngine>
@@ -60,14 +61,23 @@ class InkedIconEngine : public QIconEngine {
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     return scaledPixmap(size, mode, state, 1.0);
   }
-  // `size` is in device pixels.
+  // `size` is in device pixels. Each size is recoloured once.
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override {
-    const QPixmap drawn = source_.pixmap(size, 1.0, QIcon::Normal, state);
-    QPixmap pixmap = QPixmap::fromImage(Inked(drawn.toImage(), ink_));
-    if (mode == QIcon::Normal || mode == QIcon::Active) return pixmap;
-    QStyleOption option;
-    option.palette = QApplication::palette();
-    return QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+    const QString key = QStringLiteral("%1x%2/%3/%4")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(static_cast<int>(mode))
+                            .arg(static_cast<int>(state));
+    if (const auto kept = drawn_.constFind(key); kept != drawn_.constEnd()) return *kept;
+    const QPixmap source = source_.pixmap(size, 1.0, QIcon::Normal, state);
+    QPixmap pixmap = QPixmap::fromImage(Inked(source.toImage(), ink_));
+    if (mode != QIcon::Normal && mode != QIcon::Active) {
+      QStyleOption option;
+      option.palette = QApplication::palette();
+      pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
+    }
+    drawn_.insert(key, pixmap);
+    return pixmap;
   }
   QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
     return source_.actualSize(size, mode, state);
@@ -81,6 +91,7 @@ class InkedIconEngine : public QIconEngine {
   QIcon source_;
   QString name_;
   QRgb ink_;
+  QHash<QString, QPixmap> drawn_;
 };
 
 // The icon of a name; under a dark palette (a window darker than its text)
