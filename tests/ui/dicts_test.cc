@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/app.h"
 #include "base/env.h"
@@ -220,6 +221,8 @@ class DictsTest : public QObject {
   void infoTextWraps();
   void textsFitAtLargeFont_data();
   void textsFitAtLargeFont();
+  void subDialogsFitAtLargeFont_data();
+  void subDialogsFitAtLargeFont();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -1081,6 +1084,42 @@ void DictsTest::textsFitAtLargeFont() {
   check();
   // The list keeps room for a few names.
   QVERIFY(dlg->DictList()->height() >= 3 * dlg->DictList()->fontMetrics().lineSpacing());
+}
+
+void DictsTest::subDialogsFitAtLargeFont_data() {
+  QTest::addColumn<QString>("dialog");
+  QTest::addColumn<bool>("while_open");  // the font grows while the dialog shows
+  for (const char* name : {"New Dictionary", "Information", "UpCase/LoCase", "Update from file"}) {
+    QTest::newRow(name) << QString::fromLatin1(name) << false;
+    QTest::newRow(qPrintable(QStringLiteral("%1, font grows while open").arg(name)))
+        << QString::fromLatin1(name) << true;
+  }
+}
+
+// The dialogs that Select Dictionary opens show their whole texts with a
+// large desktop font too.
+void DictsTest::subDialogsFitAtLargeFont() {
+  QFETCH(QString, dialog);
+  QFETCH(bool, while_open);
+  auto make = [&]() -> std::unique_ptr<QDialog> {
+    QWidget* parent = app_->MainFrame();
+    if (dialog == QStringLiteral("New Dictionary"))
+      return std::make_unique<CNewDictionary>(app_.get(), parent);
+    if (dialog == QStringLiteral("Information")) return std::make_unique<CInfo>(app_.get(), parent);
+    if (dialog == QStringLiteral("UpCase/LoCase"))
+      return std::make_unique<CUpCase>(app_.get(), parent);
+    return std::make_unique<CDialogUpdateFromFile>(app_.get(), parent);
+  };
+  std::optional<test::AppFontSize> large;
+  if (!while_open) large.emplace(15);
+  std::unique_ptr<QDialog> dlg = make();
+  dlg->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+  if (while_open) large.emplace(15);
+  QTRY_COMPARE(dlg->font().pointSize(), 15);
+  QCoreApplication::processEvents();
+  const QStringList clipped = test::ClippedTexts(dlg.get());
+  QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(DictsTest)
