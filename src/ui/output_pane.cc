@@ -28,8 +28,13 @@ COutput::COutput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host)
   connect(history_, &QComboBox::activated, this, [this](int i) { OnHistoryChosen(i); });
 }
 
+COutput::~COutput() {
+  // A display that never came in is no child of the pane.
+  if (view_ && view_->parent() != this) delete view_;
+}
+
 void COutput::InitialUpdate() {
-  view_ = new CLexaraViewWeb(this);
+  view_ = CLexaraViewWeb::TakeStarted();
   view_->setObjectName(QString::number(ids::kDisplayView));
   view_->setAccessibleName(tr("Entry"));
   view_->setGeometry(0, 0, 0, 0);
@@ -43,9 +48,9 @@ void COutput::InitialUpdate() {
   if (view_->focusProxy()) view_->focusProxy()->installEventFilter(this);
   // Until the engine has its page, a plain pane of the page's colour holds
   // the place: the window shows without waiting for the engine, and the
-  // display (whose first show sets up the engine's drawing) comes in once
-  // the window has been drawn. What was written meanwhile shows then.
-  view_->hide();
+  // display comes in once the window has been drawn (taking it in as a
+  // child, and its first show, set up the engine's drawing). What was
+  // written meanwhile shows then.
   placeholder_ = new QWidget(this);
   placeholder_->setObjectName(QStringLiteral("entryPlaceholder"));
   placeholder_->setBackgroundRole(QPalette::Base);
@@ -67,8 +72,10 @@ void COutput::ShowDisplay() {
     placeholder_->deleteLater();
     placeholder_ = nullptr;
   }
-  view_->show();
+  if (view_->parent() != this) view_->setParent(this);
   LayoutOutput();
+  view_->show();
+  if (view_->focusProxy()) view_->focusProxy()->installEventFilter(this);
 }
 
 void COutput::resizeEvent(QResizeEvent* event) {

@@ -17,6 +17,7 @@ class COutput : public QWidget {
  public:
   // host must outlive the pane.
   explicit COutput(PaneHost* host, QWidget* parent = nullptr);
+  ~COutput() override;
 
   void InitialUpdate();
   void LayoutOutput();

@@ -39,7 +39,6 @@ class DisplayPage : public QWebEnginePage {
       runJavaScript(EntryStyleScript(), QWebEngineScript::ApplicationWorld);
       const QString colours = PagePaletteScript(QApplication::palette());
       if (!colours.isEmpty()) runJavaScript(colours, QWebEngineScript::ApplicationWorld);
-      loaded = true;
       if (loaded_handler) loaded_handler();
     });
   }
@@ -53,7 +52,6 @@ class DisplayPage : public QWebEnginePage {
   }
 
   bool load_started = false;
-  bool loaded = false;
   std::function<void()> loaded_handler;
   std::function<void(const QUrl&)> link_clicked;
 
@@ -71,10 +69,10 @@ class DisplayPage : public QWebEnginePage {
   bool own_load_expected = false;
 };
 
-// The page that StartEngine loaded and no view has taken yet.
-QPointer<DisplayPage>& StartedPage() {
-  static QPointer<DisplayPage> page;
-  return page;
+// The display that StartEngine made and no pane has taken yet.
+QPointer<CLexaraViewWeb>& StartedView() {
+  static QPointer<CLexaraViewWeb> view;
+  return view;
 }
 
 }  // namespace
@@ -100,19 +98,24 @@ QString PagePaletteScript(const QPalette& palette) {
 }
 
 void CLexaraViewWeb::StartEngine() {
-  if (StartedPage()) return;
-  auto* page = new DisplayPage(QCoreApplication::instance());
-  StartedPage() = page;
-  page->LoadEntryPage();
+  if (StartedView()) return;
+  auto* view = new CLexaraViewWeb;
+  StartedView() = view;
+  view->InitialUpdate();
+}
+
+CLexaraViewWeb* CLexaraViewWeb::TakeStarted() {
+  CLexaraViewWeb* view = StartedView();
+  StartedView() = nullptr;
+  if (!view) {
+    view = new CLexaraViewWeb;
+    view->InitialUpdate();
+  }
+  return view;
 }
 
 CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
-  DisplayPage* page = StartedPage();
-  StartedPage() = nullptr;
-  if (page)
-    page->setParent(this);
-  else
-    page = new DisplayPage(this);
+  auto* page = new DisplayPage(this);
   setPage(page);
   // The link is followed after the engine's question has been answered.
   page->link_clicked = [this](const QUrl& url) {
@@ -132,7 +135,6 @@ CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
           });
   setContextMenuPolicy(Qt::NoContextMenu);
   page->loaded_handler = [this] { OnPageLoaded(); };
-  ready_ = page->loaded;
 }
 
 CLexaraViewWeb::~CLexaraViewWeb() = default;

@@ -27,17 +27,20 @@ class CLexaraViewWeb : public QWebEngineView {
   Q_OBJECT
 
  public:
-  // Starts the web engine and the load of the entry page ahead of the
-  // first view, which takes that page: the engine's start then overlaps
-  // whatever runs before the view is made. Once is enough; a second call
-  // before a view took the page does nothing.
+  // Makes a display and starts the load of its page ahead of the pane that
+  // shows it: the web engine's start, and the display's own making, then
+  // overlap whatever runs before the pane is made. Once is enough; a second
+  // call before a pane took the display does nothing.
   static void StartEngine();
+  // The display StartEngine made, or a new one loading its page when there
+  // is none. It is a window of its own, never shown, until the caller takes
+  // it in as a child; until then the caller deletes it.
+  static CLexaraViewWeb* TakeStarted();
 
   explicit CLexaraViewWeb(QWidget* parent = nullptr);
   ~CLexaraViewWeb() override;
 
-  // Navigates to the blank document once (unless StartEngine's page is
-  // loading it already).
+  // Navigates to the blank document, once.
   void InitialUpdate();
   // Writes the HTML into the document body (now, or when the document is
   // ready).
