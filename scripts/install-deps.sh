@@ -48,8 +48,10 @@ PACKAGES=(
   # gio, which reads the MIME database in the file type test.
   libglib2.0-bin
   # The converter that `lexara-cli import auto` runs for the formats without
-  # a reader of our own (found on PATH when it runs; the tests use it too).
-  python3-pyglossary
+  # a reader of our own (found on PATH when it runs; the tests use it too),
+  # and the ICU module its Slob reader and writer need (only recommended,
+  # so --no-install-recommends would leave it out).
+  python3-pyglossary python3-icu
 )
 
 # Optional bench group (--bench only): the large dictionary that
