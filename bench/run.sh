@@ -182,23 +182,30 @@ if [ -x "$GUI_BENCH" ] && [ -x "$APP" ]; then
   gui_json=$("${XVFB[@]}" "$GUI_BENCH" --data-dir "$GUI_DATA" --words "$WORDS" --count 300 2>/dev/null \
     | grep '^{')
   echo "$gui_json"
-  echo "== the window: cold start to the first entry shown, $RUNS runs"
+  echo "== the window: start to the list's first paint and to the first entry shown, $RUNS runs"
+  # With the splash screen, as a user starts it; the program stamps both
+  # moments on standard error (--quit-after-lookup).
   cat > "$GUI_DATA/cold.sh" <<COLD
 for _ in \$(seq $RUNS); do
   t0=\$(date +%s%N)
-  shown=\$("$APP" --data-dir "$GUI_DATA" --lookup walked --quit-after-lookup 2>&1 | sed -n 's/^shown //p')
-  echo \$(( (shown - t0) / 1000000 ))
+  out=\$("$APP" --data-dir "$GUI_DATA" --lookup walked --quit-after-lookup 2>&1)
+  painted=\$(echo "\$out" | sed -n 's/^painted //p')
+  shown=\$(echo "\$out" | sed -n 's/^shown //p')
+  echo \$(( (painted - t0) / 1000000 )) \$(( (shown - t0) / 1000000 ))
 done
 COLD
-  cold=$("${XVFB[@]}" bash "$GUI_DATA/cold.sh" | sort -n)
-  echo "runs (ms): $(echo $cold)"
-  cold_ms=$(echo "$cold" | awk -v k=$(( (RUNS + 1) / 2 )) 'NR == k')
+  cold=$("${XVFB[@]}" bash "$GUI_DATA/cold.sh")
+  echo "runs (list painted, entry shown; ms): $(echo "$cold" | tr '\n' ' ')"
+  median() { sort -n | awk -v k=$(( (RUNS + 1) / 2 )) 'NR == k'; }
+  painted_ms=$(echo "$cold" | awk '{print $1}' | median)
+  cold_ms=$(echo "$cold" | awk '{print $2}' | median)
   key_ms=$(echo "$gui_json" | jq -r .median_ms)
   rss=$(echo "$gui_json" | jq -r .rss_window_mb)
   rss_all=$(echo "$gui_json" | jq -r .rss_with_web_processes_mb)
   echo
   row "keystroke in box 1000 to entry shown" "$key_ms ms (median)" "< 30 ms" "$(verdict "$key_ms < 30")"
-  row "cold start to first entry shown" "$cold_ms ms" "< 2000 ms" "$(verdict "$cold_ms < 2000")"
+  row "start to the list's first paint" "$painted_ms ms" "< 800 ms" "$(verdict "$painted_ms < 800")"
+  row "start to the first entry shown" "$cold_ms ms" "< 1000 ms" "$(verdict "$cold_ms < 1000")"
   row "window resident memory" "$rss MB" "< 250 MB" "$(verdict "$rss < 250")"
   row "  with the web engine's processes" "$rss_all MB" "" ""
 fi
