@@ -128,7 +128,7 @@ QString CCorvaneApp::PasteServerName(const std::string& folder) {
 // still the one it read. Nothing is written.
 void CCorvaneApp::ScanAhead() {
   AppConfig config;
-  if (!ReadConfig(Env::Default(), m_strFolder, &config) || config.m_nCurDict < 0 ||
+  if (!PeekConfig(Env::Default(), m_strFolder, &config) || config.m_nCurDict < 0 ||
       static_cast<size_t>(config.m_nCurDict) >= config.m_arrDicts.size())
     return;
   const std::u16string name = Trim(config.CurrentDict().m_strName);

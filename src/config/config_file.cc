@@ -147,35 +147,51 @@ bool CreateDefaultConfig(Env* env, const std::string& folder, AppConfig* cfg) {
   return WriteConfig(env, folder, *cfg);
 }
 
-bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg) {
-  const std::string path = folder + kConfigFileName;
-  std::unique_ptr<File> file;
-  if (!env->Open(path, OpenMode::kRead, &file).ok()) {
-    AppendDefaults(cfg);
-    ClampCurrent(cfg);
-    return WriteConfig(env, folder, *cfg);
-  }
+namespace {
 
-  // The fields are read from the file as they come, each length checked
-  // against the bytes left before anything is taken, so a large file costs
-  // no more memory than what its fields hold. A failing read counts as
-  // damage at the point where the data stops; so do bytes after the last
-  // record, which no field describes.
+enum class ConfigRead { kMissing, kDamaged, kRead };
+
+// The fields of folder + "Lexara.cfg" as they come, each length checked
+// against the bytes left before anything is taken, so a large file costs
+// no more memory than what its fields hold. A failing read counts as
+// damage at the point where the data stops; so do bytes after the last
+// record, which no field describes.
+ConfigRead ReadConfigFile(Env* env, const std::string& folder, AppConfig* cfg) {
+  std::unique_ptr<File> file;
+  if (!env->Open(folder + kConfigFileName, OpenMode::kRead, &file).ok())
+    return ConfigRead::kMissing;
   uint64_t size = 0;
   bool damaged = !file->Size(&size).ok();
   if (!damaged) {
     ArchiveReader r(file.get(), size);
     damaged = ParseConfig(&r, cfg) == ConfigParse::kDamaged || r.failed() || r.remaining() != 0;
   }
-  file.reset();
+  return damaged || cfg->m_arrDicts.empty() ? ConfigRead::kDamaged : ConfigRead::kRead;
+}
 
-  if (damaged || cfg->m_arrDicts.empty()) {
-    // The user is not told, and a failed rewrite does not stop start-up.
-    AppendDefaults(cfg);
-    ClampCurrent(cfg);
-    WriteConfig(env, folder, *cfg);
-    return true;
+}  // namespace
+
+bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg) {
+  switch (ReadConfigFile(env, folder, cfg)) {
+    case ConfigRead::kMissing:
+      AppendDefaults(cfg);
+      ClampCurrent(cfg);
+      return WriteConfig(env, folder, *cfg);
+    case ConfigRead::kDamaged:
+      // The user is not told, and a failed rewrite does not stop start-up.
+      AppendDefaults(cfg);
+      ClampCurrent(cfg);
+      WriteConfig(env, folder, *cfg);
+      return true;
+    case ConfigRead::kRead:
+      break;
   }
+  ClampCurrent(cfg);
+  return true;
+}
+
+bool PeekConfig(Env* env, const std::string& folder, AppConfig* cfg) {
+  if (ReadConfigFile(env, folder, cfg) != ConfigRead::kRead) return false;
   ClampCurrent(cfg);
   return true;
 }

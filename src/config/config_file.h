@@ -77,4 +77,9 @@ bool CreateDefaultConfig(Env* env, const std::string& folder, AppConfig* cfg);
 // damage. Memory is bounded by the fields, not by the file.
 bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg);
 
+// PeekConfig: reads folder + "Lexara.cfg" as ReadConfig does, but writes
+// nothing and changes nothing: false when the file is missing, damaged or
+// holds no record, which ReadConfig would mend.
+bool PeekConfig(Env* env, const std::string& folder, AppConfig* cfg);
+
 }  // namespace lexara

@@ -424,6 +424,33 @@ TEST(ConfigFileTest, RoundTripIsByteExact) {
   }
 }
 
+// Peeking reads as ReadConfig does and mends nothing: a missing, cut or
+// empty file is not written, and its bytes stay as they are.
+TEST(ConfigFileTest, PeekWritesNothing) {
+  ScratchFolder dir;
+  AppConfig cfg;
+  EXPECT_FALSE(PeekConfig(Env::Default(), dir.path(), &cfg));
+  EXPECT_FALSE(Env::Default()->Exists(dir.path() + kConfigFileName));
+
+  const AppConfig state = SmallState();
+  const std::string full = SerializeConfig(state);
+  AppConfig no_records = state;
+  no_records.m_arrDicts.clear();
+  for (const std::string& bytes :
+       {full.substr(0, full.size() - 1), full + "x", SerializeConfig(no_records)}) {
+    dir.Put(kConfigFileName, bytes);
+    AppConfig peeked;
+    EXPECT_FALSE(PeekConfig(Env::Default(), dir.path(), &peeked)) << bytes.size();
+    EXPECT_EQ(dir.Get(kConfigFileName), bytes);
+  }
+  dir.Put(kConfigFileName, full);
+  AppConfig peeked, read;
+  ASSERT_TRUE(PeekConfig(Env::Default(), dir.path(), &peeked));
+  ASSERT_TRUE(ReadConfig(Env::Default(), dir.path(), &read));
+  EXPECT_EQ(peeked, read);
+  EXPECT_EQ(peeked, state);
+}
+
 TEST(ConfigFileTest, NarrowStringsAreReadAndWrittenBackWide) {
   std::string font(FontRecord::kSize, '\0');
   const std::string file = I32(1) + std::string(52, '\0') + Bytes({3, 'D', 0x80, 0xE9}) +
