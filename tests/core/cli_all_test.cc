@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "cli_runner.h"
 #include "config/config_file.h"
 #include "config/settings.h"
 #include "test_util.h"
@@ -24,37 +25,10 @@ namespace lexara {
 namespace {
 
 using nlohmann::json;
+using test::CliResult;
+using test::JsonLines;
+using test::RunCli;
 using test::ScratchDir;
-
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs lexara-cli on the folder, its output kept outside it.
-CliResult RunCli(const ScratchDir& folder, const std::vector<std::string>& args) {
-  ScratchDir out;
-  std::string cmd = Quote(LEXARA_CLI_PATH) + " --data-dir " + Quote(folder.path());
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " </dev/null >" + Quote(out.File("stdout")) + " 2>" + Quote(out.File("stderr"));
-  const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::ReadFile(out.File("stdout")),
-          test::ReadFile(out.File("stderr"))};
-}
-
-std::vector<json> JsonLines(const std::string& out) {
-  std::vector<json> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(json::parse(line));
-  return lines;
-}
 
 std::map<std::string, std::string> Snapshot(const ScratchDir& dir) {
   std::map<std::string, std::string> files;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "cli_runner.h"
 #include "config/data_folder.h"
 #include "test_util.h"
 #include "wordbase/lookup.h"
@@ -20,52 +21,21 @@ namespace lexara {
 namespace {
 
 using nlohmann::json;
+using test::CliResult;
+using test::JsonLines;
+using test::RunCli;
 using test::ScratchDir;
-
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-void WriteFileAt(const ScratchDir& dir, const std::string& name, const std::string& data) {
-  test::WriteFile(dir.File(name), data);
-}
-
-CliResult RunCli(const ScratchDir& dir, const std::vector<std::string>& args,
-                 const std::string& input = "") {
-  WriteFileAt(dir, "stdin.txt", input);
-  std::string cmd = Quote(LEXARA_CLI_PATH) + " --data-dir " + Quote(dir.path());
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " <" + Quote(dir.File("stdin.txt")) + " >" + Quote(dir.File("stdout.txt")) + " 2>" +
-         Quote(dir.File("stderr.txt"));
-  int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::ReadFile(dir.File("stdout.txt")),
-          test::ReadFile(dir.File("stderr.txt"))};
-}
-
-std::vector<json> JsonLines(const std::string& out) {
-  std::vector<json> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(json::parse(line));
-  return lines;
-}
 
 // The demo data folder, made by the same tool that `make run` uses.
 class DemoCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string cmd =
-        Quote(std::string(LEXARA_CLI_PATH).substr(0, std::string(LEXARA_CLI_PATH).rfind('/')) +
-              "/lexara-make-demo") +
-        " " + Quote(std::string(LEXARA_SOURCE_DIR) + "/data/demo/demo.txt") + " " +
-        Quote(dir_.path()) + " >/dev/null";
+        test::ShellQuote(
+            std::string(LEXARA_CLI_PATH).substr(0, std::string(LEXARA_CLI_PATH).rfind('/')) +
+            "/lexara-make-demo") +
+        " " + test::ShellQuote(std::string(LEXARA_SOURCE_DIR) + "/data/demo/demo.txt") + " " +
+        test::ShellQuote(dir_.path()) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   ScratchDir dir_;

@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "base/text.h"
+#include "cli_runner.h"
 #include "config/config_file.h"
 #include "test_util.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
 namespace {
+
+using test::JsonLines;
 
 using test::ScratchDir;
 using Lines = std::vector<std::u16string>;
@@ -421,35 +424,17 @@ TEST_F(FindTest, NoWordBaseOpen) {
 
 // --- lexara-cli grep ---------------------------------------------------------
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 int Cli(const ScratchDir& dir, const std::vector<std::string>& args, std::string* out) {
-  std::string cmd = Quote(LEXARA_CLI_PATH) + " --data-dir " + Quote(dir.path());
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " >" + Quote(dir.File("out.txt")) + " 2>/dev/null";
-  const int rc = std::system(cmd.c_str());
-  *out = test::ReadFile(dir.File("out.txt"));
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-  return lines;
+  const test::CliResult r = test::RunCli(dir, args);
+  *out = r.out;
+  return r.status;
 }
 
 // The folder's files, name and bytes, to tell that a command wrote nothing.
 std::vector<std::pair<std::string, std::string>> Snapshot(const ScratchDir& dir) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    if (e.path().filename() != "out.txt")
-      files.emplace_back(e.path().filename(), test::ReadFile(e.path()));
+    files.emplace_back(e.path().filename(), test::ReadFile(e.path()));
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -18,6 +18,7 @@
 
 #include "base/process.h"
 #include "base/text.h"
+#include "cli_runner.h"
 #include "config/dict_info.h"
 #include "formats/converter.h"
 #include "test_util.h"
@@ -32,8 +33,6 @@ using test::WriteFile;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kFixtures = std::string(LEXARA_SOURCE_DIR) + "/tests/core/fixtures/";
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // The entries of an entry file (UTF-16LE key@text lines).
 Entries SavedEntries(const std::string& path) {
@@ -93,8 +92,9 @@ TEST(ImportConverted, FormatsPyglossaryWritesComeBackAsTheFixture) {
     SCOPED_TRACE(format);
     ScratchDir src, temp;
     const std::string made = src.File(format[0] == 'A' ? "small.slob" : "small.ldf");
-    const std::string cmd = "pyglossary " + Quote(kFixtures + "convert/small.txt") + " " +
-                            Quote(made) + " --read-format=Tabfile --write-format=" + format +
+    const std::string cmd = "pyglossary " + test::ShellQuote(kFixtures + "convert/small.txt") +
+                            " " + test::ShellQuote(made) +
+                            " --read-format=Tabfile --write-format=" + format +
                             " --no-color >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Target t;
@@ -187,8 +187,9 @@ TEST(ImportConverted, AHangingConverterIsKilledAtTheLimitAndLeavesNothing) {
   ScratchDir fake, src, temp;
   const std::string pids = src.File("pids");
   // It writes part of its output, starts a child and waits for it.
-  const std::string search = FakeConverter(
-      fake, "printf 'cat\\tx\\n' > \"$2\"\nsleep 600 &\necho $$ $! > " + Quote(pids) + "\nwait\n");
+  const std::string search =
+      FakeConverter(fake, "printf 'cat\\tx\\n' > \"$2\"\nsleep 600 &\necho $$ $! > " +
+                              test::ShellQuote(pids) + "\nwait\n");
   WriteFile(src.File("d.slob"), "slob");
   Target t;
   const std::set<std::string> before = Listing(t.data.path());
@@ -238,8 +239,8 @@ TEST(ImportConverted, TheConverterGetsAnAbsolutePathAndATrimmedEnvironment) {
   ScratchDir fake, src, temp;
   const std::string report = src.File("report");
   const std::string search = FakeConverter(
-      fake, "for a in \"$@\"; do echo \"arg=$a\"; done > " + Quote(report) + "\nenv | sort >> " +
-                Quote(report) +
+      fake, "for a in \"$@\"; do echo \"arg=$a\"; done > " + test::ShellQuote(report) +
+                "\nenv | sort >> " + test::ShellQuote(report) +
                 "\necho 'Converting |%100.0' >&2\nprintf 'word\\ttext\\n' > \"$2\"\n");
   WriteFile(src.File("-dash.slob"), "slob");
   setenv("LEXARA_NOT_FOR_CONVERTERS", "secret", 1);
@@ -281,9 +282,10 @@ TEST(ImportConverted, MissingPyglossaryNamesThePackage) {
   EXPECT_TRUE(ListConverterFormats(setup, &formats).IsNotFound());
 
   // The command line says the same, with PATH naming no pyglossary.
-  const std::string cmd = "PATH=" + empty.path() + " " + Quote(LEXARA_CLI_PATH) + " --data-dir " +
-                          Quote(t.data.path()) + " import auto " + Quote(src.File("d.slob")) +
-                          " Slob 2>" + Quote(src.File("err"));
+  const std::string cmd = "PATH=" + empty.path() + " " + test::ShellQuote(LEXARA_CLI_PATH) +
+                          " --data-dir " + test::ShellQuote(t.data.path()) + " import auto " +
+                          test::ShellQuote(src.File("d.slob")) + " Slob 2>" +
+                          test::ShellQuote(src.File("err"));
   const int rc = std::system(cmd.c_str());
   EXPECT_NE(WEXITSTATUS(rc), 0);
   EXPECT_EQ(ReadFile(src.File("err")),
@@ -293,15 +295,18 @@ TEST(ImportConverted, MissingPyglossaryNamesThePackage) {
 
 TEST(ImportConverted, CliImportsXdxfAndListsFormats) {
   ScratchDir data, out;
-  const std::string cli = Quote(LEXARA_CLI_PATH) + " --data-dir " + Quote(data.path());
-  ASSERT_EQ(std::system((cli + " import auto " + Quote(kFixtures + "xdxf/logical.xdxf") +
-                         " Logical >" + Quote(out.File("import")))
+  const std::string cli =
+      test::ShellQuote(LEXARA_CLI_PATH) + " --data-dir " + test::ShellQuote(data.path());
+  ASSERT_EQ(std::system((cli + " import auto " + test::ShellQuote(kFixtures + "xdxf/logical.xdxf") +
+                         " Logical >" + test::ShellQuote(out.File("import")))
                             .c_str()),
             0);
   EXPECT_EQ(ReadFile(out.File("import")),
             "read as xdxf\n3 source articles, 3 entries written, 0 merges, 0 skipped without "
             "letters\n");
-  ASSERT_EQ(std::system((cli + " import --formats >" + Quote(out.File("formats"))).c_str()), 0);
+  ASSERT_EQ(
+      std::system((cli + " import --formats >" + test::ShellQuote(out.File("formats"))).c_str()),
+      0);
   const std::string formats = ReadFile(out.File("formats"));
   EXPECT_NE(formats.find("xdxf\tnative\t"), std::string::npos) << formats;
   if (HavePyglossary()) {

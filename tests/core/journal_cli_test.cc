@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "test_util.h"
 
 namespace lexara {
@@ -18,17 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct CliResult {
-  int status;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using test::CliResult;
 
 class JournalCliTest : public ::testing::Test {
  protected:
@@ -40,14 +31,7 @@ class JournalCliTest : public ::testing::Test {
       ASSERT_EQ(Run({"add", head, text}).status, 0);
   }
   CliResult Run(const std::vector<std::string>& args, const std::string& input = "") {
-    test::WriteFile(dir_.File("stdin.txt"), input);
-    std::string cmd = Quote(LEXARA_CLI_PATH) + " --data-dir " + Quote(data_);
-    for (const auto& a : args) cmd += " " + Quote(a);
-    cmd += " <" + Quote(dir_.File("stdin.txt")) + " >" + Quote(dir_.File("out.txt")) + " 2>" +
-           Quote(dir_.File("err.txt"));
-    const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, test::ReadFile(dir_.File("out.txt")),
-            test::ReadFile(dir_.File("err.txt"))};
+    return test::RunCli(data_, args, input);
   }
   std::vector<json> Journal() {
     const CliResult r = Run({"journal"});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "cli_runner.h"
 #include "config/config_file.h"
 #include "fault_env.h"
 #include "test_util.h"
@@ -22,6 +23,8 @@
 
 namespace lexara {
 namespace {
+
+using test::JsonLines;
 
 using test::Call;
 using test::FaultEnv;
@@ -237,28 +240,10 @@ TEST_F(MissedWordsTest, AFailureAtAnyCallLeavesTheOldListOrTheNew) {
 
 // --- lexara-cli misses -------------------------------------------------------
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 int Cli(const ScratchDir& dir, const std::vector<std::string>& args, std::string* out) {
-  std::string cmd = Quote(LEXARA_CLI_PATH) + " --data-dir " + Quote(dir.path());
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " >" + Quote(dir.File("out.txt")) + " 2>/dev/null";
-  const int rc = std::system(cmd.c_str());
-  *out = test::ReadFile(dir.File("out.txt"));
-  std::filesystem::remove(dir.File("out.txt"));
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-  return lines;
+  const test::CliResult r = test::RunCli(dir, args);
+  *out = r.out;
+  return r.status;
 }
 
 std::vector<std::pair<std::string, std::string>> Snapshot(const ScratchDir& dir) {

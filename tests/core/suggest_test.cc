@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "cli_runner.h"
 #include "config/config_file.h"
 #include "test_util.h"
 #include "wordbase/keys.h"
@@ -411,29 +412,20 @@ TEST_F(SuggestBaseTest, LongKeys) {
 
 // --- lexara-cli --------------------------------------------------------------
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string ToolPath(const char* name) {
   const std::string cli = LEXARA_CLI_PATH;
   return cli.substr(0, cli.rfind('/') + 1) + name;
 }
 
+// The JSON lines of the output (a command's other lines left out).
 std::vector<nlohmann::json> Cli(const ScratchDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = Quote(LEXARA_CLI_PATH) + " --data-dir " + Quote(dir.path());
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " >" + Quote(dir.File("out.txt")) + " 2>/dev/null";
-  const int rc = std::system(cmd.c_str());
-  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
+  const test::CliResult r = test::RunCli(dir, args);
+  EXPECT_EQ(r.status, 0) << r.err;
   std::vector<nlohmann::json> lines;
-  std::istringstream in(test::ReadFile(dir.File("out.txt")));
+  std::istringstream in(r.out);
   std::string line;
   while (std::getline(in, line))
     if (!line.empty() && line[0] == '{') lines.push_back(nlohmann::json::parse(line));
-  fs::remove(dir.File("out.txt"));
   return lines;
 }
 
@@ -446,9 +438,10 @@ std::set<std::string> FilesOf(const ScratchDir& dir) {
 class DemoSuggestTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string cmd = Quote(ToolPath("lexara-make-demo")) + " " +
-                            Quote(std::string(LEXARA_SOURCE_DIR) + "/data/demo/demo.txt") + " " +
-                            Quote(dir_.path()) + " >/dev/null";
+    const std::string cmd =
+        test::ShellQuote(ToolPath("lexara-make-demo")) + " " +
+        test::ShellQuote(std::string(LEXARA_SOURCE_DIR) + "/data/demo/demo.txt") + " " +
+        test::ShellQuote(dir_.path()) + " >/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   ScratchDir dir_;
