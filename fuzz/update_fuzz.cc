@@ -132,7 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::u16string> line_keys;
   for (const auto& l : lines) {
     if (!l.empty()) ++non_empty;
-    line_keys.insert(ws.MapCase(KeepLetters(HeadwordOf(l))));
+    // The update reads no further into a line than its first 999 units, so
+    // a separator behind them does not count: the headword may end at an
+    // earlier U+0001 instead.
+    line_keys.insert(ws.MapCase(KeepLetters(HeadwordOf(std::u16string_view(l).substr(0, 999)))));
   }
 
   const UpdateCounts counts = UpdateFromLines(ws, lines, NullProgress());
