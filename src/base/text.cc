@@ -21,6 +21,29 @@ std::u16string TrimEnd(std::u16string_view s) {
   return std::u16string(s.substr(0, e));
 }
 
+void AppendHtmlEscaped(char16_t c, std::u16string* out) {
+  switch (c) {
+    case u'&':
+      *out += u"&amp;";
+      break;
+    case u'<':
+      *out += u"&lt;";
+      break;
+    case u'>':
+      *out += u"&gt;";
+      break;
+    case u'"':
+      *out += u"&quot;";
+      break;
+    default:
+      out->push_back(c);
+  }
+}
+
+void AppendHtmlEscaped(std::u16string_view s, std::u16string* out) {
+  for (char16_t c : s) AppendHtmlEscaped(c, out);
+}
+
 std::u16string Utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());

@@ -1,6 +1,6 @@
 // UTF-16 text helpers of the core: the letter and white-space tests (per
-// UTF-16 code unit, as the word base defines them), trimming, and the
-// conversions to and from UTF-8 for text that leaves or enters the core.
+// UTF-16 code unit, as the word base defines them), trimming, HTML
+// escaping, and the conversions to and from UTF-8 for text that leaves or enters the core.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,11 @@ bool IsSpace(char16_t c);
 // White space removed at both ends / at the end only.
 std::u16string Trim(std::u16string_view s);
 std::u16string TrimEnd(std::u16string_view s);
+
+// c, or every unit of s, as HTML text: & < > " as their character
+// references, every other unit as it is.
+void AppendHtmlEscaped(char16_t c, std::u16string* out);
+void AppendHtmlEscaped(std::u16string_view s, std::u16string* out);
 
 // UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view s);

@@ -22,23 +22,7 @@ bool IsIndent(char16_t c) { return c == u' ' || c == u'\t'; }
 // c escaped for entry markup; a control character (a carriage return
 // inside a headword that `~` repeats) as a blank: an entry is one line.
 void AppendEscapedChar(char16_t c, std::u16string* out) {
-  if (c < 0x20 || c == 0x7F) c = u' ';
-  switch (c) {
-    case u'&':
-      *out += u"&amp;";
-      break;
-    case u'<':
-      *out += u"&lt;";
-      break;
-    case u'>':
-      *out += u"&gt;";
-      break;
-    case u'"':
-      *out += u"&quot;";
-      break;
-    default:
-      out->push_back(c);
-  }
+  AppendHtmlEscaped(c < 0x20 || c == 0x7F ? u' ' : c, out);
 }
 
 // --- the lines of the file ---------------------------------------------------

@@ -36,25 +36,6 @@ void AppendAscii(std::string_view s, std::u16string* out) {
   for (char c : s) out->push_back(static_cast<unsigned char>(c));
 }
 
-void AppendEscapedUnit(char16_t c, std::u16string* out) {
-  switch (c) {
-    case u'&':
-      *out += u"&amp;";
-      break;
-    case u'<':
-      *out += u"&lt;";
-      break;
-    case u'>':
-      *out += u"&gt;";
-      break;
-    case u'"':
-      *out += u"&quot;";
-      break;
-    default:
-      out->push_back(c);
-  }
-}
-
 std::u16string_view TrimmedView(std::u16string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsSpace(s[b])) ++b;
@@ -659,7 +640,7 @@ void AppendMuellerInline(std::u16string_view s, std::u16string* out) {
         continue;
       }
     }
-    AppendEscapedUnit(c, out);
+    AppendHtmlEscaped(c, out);
     ++i;
   }
 }
@@ -742,7 +723,7 @@ void AppendPangoAsHtml(std::u16string_view markup, std::u16string* out) {
       continue;
     }
     if (c == u'<' || c == u'>') {
-      AppendEscapedUnit(c, out);
+      AppendHtmlEscaped(c, out);
       continue;
     }
     if (c < 0x20 && c != u'\t') {

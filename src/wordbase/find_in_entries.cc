@@ -396,27 +396,6 @@ void Walk(std::u16string_view s, Out& out) {
 // ---------------------------------------------------------------------------
 // Snippets
 
-void AppendEscaped(std::u16string_view s, std::u16string* out) {
-  for (char16_t c : s) {
-    switch (c) {
-      case u'&':
-        *out += u"&amp;";
-        break;
-      case u'<':
-        *out += u"&lt;";
-        break;
-      case u'>':
-        *out += u"&gt;";
-        break;
-      case u'"':
-        *out += u"&quot;";
-        break;
-      default:
-        out->push_back(c);
-    }
-  }
-}
-
 // The snippet of a text whose folded form holds the folded phrase; empty
 // when it does not (which a caller that found it there never sees).
 std::u16string MakeSnippet(std::u16string_view entry_text, std::u16string_view folded_phrase) {
@@ -463,11 +442,11 @@ std::u16string MakeSnippet(std::u16string_view entry_text, std::u16string_view f
   }
   std::u16string out;
   if (start > 0) out += u"…";
-  AppendEscaped(std::u16string_view(visible).substr(start, vs - start), &out);
+  AppendHtmlEscaped(std::u16string_view(visible).substr(start, vs - start), &out);
   out += u"<b>";
-  AppendEscaped(std::u16string_view(visible).substr(vs, ve - vs), &out);
+  AppendHtmlEscaped(std::u16string_view(visible).substr(vs, ve - vs), &out);
   out += u"</b>";
-  AppendEscaped(std::u16string_view(visible).substr(ve, end - ve), &out);
+  AppendHtmlEscaped(std::u16string_view(visible).substr(ve, end - ve), &out);
   if (end < visible.size()) out += u"…";
   return out;
 }
