@@ -18,11 +18,13 @@
 #include "config/dict_info.h"
 #include "formats/dsl.h"
 #include "formats/import.h"
+#include "gzip_util.h"
 #include "test_util.h"
 
 namespace lexara {
 namespace {
 
+using test::Gzip;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
@@ -47,21 +49,6 @@ std::string Utf16Le(std::string_view utf8, bool crlf, bool mark) {
     out.push_back(static_cast<char>(c & 0xFF));
     out.push_back(static_cast<char>(c >> 8));
   }
-  return out;
-}
-
-// A gzip file of data (no chunk table).
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
   return out;
 }
 

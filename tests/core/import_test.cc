@@ -27,6 +27,7 @@
 #include "config/dict_info.h"
 #include "fault_env.h"
 #include "formats/export.h"
+#include "gzip_util.h"
 #include "markup_test_util.h"
 #include "test_util.h"
 #include "wordbase/dict_files.h"
@@ -36,6 +37,7 @@
 namespace lexara {
 namespace {
 
+using test::Gzip;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
@@ -116,21 +118,6 @@ std::string Dictzip(const std::string& data, unsigned chunk_length) {
   PutLe32(&out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
                                             static_cast<uInt>(data.size()))));
   PutLe32(&out, static_cast<uint32_t>(data.size()));
-  return out;
-}
-
-// A plain gzip file.
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
   return out;
 }
 

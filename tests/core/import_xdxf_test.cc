@@ -15,30 +15,18 @@
 #include "config/dict_info.h"
 #include "formats/import.h"
 #include "formats/xdxf.h"
+#include "gzip_util.h"
 #include "test_util.h"
 
 namespace lexara {
 namespace {
 
+using test::Gzip;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
 
 const std::string kFixtures = std::string(LEXARA_SOURCE_DIR) + "/tests/core/fixtures/xdxf/";
-
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // What a source gives: each article as "headword -> body number", and
 // each body's markup (UTF-8).

@@ -14,12 +14,14 @@
 
 #include "base/text.h"
 #include "formats/import.h"
+#include "gzip_util.h"
 #include "test_util.h"
 #include "wordbase/word_string.h"
 
 namespace lexara {
 namespace {
 
+using test::Gzip;
 using test::ScratchDir;
 using test::WriteFile;
 namespace fs = std::filesystem;
@@ -33,21 +35,6 @@ std::string DictdNumber(uint64_t v) {
     v /= 64;
   } while (v != 0);
   return s;
-}
-
-// A gzip file without a chunk table (not dictzip).
-std::string Gzip(const std::string& data) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, data.size()) + 64, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(out.size() - z.avail_out);
-  deflateEnd(&z);
-  return out;
 }
 
 // A dictd pair stem.index and stem.dict (or .dict.dz, gzipped): the
