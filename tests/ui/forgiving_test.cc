@@ -33,21 +33,11 @@ namespace {
 const char16_t kRusUp[] = u"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
 const char16_t kRusLo[] = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя";
 
-QByteArray Utf16Lines(const QStringList& lines) {
-  QByteArray bytes;
-  for (const QString& line : lines)
-    for (QChar c : line + QStringLiteral("\r\n")) {
-      bytes.append(static_cast<char>(c.unicode() & 0xFF));
-      bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-  return bytes;
-}
-
 // Adds a dictionary record with its entry file and builds its offset index,
 // as its first open as the current dictionary would.
 void AddDictionary(const DataFolder& data, const std::u16string& name, const QStringList& lines,
                    const std::u16string& up = {}, const std::u16string& lo = {}) {
-  data.Write(QString::fromStdU16String(name) + QStringLiteral(".DIC"), Utf16Lines(lines));
+  data.Write(QString::fromStdU16String(name) + QStringLiteral(".DIC"), EntryFileBytes(lines));
   data.EditConfig([&](AppConfig& cfg) {
     CDictInfo d = cfg.m_arrDicts[0];
     d.m_strName = name;

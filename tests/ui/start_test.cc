@@ -34,17 +34,6 @@ namespace {
 
 const QString kCfg = QString::fromLatin1(kConfigFileName);
 
-// UTF-16LE lines with CR LF, as entry files hold them.
-QByteArray EntryBytes(const QStringList& lines) {
-  QByteArray bytes;
-  for (const QString& line : lines)
-    for (QChar c : line + QStringLiteral("\r\n")) {
-      bytes.append(static_cast<char>(c.unicode() & 0xFF));
-      bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-  return bytes;
-}
-
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -315,8 +304,8 @@ void StartTest::fileArgument() {
   QVERIFY(data.ok());
   QTemporaryDir elsewhere;
   QVERIFY(elsewhere.isValid());
-  const QByteArray gloss = EntryBytes({QStringLiteral("gloss@<b>gloss</b> a word list"),
-                                       QStringLiteral("term@<b>term</b> a word")});
+  const QByteArray gloss = EntryFileBytes({QStringLiteral("gloss@<b>gloss</b> a word list"),
+                                           QStringLiteral("term@<b>term</b> a word")});
   QString path;
   if (file.startsWith(u'@')) {
     path = data.File(file.mid(1));

@@ -50,7 +50,7 @@ void DataFolder::Write(const QString& name, const QByteArray& bytes) const {
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
 }
 
-void DataFolder::SetEntries(const QStringList& lines) const {
+QByteArray EntryFileBytes(const QStringList& lines) {
   QByteArray bytes;
   for (const QString& line : lines) {
     for (QChar c : line + QStringLiteral("\r\n")) {
@@ -58,7 +58,11 @@ void DataFolder::SetEntries(const QStringList& lines) const {
       bytes.append(static_cast<char>(c.unicode() >> 8));
     }
   }
-  Write(QStringLiteral("Demo.DIC"), bytes);
+  return bytes;
+}
+
+void DataFolder::SetEntries(const QStringList& lines) const {
+  Write(QStringLiteral("Demo.DIC"), EntryFileBytes(lines));
 }
 
 QStringList DataFolder::EntryLines() const {

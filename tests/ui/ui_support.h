@@ -31,6 +31,10 @@ class CMainFrame;
 
 namespace test {
 
+// The bytes of an entry file holding these lines: UTF-16LE, each line
+// ended by CR LF.
+QByteArray EntryFileBytes(const QStringList& lines);
+
 // A scratch data folder holding the demo dictionary "Demo" and its
 // "Lexara.cfg", made by lexara-make-demo from data/demo/demo.txt.
 class DataFolder {
