@@ -38,8 +38,7 @@ void COutput::InitialUpdate() {
   view_->setObjectName(QString::number(ids::kDisplayView));
   view_->setAccessibleName(tr("Entry"));
   view_->setGeometry(0, 0, 0, 0);
-  host_->AttachOutput(this);
-  view_->InitialUpdate();
+  host_->AttachOutput(this);  // its page is loading already
   connect(view_, &CLexaraViewWeb::HeadwordLinkClicked, this,
           [this](const QString& word) { OnHeadwordLink(word); });
   // The display never keeps the keyboard: the list keys go on working.
