@@ -20,7 +20,12 @@ int Fail(const std::string& why, int status = kExitError) {
 bool ReadRecords(Session& s, std::vector<JournalRecord>* records, int* rc) {
   const std::u16string& name = s.config.CurrentDict().m_strName;
   if (!IsValidDictionaryName(name)) {
-    *rc = Fail("\"" + Utf16ToUtf8(name) + "\": incorrect name");
+    // Built in place: GCC 12 at -O3 takes a literal + string chain here
+    // for an overlapping copy.
+    std::string why = "\"";
+    why += Utf16ToUtf8(name);
+    why += "\": incorrect name";
+    *rc = Fail(why);
     return false;
   }
   const std::string path = JournalPathIn(s.folder, name);
