@@ -84,7 +84,9 @@ QString ShownLine(QString text) {
 }  // namespace
 
 CCorvaneApp::CCorvaneApp(Options options)
-    : options_(std::move(options)), hook_(std::make_unique<HookLibrary>()) {
+    : options_(std::move(options)),
+      env_(options_.env ? options_.env : Env::Default()),
+      hook_(std::make_unique<HookLibrary>()) {
   g_app = this;
   prompts_ = std::make_unique<QtPrompts>(this);
 }
@@ -99,8 +101,22 @@ CCorvaneApp* CCorvaneApp::Instance() { return g_app; }
 QMessageBox::StandardButton CCorvaneApp::Ask(const QString& text,
                                              QMessageBox::StandardButtons buttons,
                                              QMessageBox::Icon icon) {
+  return ShowQuestion(text, buttons, icon, QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton CCorvaneApp::AskDefaultNo(const QString& text) {
+  return ShowQuestion(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
+                      QMessageBox::No);
+}
+
+// NoButton as the default: the box's own choice (its first accepting button).
+QMessageBox::StandardButton CCorvaneApp::ShowQuestion(const QString& text,
+                                                      QMessageBox::StandardButtons buttons,
+                                                      QMessageBox::Icon icon,
+                                                      QMessageBox::StandardButton default_button) {
   if (answer_override_) return answer_override_(text, buttons);
   QMessageBox box(icon, QString::fromUtf8(text::kAppTitle), text, buttons, main_frame_);
+  if (default_button != QMessageBox::NoButton) box.setDefaultButton(default_button);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -128,13 +144,13 @@ QString CCorvaneApp::PasteServerName(const std::string& folder) {
 // still the one it read. Nothing is written.
 void CCorvaneApp::ScanAhead() {
   AppConfig config;
-  if (!PeekConfig(Env::Default(), m_strFolder, &config) || config.m_nCurDict < 0 ||
+  if (!PeekConfig(env_, m_strFolder, &config) || config.m_nCurDict < 0 ||
       static_cast<size_t>(config.m_nCurDict) >= config.m_arrDicts.size())
     return;
   const std::u16string name = Trim(config.CurrentDict().m_strName);
   if (name != config.CurrentDict().m_strName || !IsValidDictionaryName(name)) return;
-  scan_ahead_ = std::async(std::launch::async, ScanEntryFileAhead, Env::Default(),
-                           EntryFilePathIn(m_strFolder, name));
+  scan_ahead_ =
+      std::async(std::launch::async, ScanEntryFileAhead, env_, EntryFilePathIn(m_strFolder, name));
 }
 
 // The title, then the two status lines under it, each shown at least as
@@ -182,7 +198,11 @@ void CCorvaneApp::FinishSplash() {
 
 bool CCorvaneApp::InitInstance() {
   m_strFolder = ResolveDataFolder(options_.data_dir.toStdString(), ProgramDir());
-  if (!m_hMutex.Acquire(m_strFolder)) {
+  // A folder that cannot be written (a system-wide one, a read-only mount)
+  // has no writer to keep away, and no lock file can be made in it: the
+  // dictionaries open for reading only, and nothing is written there.
+  read_only_ = !env_->CanWrite(m_strFolder);
+  if (!read_only_ && !m_hMutex.Acquire(m_strFolder)) {
     Tell(QString::fromUtf8(text::kAlreadyRunning));
     return false;
   }
@@ -200,14 +220,17 @@ bool CCorvaneApp::InitInstance() {
     ShowSplash(prepare);
   else
     prepare();
-  if (!ReadConfig(Env::Default(), m_strFolder, &config_)) return false;
+  // Read only, a missing or damaged file gives the defaults without being
+  // written.
+  if (!ReadConfig(env_, m_strFolder, &config_) && !(read_only_ && !config_.m_arrDicts.empty()))
+    return false;
   progress_ = std::make_unique<CProgressDlg>();
-  ws_ = std::make_unique<CWordString>(Env::Default(), m_strFolder, &config_, progress_.get(),
-                                      prompts_.get());
+  ws_ = std::make_unique<CWordString>(env_, m_strFolder, &config_, progress_.get(), prompts_.get());
+  ws_->SetReadOnly(read_only_);
   if (scan_ahead_.valid()) ws_->UseEntryScan(scan_ahead_.get());
   ws_->m_nSavedDicLength = ws_->GetEntryFileLength();
   forgiving_ = std::make_unique<CForgiving>(
-      Env::Default(), m_strFolder, &config_, ws_.get(),
+      env_, m_strFolder, &config_, ws_.get(),
       CForgiving::Host{[this](int k) { return AskSaveBeforeSwitch() && MakeCurrent(k); },
                        [this](const std::u16string& markup) { ShowEntry(markup); }});
   missed_ = std::make_unique<CMissedWordsKeeper>(this);
@@ -225,8 +248,11 @@ bool CCorvaneApp::InitInstance() {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillImportMenu(menu); });
   }
   frame->setWindowTitle(QString::fromUtf8(text::kAppTitle));
+  if (read_only_) ShowReadOnly();
   frame->show();
   FinishSplash();
+  if (read_only_)
+    Tell(QString::fromUtf8(text::kReadOnlyFolder).arg(QString::fromStdString(m_strFolder)));
   if (options_.listen) StartPasteServer();
   if (!options_.open_file.isEmpty()) OfferFileArgument(options_.open_file);
   if (!options_.lookup.isEmpty()) LookupFromCommandLine();
@@ -442,8 +468,9 @@ void CCorvaneApp::AttachOutput(COutput* output) {
 void CCorvaneApp::InstallHook(int32_t window) { hook_->Call(ids::kHookInstall, window); }
 
 void CCorvaneApp::FrameClosing() {
-  if (missed_) missed_->FlushNow();
-  if (!WriteConfig(Env::Default(), m_strFolder, config_))
+  // Read only, the choices of this run are not kept.
+  if (missed_ && !read_only_) missed_->FlushNow();
+  if (!read_only_ && !WriteConfig(env_, m_strFolder, config_))
     Tell(QString::fromUtf8(text::kConfigDenied));
   hook_->Call(ids::kHookRemove, 0);
   m_hMutex.Release();

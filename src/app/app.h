@@ -64,6 +64,9 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
     // Where the installed dictionaries are looked for; unset: the usual
     // places (DefaultInstalledRoots).
     std::optional<InstalledRoots> installed_roots;
+    // The file layer of the data folder; unset: Env::Default(). Whether the
+    // folder can be written is its CanWrite.
+    Env* env = nullptr;
   };
 
   explicit CCorvaneApp(Options options);
@@ -169,6 +172,12 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
                                   QMessageBox::Icon icon) override;
   void Tell(const QString& text) override;
+  QMessageBox::StandardButton AskDefaultNo(const QString& text) override;
+  // The data folder cannot be written (decided at start-up): the dictionary
+  // is open for reading only, nothing is written into the folder, and the
+  // commands that would write are disabled with ReadOnlyTip as their tip.
+  bool ReadOnly() const override { return read_only_; }
+  QString ReadOnlyTip() const override;
   using Answerer =
       std::function<QMessageBox::StandardButton(const QString&, QMessageBox::StandardButtons)>;
   void SetAnswerOverride(Answerer answer) { answer_override_ = std::move(answer); }
@@ -252,8 +261,17 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   // headword: what the add mode's headword box starts with.
   void RunWordEditor(const char* mode, const QString& headword = QString());
   void UndoOrRedo(bool undo);
+  QMessageBox::StandardButton ShowQuestion(const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::Icon icon,
+                                           QMessageBox::StandardButton default_button);
+  // In a folder that cannot be written: the tips of the commands that would
+  // write, the import menu and the status bar's note.
+  void ShowReadOnly();
 
   Options options_;
+  Env* env_;
+  bool read_only_ = false;
   AppConfig config_;
   std::unique_ptr<CWordString> ws_;
   std::future<EntryScan> scan_ahead_;  // see ScanAhead

@@ -5,7 +5,10 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "app/app.h"
@@ -59,15 +62,56 @@ const Command* FindCommand(int id) {
   return nullptr;
 }
 
+// The commands that write into the data folder: off while it cannot be
+// written. (The missed words are a list the dictionary keeps there.)
+constexpr int kWritingCommands[] = {
+    ids::kFileSave, ids::kAddNewWord, ids::kEditCurrentWord, ids::kDeleteCurrentWord,
+    ids::kEditUndo, ids::kEditRedo,   ids::kViewMissedWords, ids::kRestoreDeleted,
+};
+
+bool WritesTheFolder(int id) {
+  for (int w : kWritingCommands)
+    if (w == id) return true;
+  return false;
+}
+
 }  // namespace
 
 void CCorvaneApp::RunCommand(int id) {
+  // A shortcut or a double click reaches here without looking at the
+  // enabling; what would write is refused all the same.
+  if (read_only_ && WritesTheFolder(id)) return;
   if (const Command* c = FindCommand(id)) (this->*c->run)();
 }
 
 bool CCorvaneApp::IsCommandEnabled(int id) const {
+  if (read_only_ && WritesTheFolder(id)) return false;
   const Command* c = FindCommand(id);
   return c && (!c->enabled || (this->*c->enabled)());
+}
+
+QString CCorvaneApp::ReadOnlyTip() const {
+  return QString::fromUtf8(text::kReadOnlyTip).arg(QString::fromStdString(m_strFolder));
+}
+
+void CCorvaneApp::ShowReadOnly() {
+  const QString tip = ReadOnlyTip();
+  for (int id : kWritingCommands) {
+    if (QAction* a = main_frame_->Action(id)) {
+      a->setEnabled(false);
+      a->setToolTip(tip);
+      a->setStatusTip(tip);
+    }
+  }
+  if (QMenu* menu = main_frame_->ImportMenu()) {
+    menu->menuAction()->setEnabled(false);
+    menu->menuAction()->setToolTip(tip);
+    menu->menuAction()->setStatusTip(tip);
+  }
+  auto* note = new QLabel(QString::fromUtf8(text::kReadOnlyNote), main_frame_->statusBar());
+  note->setObjectName(QStringLiteral("readOnlyNote"));
+  note->setToolTip(tip);
+  main_frame_->statusBar()->addPermanentWidget(note);
 }
 
 bool CCorvaneApp::IsCommandChecked(int id) const {

@@ -59,8 +59,7 @@ QString CopyBeside(const QString& source, const QString& dest, QTemporaryFile* c
 }  // namespace
 
 std::vector<InstalledDict> CCorvaneApp::FindInstalled() const {
-  return FindInstalledDicts(Env::Default(),
-                            options_.installed_roots.value_or(DefaultInstalledRoots()));
+  return FindInstalledDicts(env_, options_.installed_roots.value_or(DefaultInstalledRoots()));
 }
 
 bool CCorvaneApp::AskSaveBeforeSwitch() {
@@ -83,19 +82,17 @@ bool CCorvaneApp::AskSaveBeforeSwitch() {
 // being current are stored at once, not only at exit, so that a run that
 // ends without closing leaves no entry file without its record.
 void CCorvaneApp::KeepCurrentStored() {
-  if (!WriteConfig(Env::Default(), m_strFolder, config_))
-    Tell(QString::fromUtf8(text::kConfigDenied));
+  if (!WriteConfig(env_, m_strFolder, config_)) Tell(QString::fromUtf8(text::kConfigDenied));
 }
 
 // --- the installed dictionaries ----------------------------------------------------
 
 bool CCorvaneApp::ImportInstalled(const InstalledDict& dict) {
   if (!AskSaveBeforeSwitch()) return false;
-  const std::u16string name = ImportNameFor(Env::Default(), m_strFolder, config_, dict);
+  const std::u16string name = ImportNameFor(env_, m_strFolder, config_, dict);
   ImportCounts counts;
-  const Status s =
-      ImportDictionary(Env::Default(), m_strFolder, &config_, dict.format, dict.path, name,
-                       CaseMode::kAuto, progress_.get(), ws_->prompts(), &counts);
+  const Status s = ImportDictionary(env_, m_strFolder, &config_, dict.format, dict.path, name,
+                                    CaseMode::kAuto, progress_.get(), ws_->prompts(), &counts);
   if (!s.ok()) {
     // A refused name has said why already.
     if (!s.IsInvalidArgument())
@@ -127,7 +124,7 @@ std::u16string CCorvaneApp::OfferMarkup() {
         [this](const QString& verb, const QString& argument) { OnCommandLink(verb, argument); });
   const std::u16string& current = config_.CurrentDict().m_strName;
   const QString name = QString::fromStdU16String(current).toHtmlEscaped();
-  const bool no_entry_file = !Env::Default()->Exists(EntryFilePathIn(m_strFolder, current));
+  const bool no_entry_file = !env_->Exists(EntryFilePathIn(m_strFolder, current));
   const QString why = no_entry_file
                           ? Text(text::kOfferNoEntryFile).arg(name, name + QStringLiteral(".DIC"))
                           : Text(text::kOfferCannotOpen).arg(name);
@@ -154,6 +151,10 @@ std::u16string CCorvaneApp::OfferMarkup() {
 }
 
 void CCorvaneApp::OnCommandLink(const QString& verb, const QString& argument) {
+  if (read_only_) {
+    Tell(QString::fromUtf8(text::kReadOnlyFolder).arg(QString::fromStdString(m_strFolder)));
+    return;
+  }
   if (verb == u"new") {
     NewEmptyDictionary();
     return;
@@ -198,10 +199,10 @@ bool CCorvaneApp::ImportFile(const QString& path) {
   if (const int dot = stem.lastIndexOf(u'.'); dot > 0) stem.truncate(dot);
   InstalledDict as_installed;
   as_installed.stem = stem.toStdString();
-  const std::u16string name = ImportNameFor(Env::Default(), m_strFolder, config_, as_installed);
+  const std::u16string name = ImportNameFor(env_, m_strFolder, config_, as_installed);
   ImportCounts counts;
   std::string format;
-  const Status s = ImportAuto(Env::Default(), m_strFolder, &config_, path.toStdString(), name,
+  const Status s = ImportAuto(env_, m_strFolder, &config_, path.toStdString(), name,
                               CaseMode::kAuto, progress_.get(), ws_->prompts(), &counts, &format);
   if (!s.ok()) {
     // A refused name has said why already.
@@ -210,7 +211,7 @@ bool CCorvaneApp::ImportFile(const QString& path) {
                .arg(QFileInfo(path).fileName(), QString::fromStdString(s.message())));
     return false;
   }
-  RememberHunspellGuess(Env::Default(), m_strFolder, config_, name, counts.language);
+  RememberHunspellGuess(env_, m_strFolder, config_, name, counts.language);
   if (!MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1)) return false;
   KeepCurrentStored();
   return true;
@@ -233,6 +234,10 @@ void CCorvaneApp::ChooseImportFile() {
 // --- the file of the command line --------------------------------------------------
 
 bool CCorvaneApp::OfferFileArgument(const QString& path) {
+  if (read_only_) {
+    Tell(QString::fromUtf8(text::kReadOnlyFolder).arg(QString::fromStdString(m_strFolder)));
+    return false;
+  }
   const QFileInfo info(path);
   const QString file = info.fileName();
   if (!file.endsWith(QStringLiteral(".dic"), Qt::CaseInsensitive) || !info.isFile()) {
@@ -270,8 +275,7 @@ bool CCorvaneApp::OfferFileArgument(const QString& path) {
     return false;
   }
   const size_t before = config_.m_arrDicts.size();
-  const Status created =
-      CreateDictionary(Env::Default(), m_strFolder, &config_, name, ws_->prompts());
+  const Status created = CreateDictionary(env_, m_strFolder, &config_, name, ws_->prompts());
   if (config_.m_arrDicts.size() == before) return false;  // refused: the message was shown
   if (!created.ok()) {
     // No entry file of its own (the one there may be another program's).
@@ -279,14 +283,14 @@ bool CCorvaneApp::OfferFileArgument(const QString& path) {
     Tell(Text(text::kCopyFailed).arg(info.absoluteFilePath(), dest));
     return false;
   }
-  if (!Env::Default()->Rename(copied.toStdString(), dest.toStdString()).ok()) {
+  if (!env_->Rename(copied.toStdString(), dest.toStdString()).ok()) {
     config_.m_arrDicts.pop_back();
-    Env::Default()->Remove(dest.toStdString());  // the empty one just made
+    env_->Remove(dest.toStdString());  // the empty one just made
     Tell(Text(text::kCopyFailed).arg(info.absoluteFilePath(), dest));
     return false;
   }
   copy.setAutoRemove(false);  // it is the entry file now
-  Env::Default()->SyncDir(m_strFolder);
+  env_->SyncDir(m_strFolder);
   const int previous = config_.m_nCurDict;
   if (MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1)) {
     KeepCurrentStored();

@@ -32,6 +32,14 @@ class DictionaryHost {
 
   virtual QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::Icon icon) = 0;
+  // A Yes/No question with the question icon whose default button (what
+  // Enter, and Space on the focused button, answer) is No: for a Yes that
+  // removes what the user cannot get back from the window.
+  virtual QMessageBox::StandardButton AskDefaultNo(const QString& text) = 0;
+  // The data folder cannot be written: every button that would change a
+  // dictionary or its record is disabled, with ReadOnlyTip as its tip.
+  virtual bool ReadOnly() const = 0;
+  virtual QString ReadOnlyTip() const = 0;
   virtual void Tell(const QString& text) = 0;
 };
 

@@ -131,6 +131,20 @@ CSelectDictionary::CSelectDictionary(DictionaryHost* host, QWidget* parent)
   UpdateDictInfo();
   SetHunspellFolder(kHunspellFolder);
   list_->setFocus();
+
+  // In a folder that cannot be written the dictionaries can only be chosen:
+  // what every other control changes would be written there.
+  if (host_->ReadOnly()) {
+    const QString tip = host_->ReadOnlyTip();
+    for (int id : {ids::kNewDictionaryButton, ids::kCleanDictionaryButton,
+                   ids::kDeleteDictionaryButton, ids::kInfoButton, ids::kUpCaseButton,
+                   ids::kInputFontButton, ids::kOutputFontButton, ids::kUpdateFromFileButton}) {
+      Button(id)->setEnabled(false);
+      Button(id)->setToolTip(tip);
+    }
+    hunspell_->setEnabled(false);
+    hunspell_->setToolTip(tip);
+  }
 }
 
 void CSelectDictionary::SetHunspellFolder(const std::string& folder) {
@@ -302,11 +316,9 @@ void CSelectDictionary::OnUpdateFromFile() {
 
 void CSelectDictionary::DeleteDictionary() {
   AppConfig& cfg = host_->Config();
-  if (cfg.m_arrDicts.size() <= 1) return;  // the last dictionary stays
+  if (cfg.m_arrDicts.size() <= 1 || host_->ReadOnly()) return;  // the last dictionary stays
   if (RefusedName(cfg.CurrentDict())) return;
-  if (host_->Ask(DeleteQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
-                 QMessageBox::Question) != QMessageBox::Yes)
-    return;
+  if (host_->AskDefaultNo(DeleteQuestion(cfg.CurrentDict())) != QMessageBox::Yes) return;
   // The files (a missing or locked one is left behind) and the record; the
   // one that followed becomes current, or the one before the last.
   ::lexara::DeleteDictionary(host_->WordBase()->env(), host_->DataFolder(), &cfg);
@@ -326,10 +338,8 @@ bool CSelectDictionary::RefusedName(const CDictInfo& dict) {
 
 void CSelectDictionary::CleanDictionary() {
   const AppConfig& cfg = host_->Config();
-  if (RefusedName(cfg.CurrentDict())) return;
-  if (host_->Ask(CleanQuestion(cfg.CurrentDict()), QMessageBox::Yes | QMessageBox::No,
-                 QMessageBox::Question) != QMessageBox::Yes)
-    return;
+  if (host_->ReadOnly() || RefusedName(cfg.CurrentDict())) return;
+  if (host_->AskDefaultNo(CleanQuestion(cfg.CurrentDict())) != QMessageBox::Yes) return;
   Env* env = host_->WordBase()->env();
   const CleanResult cleaned = CleanDictionaryFiles(env, host_->DataFolder(), cfg);
   if (!cleaned.ok()) {

@@ -74,6 +74,14 @@ inline constexpr char kSplashTitle[] = "Lexara 2010";
 inline constexpr char kSplashLine1[] = "Lexara Dictionary for Windows";
 inline constexpr char kSplashLine2[] = "Init Application";
 inline constexpr char kAlreadyRunning[] = "Lexara already running!!!";
+// A data folder this user cannot write ("%1" the folder): the dictionaries
+// open for reading only.
+inline constexpr char kReadOnlyFolder[] =
+    "The data folder %1 cannot be written.\nLexara opens its dictionaries for reading only: "
+    "words can be looked up, but nothing can be added, edited, deleted, saved or imported.";
+// The status bar's note and the disabled commands' tip then.
+inline constexpr char kReadOnlyNote[] = "Read only";
+inline constexpr char kReadOnlyTip[] = "The data folder %1 cannot be written";
 inline constexpr char kCloseQuestion[] = "Close Lexara?";
 inline constexpr char kSaveQuestion[] = "This Dictionary have any changes!\nSave changes?";
 inline constexpr char kConfigDenied[] =

@@ -186,12 +186,18 @@ Status DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg) {
   // The offset index and the side files go only with their entry file; a
   // file that cannot be removed is left behind and the record is removed
   // all the same (a new dictionary of that name removes what is left). The
-  // journal goes too: it holds only what saves dropped, which is no
-  // dictionary without the entry file, and a later dictionary of the same
-  // name must not offer the old one's entries for restoring.
+  // journal is moved aside rather than removed: a later dictionary of the
+  // same name must not offer the old one's entries for restoring, but a
+  // delete confirmed by mistake must not lose them for good either. The
+  // one kept aside is that of the latest delete.
   if (env->Remove(EntryFilePathIn(folder, name)).ok()) {
     env->Remove(IndexFilePathIn(folder, name));
-    RemoveExisting(env, SideFilesOf(folder, name));
+    // A journal that cannot be moved stays where it is.
+    std::vector<std::string> side_files = SideFilesOf(folder, name);
+    const std::string journal = JournalPathIn(folder, name);
+    if (env->Exists(journal) && !env->Rename(journal, DeletedJournalPathIn(folder, name)).ok())
+      std::erase(side_files, journal);
+    RemoveExisting(env, side_files);
     env->SyncDir(folder);
   }
 

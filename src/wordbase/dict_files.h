@@ -55,8 +55,9 @@ struct CleanResult {
 CleanResult CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg);
 
 // Removes the files of record m_nCurDict (the offset index, the suggestion
-// index, the edit log, the missed words and the journal only when the entry
-// file went; a symbolic link, not what it leads to), removes the record
+// index, the edit log and the missed words only when the entry file went; a
+// symbolic link, not what it leads to), moves its journal aside as
+// NAME.JOURNAL.deleted (replacing an older one) with them, removes the record
 // and keeps m_nCurDict on a record. Does nothing (InvalidArgument) when only
 // one record is left or the record's name is not a valid one.
 Status DeleteDictionary(Env* env, const std::string& folder, AppConfig* cfg);

@@ -68,6 +68,10 @@ std::string JournalPathIn(const std::string& folder, std::u16string_view name) {
   return folder + Utf16ToUtf8(name) + kJournalExtension;
 }
 
+std::string DeletedJournalPathIn(const std::string& folder, std::u16string_view name) {
+  return JournalPathIn(folder, name) + kDeletedJournalSuffix;
+}
+
 std::string EditLogPathIn(const std::string& folder, std::u16string_view name) {
   return folder + Utf16ToUtf8(name) + kEditLogExtension;
 }

@@ -24,8 +24,12 @@ namespace lexara {
 
 inline constexpr char kJournalExtension[] = ".JOURNAL";
 inline constexpr char kEditLogExtension[] = ".EDITS";
+// Added to the journal's name when its dictionary is deleted.
+inline constexpr char kDeletedJournalSuffix[] = ".deleted";
 
 std::string JournalPathIn(const std::string& folder, std::u16string_view name);
+// NAME.JOURNAL.deleted: the journal of the latest deleted dictionary NAME.
+std::string DeletedJournalPathIn(const std::string& folder, std::u16string_view name);
 std::string EditLogPathIn(const std::string& folder, std::u16string_view name);
 
 // What an edit was; its name is what the journal and the command line show.

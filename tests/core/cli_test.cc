@@ -258,8 +258,13 @@ TEST(CliEditing, CommandsChangeAndSaveTheDictionary) {
   EXPECT_EQ(r.err, "lexara-cli: the dictionary could not be cleaned\n" + dir.File("Fr.DAT") +
                        ": No such file or directory\n");
 
+  // The journal of the dropped dictionary is kept aside, not lost.
+  const std::string journal = test::ReadFile(dir.File("Fr.JOURNAL"));
+  ASSERT_FALSE(journal.empty());
   ASSERT_EQ(fr({"drop"}).status, 0);
   EXPECT_FALSE(Env::Default()->Exists(dir.File("Fr.DIC")));
+  EXPECT_FALSE(Env::Default()->Exists(dir.File("Fr.JOURNAL")));
+  EXPECT_EQ(test::ReadFile(dir.File("Fr.JOURNAL.deleted")), journal);
   cfg = json::parse(RunCli(dir, {"config"}).out);
   EXPECT_EQ(cfg["dicts"].size(), 4u);
 }

@@ -301,6 +301,27 @@ TEST_F(DictFilesTest, DeleteRemovesTheSideFilesOfThatDictionaryOnly) {
   }
 }
 
+// A delete confirmed by mistake loses no journal for good: it is moved aside,
+// over the one an earlier delete of that name left; a new dictionary of the
+// name starts without a journal and leaves the one aside alone.
+TEST_F(DictFilesTest, DeleteMovesTheJournalAsideOverAnOlderOne) {
+  cfg_ = ConfigOf({u"A", u"B"}, 0);
+  WriteFile(Dic(u"A"), kNewEntryBytes);
+  WriteFile(dir_.File("A.JOURNAL"), "latest");
+  WriteFile(dir_.File("A.JOURNAL.deleted"), "older");
+  WriteFile(dir_.File("B.JOURNAL"), "b");
+  ASSERT_TRUE(DeleteDictionary(Env::Default(), dir_.path(), &cfg_).ok());
+  EXPECT_FALSE(FileExists(dir_.File("A.JOURNAL")));
+  EXPECT_EQ(ReadFile(dir_.File("A.JOURNAL.deleted")), "latest");
+  EXPECT_EQ(ReadFile(dir_.File("B.JOURNAL")), "b");
+  EXPECT_FALSE(FileExists(dir_.File("B.JOURNAL.deleted")));
+
+  cfg_.m_nCurDict = 0;
+  ASSERT_TRUE(Create(u"A"));
+  EXPECT_FALSE(FileExists(dir_.File("A.JOURNAL")));
+  EXPECT_EQ(ReadFile(dir_.File("A.JOURNAL.deleted")), "latest");
+}
+
 // A dictionary used, deleted and created again under its name: none of the
 // old one's journal, missed words or edit log reaches the new one, whether
 // the delete removed them or (its entry file gone already) left them.

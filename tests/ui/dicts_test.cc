@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -195,6 +196,8 @@ class DictsTest : public QObject {
   void deleteDictionary_data();
   void deleteDictionary();
   void deleteKeepsTheLastOne();
+  void questionsThatRemoveDefaultToNo_data();
+  void questionsThatRemoveDefaultToNo();
   void cancelReturnsToTheStart_data();
   void cancelReturnsToTheStart();
   void okKeepsTheSelection_data();
@@ -264,6 +267,15 @@ class DictsTest : public QObject {
     return dlg;
   }
 
+  // Every question is recorded and answered by answer_ (No without one).
+  void AnswerInTest() {
+    app_->SetAnswerOverride([this](const QString& text, QMessageBox::StandardButtons buttons) {
+      asked_ << text;
+      asked_buttons_ << buttons;
+      return answer_ ? answer_(text, buttons) : Button::No;
+    });
+  }
+
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<CCorvaneApp> app_;
   RecordingHook* hook_ = nullptr;
@@ -299,11 +311,7 @@ void DictsTest::init() {
   asked_.clear();
   asked_buttons_.clear();
   told_.clear();
-  app_->SetAnswerOverride([this](const QString& text, QMessageBox::StandardButtons buttons) {
-    asked_ << text;
-    asked_buttons_ << buttons;
-    return answer_ ? answer_(text, buttons) : Button::No;
-  });
+  AnswerInTest();
   app_->SetTellOverride([this](const QString& text) { told_ << text; });
   QVERIFY(app_->InitInstance());
   auto hook = std::make_unique<RecordingHook>();
@@ -355,6 +363,11 @@ void DictsTest::deleteDictionary() {
   const QString name = RecordNames().at(deleted);
   const QString info = QString::fromStdU16String(kDicts[deleted].info);
   QVERIFY(QFile::exists(Path(name + ".DAT")));  // the switch built it
+  {
+    QFile journal(Path(name + ".JOURNAL"));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write("dropped lines");
+  }
 
   answer_ = [yes](const QString&, QMessageBox::StandardButtons) {
     return yes ? Button::Yes : Button::No;
@@ -373,7 +386,55 @@ void DictsTest::deleteDictionary() {
   QVERIFY(dlg->InfoText()->text().startsWith(" Name:\t\t" + current + "\r\n"));
   QCOMPARE(QFile::exists(Path(name + ".DIC")), !yes);
   QCOMPARE(QFile::exists(Path(name + ".DAT")), !yes);
+  // The journal is moved aside, not lost.
+  QCOMPARE(Read(name + (yes ? ".JOURNAL.deleted" : ".JOURNAL")), QByteArray("dropped lines"));
+  QCOMPARE(QFile::exists(Path(name + (yes ? ".JOURNAL" : ".JOURNAL.deleted"))), false);
   QVERIFY(dlg->isEnabled());
+}
+
+// Delete and Clean cannot be taken back from the window: their question's
+// default button is No, so that the key that ends the question by habit
+// (Space on the focused button, Enter) keeps the dictionary.
+void DictsTest::questionsThatRemoveDefaultToNo_data() {
+  QTest::addColumn<int>("button");
+  QTest::addColumn<int>("key");
+  QTest::newRow("delete, Space") << int(ids::kDeleteDictionaryButton) << int(Qt::Key_Space);
+  QTest::newRow("delete, Enter") << int(ids::kDeleteDictionaryButton) << int(Qt::Key_Return);
+  QTest::newRow("clean, Space") << int(ids::kCleanDictionaryButton) << int(Qt::Key_Space);
+  QTest::newRow("clean, Enter") << int(ids::kCleanDictionaryButton) << int(Qt::Key_Return);
+}
+
+void DictsTest::questionsThatRemoveDefaultToNo() {
+  QFETCH(int, button);
+  QFETCH(int, key);
+  auto dlg = Select();
+  QVERIFY(dlg);
+  ClickRow(dlg->DictList(), 1);
+  QCOMPARE(Current(), QStringLiteral("B"));
+  const QByteArray entries = Read("B.DIC");
+
+  app_->SetAnswerOverride(nullptr);  // the real message box
+  QMessageBox::StandardButton default_button = Button::NoButton;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QList<QMessageBox::StandardButton> buttons;
+  auto drive = WhenModal<QMessageBox>([&](QMessageBox* box) {
+    icon = box->icon();
+    for (QAbstractButton* b : box->buttons()) buttons << box->standardButton(b);
+    default_button = box->standardButton(box->defaultButton());
+    QWidget* focus = box->focusWidget();
+    QTest::keyClick(key == Qt::Key_Space && focus ? focus : box, Qt::Key(key));
+  });
+  ButtonOf(dlg.get(), button)->click();
+  AnswerInTest();
+  QVERIFY(drive->ran);
+
+  QCOMPARE(default_button, Button::No);
+  QCOMPARE(icon, QMessageBox::Question);
+  std::sort(buttons.begin(), buttons.end());
+  QCOMPARE(buttons, (QList<QMessageBox::StandardButton>{Button::Yes, Button::No}));
+  QCOMPARE(RecordNames(), (QStringList{"A", "B", "C"}));
+  QCOMPARE(Read("B.DIC"), entries);
+  QVERIFY(QFile::exists(Path("B.DAT")));
 }
 
 void DictsTest::deleteKeepsTheLastOne() {

@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSplashScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -17,8 +19,11 @@
 #include <QToolBar>
 #include <memory>
 
+#include "base/env.h"
 #include "config/data_folder.h"
 #include "config/font_record.h"
+#include "dicts/select_dictionary.h"
+#include "res/dict_ids.h"
 #include "res/ids.h"
 #include "tests/ui/ui_support.h"
 #include "ui/input_pane.h"
@@ -53,6 +58,42 @@ QStringList DataFiles(const QString& folder) {
   return files;
 }
 
+// Every file of a folder with its bytes and modification time.
+QStringList Snapshot(const QString& folder) {
+  QStringList files;
+  for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+    files << f.fileName() + QStringLiteral(" ") +
+                 QString::fromLatin1(ReadAll(f.filePath()).toHex()) + QStringLiteral(" ") +
+                 QString::number(f.lastModified().toMSecsSinceEpoch());
+  return files;
+}
+
+// A data folder this user may not write, as a system-wide one is (root may
+// write anywhere, so the folder itself cannot say no): every write is
+// refused, and recorded.
+class ReadOnlyFolderEnv : public EnvWrapper {
+ public:
+  ReadOnlyFolderEnv() : EnvWrapper(Env::Default()) {}
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    if (mode == OpenMode::kRead) return EnvWrapper::Open(path, mode, file);
+    return Refused("open", path);
+  }
+  Status Remove(const std::string& path) override { return Refused("remove", path); }
+  Status Rename(const std::string& from, const std::string&) override {
+    return Refused("rename", from);
+  }
+  Status SetModTime(const std::string& path, int64_t) override { return Refused("touch", path); }
+  bool CanWrite(const std::string&) override { return false; }
+
+  QStringList tried;
+
+ private:
+  Status Refused(const char* what, const std::string& path) {
+    tried << QStringLiteral("%1 %2").arg(QLatin1String(what), QString::fromStdString(path));
+    return Status::IOError(path + ": Permission denied");
+  }
+};
+
 QStringList RecordNames(const AppConfig& cfg) {
   QStringList names;
   for (const CDictInfo& d : cfg.m_arrDicts) names << QString::fromStdU16String(d.m_strName);
@@ -72,6 +113,7 @@ class StartTest : public QObject {
   void lookupOption();
   void fileArgument_data();
   void fileArgument();
+  void readOnlyFolderOpensForReading();
 };
 
 // lexara-cli writes the defaults: no window rectangle, no left pane, no
@@ -370,6 +412,75 @@ void StartTest::fileArgument() {
   expected << added + QStringLiteral(".DAT") << added + QStringLiteral(".DIC");
   expected.sort();
   QCOMPARE(DataFiles(data.path()), expected);
+}
+
+// A folder that cannot be written is no second instance: the window says
+// so, naming the folder, and opens the dictionary for reading. Lookups
+// work; every command that would write is off with a tip that says why;
+// nothing in the folder changes, not even at the end.
+void StartTest::readOnlyFolderOpensForReading() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  // An offset index to build, and a working index that is not there: both
+  // would be written by a start in a folder that can be written.
+  QFile::remove(data.File(QStringLiteral("Demo.DAT")));
+  QFile::remove(data.File(QStringLiteral("TEMP.DAT")));
+  const QStringList before = Snapshot(data.path());
+  ReadOnlyFolderEnv env;
+  {
+    Lexara lx(data, [&env](CCorvaneApp::Options& o) { o.env = &env; });
+    QVERIFY(lx.Start());
+    QVERIFY(lx.app().ReadOnly());
+    QCOMPARE(
+        lx.told,
+        QStringList{
+            QString::fromUtf8(text::kReadOnlyFolder).arg(QString::fromStdString(data.folder()))});
+    QVERIFY(!lx.app().OfferShown());
+
+    lx.MainEdit()->setText(QStringLiteral("apple"));
+    QTRY_VERIFY(ReadBody(lx.View()).text.contains(QStringLiteral("яблоня")));
+    QCOMPARE(lx.SelectedText(), QStringLiteral("apple"));
+
+    const QString tip = lx.app().ReadOnlyTip();
+    QVERIFY(tip.contains(QString::fromStdString(data.folder())));
+    lx.Frame()->UpdateCommandUI();
+    for (int id : {ids::kFileSave, ids::kAddNewWord, ids::kEditCurrentWord, ids::kDeleteCurrentWord,
+                   ids::kEditUndo, ids::kEditRedo, ids::kViewMissedWords, ids::kRestoreDeleted}) {
+      QAction* a = lx.Action(id);
+      QVERIFY2(a && !a->isEnabled(), qPrintable(QString::number(id)));
+      QCOMPARE(a->toolTip(), tip);
+    }
+    QVERIFY(lx.Action(ids::kFileOpen)->isEnabled());
+    QVERIFY(lx.Action(ids::kFindInEntries)->isEnabled());
+    QVERIFY(!lx.Frame()->ImportMenu()->menuAction()->isEnabled());
+    auto* note = lx.Frame()->statusBar()->findChild<QLabel*>(QStringLiteral("readOnlyNote"));
+    QVERIFY(note && note->isVisible());
+
+    // A shortcut runs the command without looking at the enabling: still
+    // no word editor.
+    auto editor_opened = std::make_shared<bool>(false);
+    OnModal<QDialog>([](QDialog* d) { d->reject(); }, editor_opened);
+    lx.app().RunCommand(ids::kEditCurrentWord);
+    lx.app().RunCommand(ids::kAddNewWord);
+    QVERIFY(!*editor_opened);
+
+    // Select Dictionary: dictionaries can be chosen, not changed.
+    {
+      CSelectDictionary dlg(&lx.app(), lx.Frame());
+      for (int id : {ids::kNewDictionaryButton, ids::kCleanDictionaryButton,
+                     ids::kDeleteDictionaryButton, ids::kInfoButton, ids::kUpCaseButton,
+                     ids::kInputFontButton, ids::kOutputFontButton, ids::kUpdateFromFileButton}) {
+        auto* b = dlg.findChild<QPushButton*>(QString::number(id));
+        QVERIFY2(b && !b->isEnabled(), qPrintable(QString::number(id)));
+        QCOMPARE(b->toolTip(), tip);
+      }
+      QVERIFY(dlg.findChild<QPushButton*>(QString::number(ids::kOk))->isEnabled());
+    }
+    lx.CloseConfirmed();
+    QCOMPARE(lx.told.size(), 1);  // no "cannot change the configuration" at the end
+  }
+  QCOMPARE(env.tried, QStringList{});
+  QCOMPARE(Snapshot(data.path()), before);
 }
 
 }  // namespace lexara::test
