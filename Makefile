@@ -3,6 +3,9 @@
 # packages first.
 
 BUILD      ?= build
+# The tests' main build: Release, as a user or a distribution builds it,
+# and stopped by any warning in the program's own code.
+TEST_BUILD ?= build-release
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
@@ -11,8 +14,9 @@ DATA       ?= $(BUILD)/data
 WORDS      ?= cat cats walked running happily knives went "ice cream" "  "
 
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+TEST_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release -DLEXARA_WERROR=ON
 
-.PHONY: all deps build build-asan run run-cli package test test-release test-asan test-fuzz bench format clean
+.PHONY: all deps build build-test build-asan run run-cli package test test-release test-asan test-fuzz bench format clean
 
 all: build
 
@@ -23,9 +27,13 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
+build-test: deps
+	cmake -S . -B $(TEST_BUILD) $(TEST_CMAKE_FLAGS)
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
 build-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DLEXARA_SANITIZE=ON -DLEXARA_BENCH=OFF \
-	  -DLEXARA_GUI=OFF
+	  -DLEXARA_GUI=OFF -DLEXARA_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The web engine's sandbox cannot run as root (CI runs as root).
@@ -49,8 +57,8 @@ package: build
 
 test: test-release test-asan test-fuzz
 
-test-release: build
-	cd $(BUILD) && $(ROOT_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS)
+test-release: build-test
+	cd $(TEST_BUILD) && $(ROOT_ENV) $(XVFB) ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -60,7 +68,7 @@ test-asan: build-asan
 # crash inputs and the seeds, then fuzzes each target for FUZZ_SECONDS.
 test-fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DLEXARA_FUZZ=ON -DLEXARA_TESTS=OFF -DLEXARA_BENCH=OFF -DLEXARA_GUI=OFF
+	  -DLEXARA_FUZZ=ON -DLEXARA_TESTS=OFF -DLEXARA_BENCH=OFF -DLEXARA_GUI=OFF -DLEXARA_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -75,4 +83,4 @@ format: deps
 	$(FORMAT_SOURCES) | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -2,15 +2,17 @@
 """How the costs grow with the size of the word base.
 
     python3 bench/scale.py BUILD [--sizes 10000,100000,1000000,10000000]
-                                 [--runs 5] [--cpus 0,1] [--keep]
+                                 [--work DIR] [--runs 5] [--cpus 0,1] [--keep]
                                  [--markdown FILE] [--window-count 50]
                                  [--window-sizes 1000000,10000000]
 
 (bash bench/scale.sh BUILD ... builds the programs first and runs this.)
 
-Generates the bench word base at each size under BUILD/scale-data (the 10M
-one takes about 1 GB of disk and is deleted when its rows are done unless
---keep), runs every operation interleaved with its reference (operation,
+Generates the bench word base at each size under the work folder (--work
+DIR, where a base made before is reused; without it a fresh temporary
+folder, removed at the end; nothing is written into BUILD). The 10M base
+takes about 1 GB of disk and is deleted when its rows are done unless
+--keep. It runs every operation interleaved with its reference (operation,
 reference, operation, ...), and prints one table: operation x size, median
 wall time, the reference's median, their ratio and the operation's peak
 resident memory. --cpus runs everything, this script included, under
@@ -51,6 +53,7 @@ import statistics
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -80,9 +83,9 @@ def run(cmd, stdout=subprocess.DEVNULL, stdin=None):
     return float(report[0]), int(report[1]), int(report[2]), out
 
 
-def build_refs(build):
+def build_refs(work):
     global TIMEIT
-    out = os.path.join(build, "bench-ref")
+    out = os.path.join(work, "bench-ref")
     os.makedirs(out, exist_ok=True)
     for name in ("bisect", "linescan", "timeit"):
         src = os.path.join(HERE, "ref", name + ".c")
@@ -456,6 +459,8 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--cpus", default="")
     ap.add_argument("--keep", action="store_true")
+    ap.add_argument("--work", metavar="DIR",
+                    help="where the data goes (default: a fresh temporary folder, removed at the end)")
     ap.add_argument("--markdown", metavar="FILE")
     ap.add_argument("--window-count", type=int, default=50)
     ap.add_argument("--window-sizes", default="1000000,10000000")
@@ -474,9 +479,20 @@ def main():
     for exe in (cli, gen):
         if not os.access(exe, os.X_OK):
             sys.exit(f"scale.py: {exe} is missing; build first (bash bench/scale.sh BUILD)")
-    refs = build_refs(build)
-    data_root = os.path.join(build, "scale-data")
-    os.makedirs(data_root, exist_ok=True)
+    if a.work:
+        data_root = os.path.abspath(a.work)
+        os.makedirs(data_root, exist_ok=True)
+    else:
+        data_root = tempfile.mkdtemp(prefix="lexara-scale-")
+    try:
+        run_all(a, cli, gen, window, data_root)
+    finally:
+        if not a.work:
+            shutil.rmtree(data_root, ignore_errors=True)
+
+
+def run_all(a, cli, gen, window, data_root):
+    refs = build_refs(data_root)
     table = Table()
     started = time.perf_counter()
     cpus = f", taskset -c {a.cpus} ({len(os.sched_getaffinity(0))} in use)" if a.cpus else ""

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The costs across sizes of the word base, in one command:
 #
-#   bash bench/scale.sh BUILD [--no-build] [--cpus 0,1] [--sizes 10000,100000,...]
-#                             [--runs 5] [--keep] [--markdown FILE] ...
+#   bash bench/scale.sh BUILD [--no-build] [--work DIR] [--cpus 0,1]
+#                             [--sizes 10000,100000,...] [--runs 5] [--keep]
+#                             [--markdown FILE] ...
 #
 # Builds the three programs it runs in BUILD (lexara-cli, lexara-bench-gen,
 # lexara-window-bench; --no-build skips that), then hands every other
 # argument to bench/scale.py, which describes the rows (python3 bench/scale.py -h).
+# The data goes into --work DIR (kept, and reused by the next run), or
+# without it into a fresh temporary folder removed at the end; never into
+# BUILD.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ "${1#-}" != "$1" ]; then
-  echo "usage: bash bench/scale.sh BUILD [--no-build] [scale.py options...]" >&2
+  echo "usage: bash bench/scale.sh BUILD [--no-build] [--work DIR] [scale.py options...]" >&2
   exit 2
 fi
 BUILD=$1
