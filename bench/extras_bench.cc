@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   AppConfig cfg;
   cfg.m_arrDicts.emplace_back(Utf8ToUtf16(bench::kBenchDictName));
   for (int k = 0; k < kOtherDicts; ++k) {
-    const std::string name = "O" + std::to_string(k);
+    std::string name = "O";
+    name += std::to_string(k);
     for (const char* ext : {".DIC", ".DAT"}) {
       const std::string link = dir + name + ext;
       std::error_code ec;

@@ -33,9 +33,16 @@ inline CliResult RunCli(const std::string& folder, const std::vector<std::string
   ScratchDir io;
   WriteFile(io.File("stdin"), input);
   std::string cmd = ShellQuote(LEXARA_CLI_PATH) + " --data-dir " + ShellQuote(folder);
-  for (const auto& a : args) cmd += " " + ShellQuote(a);
-  cmd += " <" + ShellQuote(io.File("stdin")) + " >" + ShellQuote(io.File("stdout")) + " 2>" +
-         ShellQuote(io.File("stderr"));
+  for (const auto& a : args) {
+    cmd += " ";
+    cmd += ShellQuote(a);
+  }
+  cmd += " <";
+  cmd += ShellQuote(io.File("stdin"));
+  cmd += " >";
+  cmd += ShellQuote(io.File("stdout"));
+  cmd += " 2>";
+  cmd += ShellQuote(io.File("stderr"));
   const int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(io.File("stdout")),
           ReadFile(io.File("stderr"))};

@@ -123,7 +123,10 @@ TEST_F(FolderTest, RecordNamesThatLeaveTheFolderTouchNothing) {
     test::RecordingPrompts prompts;
     CWordString ws(Env::Default(), data, &cfg, NullProgress(), &prompts);
     EXPECT_FALSE(ws.OpenWordBase());
-    EXPECT_EQ(prompts.messages, Lines{u"\"" + std::u16string(name) + u"\"\nIncorrect name!"});
+    std::u16string refused = u"\"";
+    refused += name;
+    refused += u"\"\nIncorrect name!";
+    EXPECT_EQ(prompts.messages, Lines{refused});
     EXPECT_FALSE(CleanDictionaryFiles(Env::Default(), data, cfg).ok());
     EXPECT_FALSE(DeleteDictionary(Env::Default(), data, &cfg).ok());
     EXPECT_EQ(cfg.m_arrDicts.size(), 2u);  // the record stays

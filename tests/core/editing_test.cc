@@ -151,7 +151,9 @@ TEST_F(EditingTest, RandomEditsKeepTheIndexInOrderAndSaveAsTheyShow) {
       const auto result = ws_.StoreEntry(false, w, u"t" + Utf8ToUtf16(std::to_string(step)), &at);
       ASSERT_EQ(result,
                 taken ? CWordString::StoreResult::kExists : CWordString::StoreResult::kStored);
-      if (!taken) EXPECT_EQ(at, place(w + u"@t" + Utf8ToUtf16(std::to_string(step))));
+      if (!taken) {
+        EXPECT_EQ(at, place(w + u"@t" + Utf8ToUtf16(std::to_string(step))));
+      }
     } else if (what == 1) {
       ws_.m_nCurrent = std::uniform_int_distribution<uint64_t>(0, model.size() - 1)(rng);
       const std::u16string old = model[ws_.m_nCurrent];

@@ -32,6 +32,13 @@ using test::ScratchDir;
 using Lines = std::vector<std::u16string>;
 using Words = std::vector<std::u16string>;
 
+// The headword of generated line n: letter and the digits of n.
+std::u16string Numbered(char16_t letter, int n) {
+  std::u16string word(1, letter);
+  word += U16(std::to_string(n));
+  return word;
+}
+
 // --- visible text and folding ------------------------------------------------
 
 TEST(FindTextTest, VisibleTextOfMarkup) {
@@ -213,9 +220,9 @@ TEST_F(FindTest, EveryPieceOfTheVisibleTextFindsItsEntry) {
   };
   Lines lines = {u"a@a"};
   for (int k = 0; k < 30; ++k)
-    lines.push_back(u"f" + U16(std::to_string(10 + k)) + u"@hay and straw, <i>et cetera</i>");
+    lines.push_back(Numbered(u'f', 10 + k) + u"@hay and straw, <i>et cetera</i>");
   for (size_t k = 0; k < tricky.size(); ++k)
-    lines.push_back(u"t" + U16(std::to_string(k)) + u"@" + tricky[k]);
+    lines.push_back(Numbered(u't', static_cast<int>(k)) + u"@" + tricky[k]);
   lines.push_back(u"z@z");
   Open(lines);
   FindOptions options;
@@ -282,7 +289,7 @@ TEST_F(FindTest, HitsAreThoseOfEachEntryFoldedAlone) {
     std::u16string t;
     for (size_t j = next() % 12; j > 0; --j) t += pieces[next() % kPieces];
     texts.push_back(t);
-    lines.push_back(u"w" + U16(std::to_string(10000 + k)) + u"@" + t);
+    lines.push_back(Numbered(u'w', 10000 + k) + u"@" + t);
   }
   lines.push_back(u"z@z");
   Open(lines);
@@ -343,7 +350,7 @@ TEST_F(FindTest, HitsComeInHeadwordOrderOnAnyNumberOfThreads) {
 
 TEST_F(FindTest, TheStopFlagEndsTheSearch) {
   Lines lines;
-  for (int k = 0; k < 20000; ++k) lines.push_back(u"w" + U16(std::to_string(100000 + k)) + u"@hay");
+  for (int k = 0; k < 20000; ++k) lines.push_back(Numbered(u'w', 100000 + k) + u"@hay");
   lines[50] = u"w100050@needle";
   lines[19000] = u"w119000@needle";
   Open(lines);

@@ -260,7 +260,7 @@ struct StarWord {
 
 struct StarDictFiles {
   int bits = 32;
-  std::string types;  // sametypesequence, empty for none
+  const char* types = "";  // sametypesequence, empty for none
   bool idx_gz = false;
   bool dict_dz = false;
 };
@@ -282,7 +282,11 @@ std::string WriteStarDict(const std::string& stem, const std::vector<StarWord>& 
       "\nbookname=Test\nwordcount=" + std::to_string(words.size()) +
       "\nidxfilesize=" + std::to_string(idx.size()) + "\n";
   if (f.bits == 64) ifo += "idxoffsetbits=64\n";
-  if (!f.types.empty()) ifo += "sametypesequence=" + f.types + "\n";
+  if (*f.types) {
+    ifo += "sametypesequence=";
+    ifo += f.types;
+    ifo += "\n";
+  }
   if (!synonyms.empty()) {
     ifo += "synwordcount=" + std::to_string(synonyms.size()) + "\n";
     std::string syn;

@@ -160,9 +160,12 @@ TEST_F(MissedWordsTest, ADamagedFileIsAnEmptyListReplacedAtTheNextWrite) {
     EXPECT_EQ(WordsOf(m), c.words);
   }
   std::string many = R"({"words": [)";
-  for (size_t k = 0; k < kMaxMissedWords + 50; ++k)
-    many += (k ? "," : "") + std::string(R"({"word": ")") + Utf16ToUtf8(LetterWord(k)) +
-            R"(", "time": 1})";
+  for (size_t k = 0; k < kMaxMissedWords + 50; ++k) {
+    if (k) many += ",";
+    many += R"({"word": ")";
+    many += Utf16ToUtf8(LetterWord(k));
+    many += R"(", "time": 1})";
+  }
   test::WriteFile(m.path(), many + "]}");
   ASSERT_TRUE(m.Load().ok());
   ASSERT_EQ(m.words().size(), kMaxMissedWords);

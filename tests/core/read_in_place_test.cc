@@ -74,8 +74,9 @@ TEST_F(ReadInPlaceTest, AnswersAsTheFullOpenAndWritesNothing) {
     const LookupOutcome a = LookupWord(full, w), b = LookupWord(place, w);
     EXPECT_EQ(a.match, b.match);
     EXPECT_EQ(a.index, b.index);
-    if (b.index != kNoPosition)
+    if (b.index != kNoPosition) {
       EXPECT_EQ(full.GetEntryTextAt(a.index), place.GetEntryTextAt(b.index));
+    }
   }
   std::vector<std::u16string> a, b;
   full.ReadHeadwords(&a, 0, kWords.size());

@@ -275,7 +275,9 @@ TEST_F(SuggestBaseTest, BoundedSearchFindsFarPlacesOfFirstLetterEdits) {
     EXPECT_EQ(found[0], all[0]);
     for (size_t k = 0; k < r.words.size(); ++k) {
       EXPECT_LE(r.words[k].distance, 2);
-      if (k > 0) EXPECT_TRUE(SuggestionBefore(r.words[k - 1], r.words[k]));
+      if (k > 0) {
+        EXPECT_TRUE(SuggestionBefore(r.words[k - 1], r.words[k]));
+      }
     }
   }
 }
@@ -384,7 +386,9 @@ TEST_F(SuggestBaseTest, DamagedIndexIsIgnoredAndRebuilt) {
     std::string bad = good;
     d.apply(&bad);
     test::WriteFile(Sug(), bad);
-    if (d.structure) EXPECT_NE(CheckSuggestIndex(*ws_), SuggestIndexState::kCurrent);
+    if (d.structure) {
+      EXPECT_NE(CheckSuggestIndex(*ws_), SuggestIndexState::kCurrent);
+    }
     SuggestResult r = Suggest(*ws_, u"wlak");
     EXPECT_EQ(r.source, SuggestSource::kNear);
     EXPECT_TRUE(r.index_rejected);

@@ -143,7 +143,8 @@ const StemCase kStemCases[] = {
 TEST(WordFormsTest, TryStemCandidates) {
   for (const StemCase& c : kStemCases) {
     SCOPED_TRACE(c.stem);
-    const std::u16string buffer = u"o" + U16(c.stem);
+    std::u16string buffer = u"o";
+    buffer += U16(c.stem);
     FakeWords words;
     uint64_t index = 0;
     EXPECT_FALSE(TryStem(std::u16string_view(buffer).substr(1), words.Fn(), &index));

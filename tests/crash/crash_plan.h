@@ -48,13 +48,20 @@ inline std::u16string Text(const std::u16string& word, const char16_t* version) 
 
 inline std::u16string FixtureWord(int i) { return Word(2 * i); }
 inline std::u16string UpdateWord(int i) { return Word(2 * i + 1); }
-inline std::u16string AddedWord(int i) { return u"x" + Word(i).substr(1); }
+// (Built by appending: GCC 12 at -O3 warns falsely of an overlapping copy
+// in a literal + string.)
+inline std::u16string Prefixed(char16_t first, const std::u16string& rest) {
+  std::u16string word(1, first);
+  word += rest;
+  return word;
+}
+inline std::u16string AddedWord(int i) { return Prefixed(u'x', Word(i).substr(1)); }
 // Fixture entries the driver edits and deletes, none of them in the update.
 inline std::u16string EditedWord(int i) { return FixtureWord(7 + 397 * i); }
 inline std::u16string DeletedWord() { return FixtureWord(1234); }
 // A fixture entry edited and undone, and a new word added and undone.
 inline std::u16string UndoneEditWord() { return FixtureWord(50); }
-inline std::u16string UndoneAddWord() { return u"y" + Word(0).substr(1); }
+inline std::u16string UndoneAddWord() { return Prefixed(u'y', Word(0).substr(1)); }
 
 inline std::u16string FixtureText(const std::u16string& w) { return Text(w, u"old"); }
 inline std::u16string UpdateText(const std::u16string& w) { return Text(w, u"imported"); }
