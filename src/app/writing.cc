@@ -128,6 +128,7 @@ void CMissedWordsKeeper::Watch(QLineEdit* edit) {
 void CMissedWordsKeeper::Held() {
   CWordString* ws = app_->WordBase();
   if (!edit_ || !list_ || !ws || !ws->has_working_index() || app_->OfferShown()) return;
+  if (app_->ReadOnly()) return;  // the list could not be kept
   const std::u16string text = Trim(edit_->text().toStdU16String());
   if (text.empty() || HasEntryFor(*ws, text)) return;
   list_->Record(text, Now());

@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <memory>
 
+#include "app/writing.h"
 #include "base/env.h"
 #include "config/data_folder.h"
 #include "config/font_record.h"
@@ -440,6 +441,10 @@ void StartTest::readOnlyFolderOpensForReading() {
     lx.MainEdit()->setText(QStringLiteral("apple"));
     QTRY_VERIFY(ReadBody(lx.View()).text.contains(QStringLiteral("яблоня")));
     QCOMPARE(lx.SelectedText(), QStringLiteral("apple"));
+    // A word not found is not kept as missed: the list could not be written.
+    lx.MainEdit()->setText(QStringLiteral("zzqx"));
+    QTest::qWait(kMissedHoldMs + 300);
+    QVERIFY(lx.app().MissedKeeper()->List()->words().empty());
 
     const QString tip = lx.app().ReadOnlyTip();
     QVERIFY(tip.contains(QString::fromStdString(data.folder())));
