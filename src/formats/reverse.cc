@@ -418,7 +418,7 @@ Status ReversedSource::Build(Env* env, const std::string& folder, ProgressSink* 
   if (!ws_->OpenForReading() && !ws_->OpenWordBase())
     return Status::IOError("cannot open the dictionary " + name);
   const uint64_t n = ws_->GetWordCount();
-  if (n >= kNone) return Status::InvalidArgument(name + " has too many entries to reverse");
+  if (n >= kNone) return Status::Corruption(name + " has too many entries to reverse");
   counts->source_entries = n;
   counts_ = counts;
 
@@ -555,7 +555,8 @@ bool ReversedSource::AppendBody(uint64_t body, std::u16string* html, SourceError
     *html += u"</div>";
     ++counts_->links;
   }
-  if (more_[body] > 0) *html += u"<div>+ " + Utf8ToUtf16(std::to_string(more_[body])) + u"</div>";
+  if (more_[body] > 0)
+    *html += u"<div>+ " + Utf8ToUtf16(std::to_string(more_[body])) + u" more</div>";
   return true;
 }
 

@@ -56,9 +56,11 @@ struct Folder {
     ws.FindWord(key, &text, &exact);
     return exact ? Utf16ToUtf8(text) : "";
   }
-  Status Reverse(const std::string& hunspell_folder, ReverseCounts* counts) {
+  Status Reverse(const std::string& hunspell_folder, ReverseCounts* counts,
+                 size_t max_links = ReverseOptions().max_links) {
     ReverseOptions options;
     options.hunspell_folder = hunspell_folder;
+    options.max_links = max_links;
     test::RecordingPrompts prompts;
     return ReverseDictionary(Env::Default(), dir.path(), &cfg, u"ER", u"RE", options,
                              NullProgress(), &prompts, counts);
@@ -122,6 +124,16 @@ TEST(Reverse, RankedByPlaceThenByTheSizeOfThePhrase) {
   }
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << e;
   EXPECT_EQ(e.find("#gamma", at[1] + 1), std::string::npos) << e;
+}
+
+TEST(Reverse, TheLinksBeyondTheMostAreCounted) {
+  Folder f;
+  ReverseCounts counts;
+  ASSERT_TRUE(f.Reverse("", &counts, 1).ok());
+  EXPECT_EQ(f.Entry(u"RE", u"кошка"),
+            "<b>кошка</b> <div><a href=\"#Cat\">Cat</a> <i>1)</i> <b>кошка</b></div>"
+            "<div>+ 1 more</div>");
+  EXPECT_EQ(counts.links, 11u);  // one for each word
 }
 
 TEST(Reverse, RefusalsLeaveNothingBehind) {
