@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Prepares the data folder of `make run` beyond the demo dictionary: Mueller's
 # English-Russian dictionary (Debian's mueller7-dict) imported as "EngRus",
-# and dictionaries of their own (the two sentinel entries) for "RusEng",
-# "EngArm" and "ArmEng", so that every record of a default "Lexara.cfg"
-# opens. When Mueller is imported, EngRus becomes the current dictionary
+# Mueller the other way round as "RusEng" (lexara-cli reverse: Debian ships
+# no Russian-English dictionary), and dictionaries of their own (the two
+# sentinel entries) for "EngArm" and "ArmEng" (and "RusEng" without
+# Mueller), so that every record of a default "Lexara.cfg" opens. A RusEng
+# that holds only the two sentinel entries, as folders prepared before
+# Mueller was reversed have it, is made anew (its record then stands last). When Mueller is imported, EngRus becomes the current dictionary
 # (Demo stays in the list); a folder prepared before keeps the dictionary
 # its user chose.
 #
@@ -27,9 +30,32 @@ cli() { "$CLI" --data-dir "$DATA" "$@"; }
 has_record() { cli config | grep -q "\"name\": \"$1\","; }
 write_sentinels() { printf 'a\0@\0a\0\r\0\n\0z\0@\0z\0\r\0\n\0' >"$1"; }
 
+only_sentinels() {
+  local sentinels
+  sentinels=$(mktemp)
+  write_sentinels "$sentinels"
+  local same=1
+  cmp -s "$1" "$sentinels" || same=0
+  rm -f "$sentinels"
+  [ "$same" = 1 ]
+}
+
 imported=false
 for name in EngRus RusEng EngArm ArmEng; do
   dic=$DATA/$name.DIC
+  if [ "$name" = RusEng ] && [ -e "$MUELLER" ] && [ -s "$DATA/EngRus.DIC" ] &&
+    ! only_sentinels "$DATA/EngRus.DIC" && { [ ! -e "$dic" ] || only_sentinels "$dic"; }; then
+    # The record goes with its placeholder; the reversal makes both anew.
+    # Dropping moves the current dictionary on: it is chosen again after.
+    current=$(cli config | awk '/"cur_dict":/ { gsub(/[^0-9]/, ""); c = $0 }
+      /"name":/ { sub(/.*"name": "/, ""); sub(/",?$/, ""); n[i++] = $0 }
+      END { print n[c] }')
+    if has_record RusEng; then cli --dict RusEng drop >/dev/null; fi
+    rm -f "$dic" "$DATA/RusEng.DAT"
+    echo "prepare-run-data: reversing EngRus as RusEng"
+    cli reverse EngRus RusEng
+    if [ -n "$current" ]; then cli use "$current" >/dev/null; fi
+  fi
   mueller=false
   if [ "$name" = EngRus ]; then
     if [ -e "$MUELLER" ]; then

@@ -160,6 +160,11 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   bool ImportFile(const QString& path);
   // The file dialog of File, Import, From a File, then ImportFile.
   void ChooseImportFile();
+  // File, Import, New Reversed Dictionary: the current dictionary the other
+  // way round (formats/reverse.h) under a name asked for (offered by
+  // ReversedName), or under `name` when it is not empty; made current.
+  // False as ImportInstalled.
+  bool NewReversedDictionary(const QString& name = {});
   // The entry file named on the command line: after the question, copied
   // into the data folder under its name as a new record, which becomes
   // current. Refused with a message when it is not an entry file, its name

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QTemporaryFile>
 
@@ -17,6 +18,7 @@
 #include "dicts/new_dictionary.h"
 #include "formats/converter.h"
 #include "formats/installed_dicts.h"
+#include "formats/reverse.h"
 #include "res/ids.h"
 #include "ui/main_frame.h"
 #include "ui/progress_dlg.h"
@@ -185,6 +187,39 @@ void CCorvaneApp::FillImportMenu(QMenu* menu) {
   QAction* empty = menu->addAction(Text(text::kImportEmptyItem));
   empty->setObjectName(QString::number(ids::kImportEmpty));
   connect(empty, &QAction::triggered, this, [this] { NewEmptyDictionary(); });
+  QAction* reversed = menu->addAction(Text(text::kImportReversedItem));
+  reversed->setObjectName(QString::number(ids::kImportReversed));
+  reversed->setEnabled(!open_failed_);
+  connect(reversed, &QAction::triggered, this, [this] { NewReversedDictionary(); });
+}
+
+bool CCorvaneApp::NewReversedDictionary(const QString& given) {
+  const std::u16string from = config_.CurrentDict().m_strName;
+  QString name = given;
+  if (name.isEmpty()) {
+    bool ok = false;
+    name = QInputDialog::getText(
+        main_frame_, Text(text::kReverseCaption),
+        Text(text::kReverseLabel).arg(QString::fromStdU16String(from)), QLineEdit::Normal,
+        QString::fromStdU16String(ReversedName(Env::Default(), m_strFolder, config_, from)), &ok);
+    if (!ok) return false;
+  }
+  if (!AskSaveBeforeSwitch()) return false;
+  ReverseCounts counts;
+  const Status s =
+      ReverseDictionary(Env::Default(), m_strFolder, &config_, from, name.toStdU16String(),
+                        ReverseOptions{}, progress_.get(), ws_->prompts(), &counts);
+  if (!s.ok()) {
+    // A refused name has said why already.
+    if (!s.IsInvalidArgument())
+      Tell(Text(text::kReverseFailed)
+               .arg(QString::fromStdU16String(from), QString::fromStdString(s.message())));
+    return false;
+  }
+  RememberHunspellGuess(Env::Default(), m_strFolder, config_, config_.m_arrDicts.back().m_strName);
+  if (!MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1)) return false;
+  KeepCurrentStored();
+  return true;
 }
 
 // --- a dictionary file of any format ----------------------------------------------

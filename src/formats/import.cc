@@ -253,6 +253,17 @@ Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, Sou
                         const std::string& source_path, std::u16string_view typed_name,
                         CaseMode cases, ProgressSink* progress, Prompts* prompts,
                         ImportCounts* counts) {
+  const SourceOpener open = [&](std::unique_ptr<Source>* source) {
+    return OpenSource(env, format, source_path, source, progress);
+  };
+  return ImportFromSource(env, folder, cfg, open, source_path, typed_name, cases, progress, prompts,
+                          counts);
+}
+
+Status ImportFromSource(Env* env, const std::string& folder, AppConfig* cfg,
+                        const SourceOpener& open_source, const std::string& source_path,
+                        std::u16string_view typed_name, CaseMode cases, ProgressSink* progress,
+                        Prompts* prompts, ImportCounts* counts) {
   *counts = {};
   const std::u16string name = Trim(typed_name);
   if (!IsValidDictionaryName(name)) {
@@ -268,7 +279,7 @@ Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, Sou
   }
 
   std::unique_ptr<Source> source;
-  if (Status st = OpenSource(env, format, source_path, &source, progress); !st.ok()) return st;
+  if (Status st = open_source(&source); !st.ok()) return st;
   counts->articles = source->articles().size();
   counts->language = source->language();
 

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,6 +108,16 @@ struct ImportCounts {
 Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, SourceFormat format,
                         const std::string& source, std::u16string_view name, CaseMode cases,
                         ProgressSink* progress, Prompts* prompts, ImportCounts* counts);
+
+// Opens the source of ImportFromSource once the new name has been accepted.
+using SourceOpener = std::function<Status(std::unique_ptr<Source>* source)>;
+
+// ImportDictionary from a source that the caller opens: open_source runs
+// after the name checks, and source_path names the source in the messages.
+Status ImportFromSource(Env* env, const std::string& folder, AppConfig* cfg,
+                        const SourceOpener& open_source, const std::string& source_path,
+                        std::u16string_view name, CaseMode cases, ProgressSink* progress,
+                        Prompts* prompts, ImportCounts* counts);
 
 // The headword as the bold lead of an imported entry shows it: control
 // characters as spaces, trimmed.

@@ -28,6 +28,8 @@ inline constexpr int kViewMinimize = 32877;
 inline constexpr int kFileImport = 32890;
 inline constexpr int kImportEmpty = 32891;
 inline constexpr int kImportFromFile = 32895;
+// File, Import, New Reversed Dictionary: the current one the other way round.
+inline constexpr int kImportReversed = 32896;
 // The writing tools: Edit, Undo and Redo; Edit, Find in Entries; View,
 // Missed Words; File, Restore Deleted Entries.
 inline constexpr int kEditUndo = 57643;
@@ -114,6 +116,12 @@ inline constexpr char kImportFileItem[] = "From a &File...";
 inline constexpr char kImportFileCaption[] = "Import a Dictionary";
 inline constexpr char kImportAllFiles[] = "All files (*)";
 inline constexpr char kImportFailed[] = "Can't import \"%1\":\n%2";
+inline constexpr char kImportReversedItem[] = "New &Reversed Dictionary...";
+inline constexpr char kReverseCaption[] = "New Reversed Dictionary";
+// "%1": the current dictionary.
+inline constexpr char kReverseLabel[] =
+    "A new dictionary of the words of \"%1\" the other way round, named:";
+inline constexpr char kReverseFailed[] = "Can't reverse \"%1\":\n%2";
 
 // The entry file named on the command line ("%1" the name, "%2" the file).
 inline constexpr char kAddFileQuestion[] = "Add the dictionary \"%1\" from\n%2\nto Lexara?";

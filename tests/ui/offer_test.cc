@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -88,6 +89,7 @@ class OfferTest : public QObject {
   void importMenu_data();
   void importMenu();
   void aFileOfAnyFormatImports();
+  void aReversedDictionaryFromTheMenu();
 
  private:
   // A window on a data folder whose current dictionary is "Missing", with
@@ -366,7 +368,8 @@ void OfferTest::importMenu() {
   for (QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
   QCOMPARE(texts, (QStringList{"Animals <Test> && Co (dictd)", "birds (dictd)", "Broken (dictd)",
                                "-", QString::fromUtf8(text::kImportFileItem),
-                               QString::fromUtf8(text::kImportEmptyItem)}));
+                               QString::fromUtf8(text::kImportEmptyItem),
+                               QString::fromUtf8(text::kImportReversedItem)}));
   if (modified) {
     uint64_t index = 0;
     QCOMPARE(lx.ws().StoreEntry(false, u"gnu", u"антилопа", &index),
@@ -395,6 +398,55 @@ void OfferTest::importMenu() {
   OnModal<CNewDictionary>([](CNewDictionary* dlg) { dlg->reject(); }, reached);
   menu->findChild<QAction*>(QString::number(ids::kImportEmpty))->trigger();
   QVERIFY(*reached);
+}
+
+// File, Import, New Reversed Dictionary: the current dictionary the other
+// way round under the name asked for, current at once; its entries link
+// the headwords they came from.
+void OfferTest::aReversedDictionaryFromTheMenu() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  data.SetEntries({
+      QStringLiteral("cat@<b>Cat</b> <div><b>1)</b> кошка; кот</div>"),
+      QStringLiteral("kitten@<b>kitten</b> котёнок; кошка"),
+      QStringLiteral("walk@<b>walk</b> <div><b>1)</b> ходьба</div>"),
+  });
+  const QString root = installed_.path();
+  Lexara lx(data, [&](CCorvaneApp::Options& o) {
+    InstalledRoots roots;
+    roots.dictd.push_back(root.toStdString());
+    o.installed_roots = roots;
+  });
+  QVERIFY(lx.Start());
+  QMenu* menu = lx.Frame()->ImportMenu();
+  QVERIFY(menu);
+  emit menu->aboutToShow();
+  QAction* reverse = menu->findChild<QAction*>(QString::number(ids::kImportReversed));
+  QVERIFY(reverse);
+  QVERIFY(reverse->isEnabled());
+  auto reached = std::make_shared<bool>(false);
+  auto offered = std::make_shared<QString>();
+  OnModal<QInputDialog>(
+      [offered](QInputDialog* dlg) {
+        *offered = dlg->textValue();
+        dlg->setTextValue(QStringLiteral("RusDemo"));
+        dlg->accept();
+      },
+      reached);
+  reverse->trigger();
+  QVERIFY(*reached);
+  QCOMPARE(*offered, QStringLiteral("DemoRev"));
+  QCOMPARE(RecordNames(lx.app().Config()), (QStringList{"Demo", "RusDemo"}));
+  QCOMPARE(QString::fromStdU16String(lx.ws().m_strName), QStringLiteral("RusDemo"));
+  QCOMPARE(lx.ListLines(), (QStringList{"кот", "котёнок", "кошка", "ходьба"}));
+  QVERIFY(lx.told.isEmpty());
+
+  lx.MainEdit()->setText(QStringLiteral("Кошка"));
+  QTRY_VERIFY(ReadBody(lx.View()).html.contains(QStringLiteral("href=\"#kitten\"")));
+  const QString html = ReadBody(lx.View()).html;
+  QVERIFY2(html.indexOf(QStringLiteral("href=\"#Cat\"")) <
+               html.indexOf(QStringLiteral("href=\"#kitten\"")),
+           qPrintable(html));
 }
 
 // File, Import, From a File: the format is found from the file, the name

@@ -99,6 +99,7 @@ int RunClean(Session& s, const Args& a);
 int RunDrop(Session& s, const Args& a);
 int RunImport(Session& s, const Args& a);
 int RunExport(Session& s, const Args& a);
+int RunReverse(Session& s, const Args& a);
 
 // Prints to standard output as UTF-8.
 void PrintLine(const std::u16string& text);

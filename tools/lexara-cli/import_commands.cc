@@ -13,6 +13,7 @@
 #include "formats/converter.h"
 #include "formats/export.h"
 #include "formats/import.h"
+#include "formats/reverse.h"
 #include "wordbase/stems.h"
 
 namespace lexara::cli {
@@ -79,6 +80,27 @@ int RunImport(Session& s, const Args& a) {
   PrintLine(std::to_string(counts.articles) + " source articles, " +
             std::to_string(counts.entries) + " entries written, " + std::to_string(counts.merges) +
             " merges, " + std::to_string(counts.skipped) + " skipped without letters");
+  return kExitOk;
+}
+
+int RunReverse(Session& s, const Args& a) {
+  if (a.positional.size() != 2) return Fail("reverse takes NAME NEWNAME");
+  ReverseOptions options;
+  options.hunspell_folder = a.Get("--hunspell", kHunspellFolder);
+  ReverseCounts counts;
+  const Status st =
+      ReverseDictionary(Env::Default(), s.folder, &s.config, Utf8ToUtf16(a.positional[0]),
+                        Utf8ToUtf16(a.positional[1]), options, &s.progress, &s.prompts, &counts);
+  if (st.IsInvalidArgument()) return kExitRefused;  // the message has been shown
+  if (!st.ok()) return Fail(st.message());
+  RememberHunspellGuess(
+      Env::Default(), s.folder, s.config, s.config.m_arrDicts.back().m_strName, {},
+      options.hunspell_folder.empty() ? kHunspellFolder : options.hunspell_folder);
+  PrintLine(std::to_string(counts.source_entries) + " entries read, " +
+            std::to_string(counts.words) + " words, " + std::to_string(counts.forms) + " forms, " +
+            std::to_string(counts.entries) + " entries written, " + std::to_string(counts.links) +
+            " links" +
+            (counts.stemmer.empty() ? std::string(", no stems") : ", stems of " + counts.stemmer));
   return kExitOk;
 }
 

@@ -214,6 +214,19 @@ const std::vector<Command>& Commands() {
        "there; --cases latin keeps the 26. The source's own description becomes the\n"
        "dictionary's information text. Refused (exit\n"
        "status 1) when NAME is taken; a damaged source leaves nothing behind.\n"},
+      {"reverse",
+       RunReverse,
+       false,
+       {"--hunspell"},
+       "reverse NAME NEWNAME [--hunspell DIR]",
+       "Creates the dictionary NEWNAME from the dictionary NAME, the other way round:\n"
+       "its headwords are the words of NAME's entries in the script that NAME's\n"
+       "headwords do not use, and each entry lists, as links, the headwords of NAME\n"
+       "whose entries hold the word, with the sense and the phrase where it first\n"
+       "stands; the entries where it stands earliest come first (at most 100).\n"
+       "Inflected forms are listed under their stem when a Hunspell dictionary of\n"
+       "their language is in DIR (/usr/share/hunspell unless told; an empty DIR uses\n"
+       "none). NAME is only read. Refused (exit status 1) when NEWNAME is taken.\n"},
       {"export",
        RunExport,
        false,
