@@ -37,6 +37,7 @@
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
 #include "wordbase/dict_files.h"
+#include "wordbase/leftovers.h"
 #include "wordbase/offset_index.h"
 #include "wordbase/paths.h"
 
@@ -201,6 +202,8 @@ bool CCorvaneApp::InitInstance() {
   else
     prepare();
   if (!ReadConfig(Env::Default(), m_strFolder, &config_)) return false;
+  // What a killed import or save left goes before anything is written.
+  ClearKilledWrites(Env::Default(), m_strFolder, config_);
   progress_ = std::make_unique<CProgressDlg>();
   ws_ = std::make_unique<CWordString>(Env::Default(), m_strFolder, &config_, progress_.get(),
                                       prompts_.get());
@@ -378,7 +381,10 @@ void CCorvaneApp::ClearPanes() {
 void CCorvaneApp::SetOpenFailed(bool failed) {
   if (failed == open_failed_) return;
   open_failed_ = failed;
-  if (failed) offered_ = FindInstalled();
+  if (failed) {
+    own_offered_ = OwnOpenable();
+    offered_ = FindInstalled();
+  }
   ShowEntry(u"");  // the offer, or a cleared pane in its place
 }
 

@@ -1,7 +1,8 @@
 // Dictionaries that come from outside the data folder: the dictd and
 // StarDict dictionaries installed on the machine, which the entry pane
-// offers while the current dictionary cannot be opened and the File, Import
-// menu always lists, and the entry file named on the command line.
+// offers (after the folder's own dictionaries that have their files) while
+// the current dictionary cannot be opened and the File, Import menu always
+// lists, and the entry file named on the command line.
 #include "formats/import.h"
 
 #include <QAction>
@@ -61,6 +62,17 @@ QString CopyBeside(const QString& source, const QString& dest, QTemporaryFile* c
 std::vector<InstalledDict> CCorvaneApp::FindInstalled() const {
   return FindInstalledDicts(Env::Default(),
                             options_.installed_roots.value_or(DefaultInstalledRoots()));
+}
+
+std::vector<std::u16string> CCorvaneApp::OwnOpenable() const {
+  std::vector<std::u16string> names;
+  for (size_t k = 0; k < config_.m_arrDicts.size(); ++k) {
+    const std::u16string& name = config_.m_arrDicts[k].m_strName;
+    if (static_cast<int>(k) != config_.m_nCurDict && IsValidDictionaryName(name) &&
+        Env::Default()->Exists(EntryFilePathIn(m_strFolder, name)))
+      names.push_back(name);
+  }
+  return names;
 }
 
 bool CCorvaneApp::AskSaveBeforeSwitch() {
@@ -138,9 +150,18 @@ std::u16string CCorvaneApp::OfferMarkup() {
                  .toHtmlEscaped(),
              label.toHtmlEscaped());
   };
-  QString html =
-      QStringLiteral("<p>%1 %2</p><ul>")
-          .arg(why, Text(offered_.empty() ? text::kOfferNoneInstalled : text::kOfferChoose));
+  const char* choose = !own_offered_.empty() ? text::kOfferChooseOwn
+                       : offered_.empty()    ? text::kOfferNoneInstalled
+                                             : text::kOfferChoose;
+  QString html = QStringLiteral("<p>%1 %2</p><ul>").arg(why, Text(choose));
+  // The folder's own dictionaries first: opening one loses nothing and
+  // takes no time.
+  for (size_t i = 0; i < own_offered_.size(); ++i) {
+    const QString own = QString::fromStdU16String(own_offered_[i]);
+    html += QStringLiteral("<li>%1 (%2)</li>")
+                .arg(link(QStringLiteral("open"), QString::number(i), own),
+                     (own + QStringLiteral(".DIC")).toHtmlEscaped());
+  }
   for (size_t i = 0; i < offered_.size(); ++i) {
     const InstalledDict& d = offered_[i];
     html += QStringLiteral("<li>%1 (%2, %3)</li>")
@@ -160,6 +181,16 @@ void CCorvaneApp::OnCommandLink(const QString& verb, const QString& argument) {
   }
   bool ok = false;
   const size_t i = argument.toULongLong(&ok);
+  if (verb == u"open" && ok && i < own_offered_.size()) {
+    // By its name: the records may have changed since the offer was made.
+    const std::u16string chosen = own_offered_[i];
+    for (size_t k = 0; k < config_.m_arrDicts.size(); ++k)
+      if (config_.m_arrDicts[k].m_strName == chosen) {
+        if (AskSaveBeforeSwitch()) MakeCurrent(static_cast<int>(k));
+        return;
+      }
+    return;
+  }
   if (verb == u"import" && ok && i < offered_.size()) {
     const InstalledDict chosen = offered_[i];  // the list may be found anew meanwhile
     ImportInstalled(chosen);
