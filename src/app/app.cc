@@ -37,6 +37,7 @@
 #include "ui/progress_dlg.h"
 #include "ui/web_view.h"
 #include "wordbase/dict_files.h"
+#include "wordbase/leftovers.h"
 #include "wordbase/offset_index.h"
 #include "wordbase/paths.h"
 
@@ -224,6 +225,8 @@ bool CCorvaneApp::InitInstance() {
   // written.
   if (!ReadConfig(env_, m_strFolder, &config_) && !(read_only_ && !config_.m_arrDicts.empty()))
     return false;
+  // What a killed import or save left goes before anything is written.
+  if (!read_only_) ClearKilledWrites(env_, m_strFolder, config_);
   progress_ = std::make_unique<CProgressDlg>();
   ws_ = std::make_unique<CWordString>(env_, m_strFolder, &config_, progress_.get(), prompts_.get());
   ws_->SetReadOnly(read_only_);
@@ -404,7 +407,10 @@ void CCorvaneApp::ClearPanes() {
 void CCorvaneApp::SetOpenFailed(bool failed) {
   if (failed == open_failed_) return;
   open_failed_ = failed;
-  if (failed) offered_ = FindInstalled();
+  if (failed) {
+    own_offered_ = OwnOpenable();
+    offered_ = FindInstalled();
+  }
   ShowEntry(u"");  // the offer, or a cleared pane in its place
 }
 

@@ -152,6 +152,9 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   bool OfferShown() const { return open_failed_; }
   // The offer's markup as the entry pane shows it, with its links.
   std::u16string OfferMarkup();
+  // The records other than the current one whose entry file is in the
+  // folder, in record order: what the offer lists before the installed ones.
+  std::vector<std::u16string> OwnOpenable() const;
   // Fills the File, Import menu anew from the installed dictionaries.
   void FillImportMenu(QMenu* menu);
   // A dictionary file of any format the import reads (ours, or through the
@@ -290,8 +293,9 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   std::unique_ptr<QSplashScreen> splash_;
   QElapsedTimer splash_clock_;  // since the splash's last line
   bool open_failed_ = false;
-  QString command_key_;                 // of the offer's links
-  std::vector<InstalledDict> offered_;  // what the offer's links name, by index
+  QString command_key_;                      // of the offer's links
+  std::vector<InstalledDict> offered_;       // what the offer's links name, by index
+  std::vector<std::u16string> own_offered_;  // the folder's dictionaries it names
   QPointer<CHelpWindow> help_;
   std::unique_ptr<CForgiving> forgiving_;
   std::unique_ptr<CMissedWordsKeeper> missed_;

@@ -1,7 +1,8 @@
 // Dictionaries that come from outside the data folder: the dictd and
 // StarDict dictionaries installed on the machine, which the entry pane
-// offers while the current dictionary cannot be opened and the File, Import
-// menu always lists, and the entry file named on the command line.
+// offers (after the folder's own dictionaries that have their files) while
+// the current dictionary cannot be opened and the File, Import menu always
+// lists, and the entry file named on the command line.
 #include "formats/import.h"
 
 #include <QAction>
@@ -62,6 +63,17 @@ QString CopyBeside(const QString& source, const QString& dest, QTemporaryFile* c
 
 std::vector<InstalledDict> CCorvaneApp::FindInstalled() const {
   return FindInstalledDicts(env_, options_.installed_roots.value_or(DefaultInstalledRoots()));
+}
+
+std::vector<std::u16string> CCorvaneApp::OwnOpenable() const {
+  std::vector<std::u16string> names;
+  for (size_t k = 0; k < config_.m_arrDicts.size(); ++k) {
+    const std::u16string& name = config_.m_arrDicts[k].m_strName;
+    if (static_cast<int>(k) != config_.m_nCurDict && IsValidDictionaryName(name) &&
+        env_->Exists(EntryFilePathIn(m_strFolder, name)))
+      names.push_back(name);
+  }
+  return names;
 }
 
 bool CCorvaneApp::AskSaveBeforeSwitch() {
@@ -137,9 +149,18 @@ std::u16string CCorvaneApp::OfferMarkup() {
                  .toHtmlEscaped(),
              label.toHtmlEscaped());
   };
-  QString html =
-      QStringLiteral("<p>%1 %2</p><ul>")
-          .arg(why, Text(offered_.empty() ? text::kOfferNoneInstalled : text::kOfferChoose));
+  const char* choose = !own_offered_.empty() ? text::kOfferChooseOwn
+                       : offered_.empty()    ? text::kOfferNoneInstalled
+                                             : text::kOfferChoose;
+  QString html = QStringLiteral("<p>%1 %2</p><ul>").arg(why, Text(choose));
+  // The folder's own dictionaries first: opening one loses nothing and
+  // takes no time.
+  for (size_t i = 0; i < own_offered_.size(); ++i) {
+    const QString own = QString::fromStdU16String(own_offered_[i]);
+    html += QStringLiteral("<li>%1 (%2)</li>")
+                .arg(link(QStringLiteral("open"), QString::number(i), own),
+                     (own + QStringLiteral(".DIC")).toHtmlEscaped());
+  }
   for (size_t i = 0; i < offered_.size(); ++i) {
     const InstalledDict& d = offered_[i];
     html += QStringLiteral("<li>%1 (%2, %3)</li>")
@@ -163,6 +184,16 @@ void CCorvaneApp::OnCommandLink(const QString& verb, const QString& argument) {
   }
   bool ok = false;
   const size_t i = argument.toULongLong(&ok);
+  if (verb == u"open" && ok && i < own_offered_.size()) {
+    // By its name: the records may have changed since the offer was made.
+    const std::u16string chosen = own_offered_[i];
+    for (size_t k = 0; k < config_.m_arrDicts.size(); ++k)
+      if (config_.m_arrDicts[k].m_strName == chosen) {
+        if (AskSaveBeforeSwitch()) MakeCurrent(static_cast<int>(k));
+        return;
+      }
+    return;
+  }
   if (verb == u"import" && ok && i < offered_.size()) {
     const InstalledDict chosen = offered_[i];  // the list may be found anew meanwhile
     ImportInstalled(chosen);
@@ -201,13 +232,13 @@ bool CCorvaneApp::NewReversedDictionary(const QString& given) {
     name = QInputDialog::getText(
         main_frame_, Text(text::kReverseCaption),
         Text(text::kReverseLabel).arg(QString::fromStdU16String(from)), QLineEdit::Normal,
-        QString::fromStdU16String(ReversedName(Env::Default(), m_strFolder, config_, from)), &ok);
+        QString::fromStdU16String(ReversedName(env_, m_strFolder, config_, from)), &ok);
     if (!ok) return false;
   }
   if (!AskSaveBeforeSwitch()) return false;
   ReverseCounts counts;
   const Status s =
-      ReverseDictionary(Env::Default(), m_strFolder, &config_, from, name.toStdU16String(),
+      ReverseDictionary(env_, m_strFolder, &config_, from, name.toStdU16String(),
                         ReverseOptions{}, progress_.get(), ws_->prompts(), &counts);
   if (!s.ok()) {
     // A refused name has said why already.
@@ -216,7 +247,7 @@ bool CCorvaneApp::NewReversedDictionary(const QString& given) {
                .arg(QString::fromStdU16String(from), QString::fromStdString(s.message())));
     return false;
   }
-  RememberHunspellGuess(Env::Default(), m_strFolder, config_, config_.m_arrDicts.back().m_strName);
+  RememberHunspellGuess(env_, m_strFolder, config_, config_.m_arrDicts.back().m_strName);
   if (!MakeCurrent(static_cast<int>(config_.m_arrDicts.size()) - 1)) return false;
   KeepCurrentStored();
   return true;

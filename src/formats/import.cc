@@ -13,7 +13,9 @@
 #include "formats/compressed.h"
 #include "wordbase/dict_files.h"
 #include "wordbase/entry_line.h"
-#include "wordbase/word_string.h"
+#include "wordbase/leftovers.h"
+#include "wordbase/offset_index.h"
+#include "wordbase/paths.h"
 
 namespace lexara {
 namespace {
@@ -158,6 +160,39 @@ void SortItems(std::vector<EntryPlan::Item>* items) {
   }
 }
 
+// Writes the offset index of the entry file at entries_path to index_path
+// and makes it durable, after checking that the file reads back as the
+// `entries` lines, in order, that were written.
+Status WriteScratchIndex(Env* env, const std::string& entries_path, const std::string& index_path,
+                         uint64_t entries, ProgressSink* progress) {
+  std::vector<uint64_t> records;
+  uint64_t first_unordered = kNoPosition;
+  {
+    std::unique_ptr<File> dic;
+    Status st = env->Open(entries_path, OpenMode::kRead, &dic);
+    if (st.ok()) st = ScanEntryLines(dic.get(), progress, &records, &first_unordered);
+    if (!st.ok())
+      return Status::FromSystem(st.code(), "cannot read " + entries_path + ": " + st.message(),
+                                st.reason());
+  }
+  if (records.size() != entries + 1 || first_unordered != kNoPosition)
+    return Status::Corruption(entries_path + " holds " + std::to_string(records.size() - 1) +
+                              " lines, " + std::to_string(entries) +
+                              " entries in order were written");
+  std::string bytes;
+  bytes.reserve(records.size() * 8);
+  for (uint64_t r : records)
+    for (int b = 0; b < 8; ++b) bytes.push_back(static_cast<char>(r >> (8 * b) & 0xFF));
+  std::unique_ptr<File> dat;
+  Status st = env->Open(index_path, OpenMode::kCreateFresh, &dat);
+  if (st.ok()) st = dat->Write(bytes.data(), bytes.size());
+  if (st.ok()) st = dat->Sync();
+  if (!st.ok())
+    return Status::FromSystem(st.code(), "cannot write " + index_path + ": " + st.message(),
+                              st.reason());
+  return Status::OK();
+}
+
 bool HasRecord(const AppConfig& cfg, const std::u16string& name) {
   for (const CDictInfo& d : cfg.m_arrDicts)
     if (d.m_strName == name) return true;
@@ -270,9 +305,10 @@ Status ImportFromSource(Env* env, const std::string& folder, AppConfig* cfg,
     prompts->ShowMessage(u"Incorrect name!");
     return Status::InvalidArgument("Incorrect name!");
   }
+  // An import or save that was killed before may have left its files.
+  ClearKilledWrites(env, folder, *cfg);
   const std::string entry_path = EntryFilePathIn(folder, name);
   const std::string index_path = IndexFilePathIn(folder, name);
-  const std::string scratch_path = folder + kSaveFileName;
   if (HasRecord(*cfg, name) || env->Exists(entry_path) || env->Exists(index_path)) {
     prompts->ShowMessage(u"Dictionary already exists!");
     return Status::InvalidArgument("Dictionary already exists!");
@@ -294,61 +330,66 @@ Status ImportFromSource(Env* env, const std::string& folder, AppConfig* cfg,
   if (plan.entries == 0)
     return Status::Corruption(source_path + ": holds no article whose headword has a letter");
 
-  // From here on, whatever fails takes the files of the import with it
-  // (the working index too, when there was none before).
-  const std::string working_path = folder + kWorkingIndexName;
-  const bool had_working_index = env->Exists(working_path);
-  bool created = false;
+  // The files are written under scratch names that are no dictionary's,
+  // and take the dictionary's names only once its record is written: a
+  // process killed at any point leaves nothing under the name without a
+  // record, and a record whose files are still under the scratch names has
+  // them put in place by the next writer (ClearKilledWrites). Until the
+  // record is written, whatever fails takes the scratch files with it.
+  const std::string scratch_entries = ImportEntryScratchPathIn(folder, name);
+  const std::string scratch_index = ImportIndexScratchPathIn(folder, name);
   const auto fail = [&](Status why) {
-    env->Remove(scratch_path);
-    if (created) {
-      env->Remove(entry_path);
-      env->Remove(index_path);
-    }
-    if (!had_working_index) env->Remove(working_path);
+    env->Remove(scratch_entries);
+    env->Remove(scratch_index);
     env->SyncDir(folder);
     return why;
   };
   {
     const Status written =
-        WriteEntryLines(env, scratch_path, source.get(), plan, folding, progress);
+        WriteEntryLines(env, scratch_entries, source.get(), plan, folding, progress);
     source.reset();  // its files are closed and its index freed
     plan.items = {};
     if (!written.ok()) return fail(written);
   }
+  if (Status st = WriteScratchIndex(env, scratch_entries, scratch_index, plan.entries, progress);
+      !st.ok())
+    return fail(st);
 
   AppConfig next = *cfg;
-  const size_t records = next.m_arrDicts.size();
-  const Status made = CreateDictionary(env, folder, &next, name, prompts);
-  created = next.m_arrDicts.size() != records;
-  if (!made.ok() && !created) {  // the name was taken meanwhile; the message has been shown
-    env->Remove(scratch_path);
-    return made;
-  }
-  if (!made.ok()) return fail(Status::IOError("cannot write " + entry_path));
-  CDictInfo& record = next.m_arrDicts.back();
+  CDictInfo record = NewDictionaryRecord(name);
   record.m_strUpCase = upcase;
   record.m_strLoCase = locase;
   record.m_strInfo = info;
+  next.m_arrDicts.push_back(std::move(record));
+  // A current dictionary without an entry file (a new folder's defaults)
+  // gives way to the one imported, as it does to a new one.
+  const bool current_missing = cfg->m_nCurDict < 0 ||
+                               static_cast<size_t>(cfg->m_nCurDict) >= cfg->m_arrDicts.size() ||
+                               !env->Exists(EntryFilePathIn(folder, cfg->CurrentDict().m_strName));
+  if (current_missing) next.m_nCurDict = static_cast<int32_t>(next.m_arrDicts.size() - 1);
+  // What an earlier dictionary of this name left is not the new one's.
+  if (RemoveLeftSideFiles(env, folder, name)) env->SyncDir(folder);
+  if (env->Exists(entry_path) || env->Exists(index_path))
+    return fail(Status::IOError(entry_path + ": created by another program meanwhile"));
 
-  if (Status st = env->Rename(scratch_path, entry_path); !st.ok())
-    return fail(Status::IOError("cannot rename " + scratch_path + " to " + entry_path + ": " +
-                                st.message()));
-  env->SyncDir(folder);
-
-  AppConfig opened = next;
-  opened.m_nCurDict = static_cast<int32_t>(opened.m_arrDicts.size() - 1);
-  CWordString ws(env, folder, &opened, progress, prompts);
-  if (!ws.OpenWordBase()) return fail(Status::IOError("cannot build the index " + index_path));
-  if (ws.GetWordCount() != plan.entries)
-    return fail(Status::Corruption(index_path + " holds " + std::to_string(ws.GetWordCount()) +
-                                   " entries, " + std::to_string(plan.entries) + " were written"));
-
+  const Status denied =
+      Status::IOError("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
   if (!WriteConfig(env, folder, next)) {
     WriteConfig(env, folder, *cfg);  // the old records, as far as the disk lets us
-    return fail(
-        Status::IOError("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!"));
+    return fail(denied);
   }
+  if (Status st = env->Rename(scratch_entries, entry_path); !st.ok()) {
+    const Status why = Status::IOError("cannot rename " + scratch_entries + " to " + entry_path +
+                                       ": " + st.message());
+    // Without the old records on disk the record stays, and the next
+    // writer puts the files in place.
+    if (!WriteConfig(env, folder, *cfg)) return why;
+    return fail(why);
+  }
+  // The offset index is only derived from the entry file: without it the
+  // next open builds it again.
+  if (!env->Rename(scratch_index, index_path).ok()) env->Remove(scratch_index);
+  env->SyncDir(folder);
   *cfg = std::move(next);
   counts->entries = plan.entries;
   return Status::OK();

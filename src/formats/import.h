@@ -90,12 +90,19 @@ struct ImportCounts {
 
 // Creates the dictionary `name` from a source: a record as CreateDictionary
 // makes it (with the chosen case strings, and the source's info() as its
-// information text, shortened by ShortenInfo) appended to *cfg, its entry file
-// written as a save writes it (through TEMP.DIC renamed into place) and its
-// offset index built, then "Lexara.cfg" written. A name that is invalid,
-// that is a record, or whose NAME.DIC or NAME.DAT exists, is refused before
-// the source is read. On any failure *cfg is unchanged and no record, no
-// NAME.DIC and no NAME.DAT of the import is left in the folder.
+// information text, shortened by ShortenInfo) appended to *cfg and made
+// current when the current record has no entry file (a new folder's
+// defaults), its entry file written as a save writes it and its offset index
+// beside it. Both are written under scratch names (NAME.DIC.import,
+// NAME.DAT.import), made durable, then "Lexara.cfg" is written and the two
+// are renamed into place: a process killed at any point leaves nothing
+// under the dictionary's name without its record, and the next writer
+// (ClearKilledWrites, run here first too) puts the files of a written
+// record in place or removes the scratch files of one that was not. A name
+// that is invalid, that is a record, or whose NAME.DIC or NAME.DAT exists,
+// is refused before the source is read. On any failure *cfg is unchanged
+// and no record, no NAME.DIC and no NAME.DAT of the import is left in the
+// folder.
 //
 // The source's index is read first and held (headwords, keys and where the
 // texts are); the entries are then written in key order, each article read

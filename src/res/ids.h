@@ -106,6 +106,9 @@ inline constexpr char kOfferNoEntryFile[] =
 inline constexpr char kOfferCannotOpen[] = "The dictionary \"%1\" cannot be opened.";
 inline constexpr char kOfferChoose[] =
     "Import a dictionary installed on this computer, or create an empty one:";
+inline constexpr char kOfferChooseOwn[] =
+    "Open a dictionary of this folder, import one installed on this computer, or create an "
+    "empty one:";
 inline constexpr char kOfferNoneInstalled[] =
     "No dictd or StarDict dictionary is installed on this computer; create an empty one:";
 inline constexpr char kOfferEmpty[] = "An empty dictionary";

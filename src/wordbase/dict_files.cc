@@ -127,15 +127,8 @@ Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
     return Status::InvalidArgument("Dictionary already exists!");
   }
 
-  CDictInfo info(name, u"");
-  info.m_lfInput = FontRecord::Make(kNewFontHeight, kNewFontWeight, kNewFontFace);
-  info.m_lfOutput = info.m_lfInput;
-  cfg->m_arrDicts.push_back(std::move(info));
-
-  // Lists and logs left by an earlier dictionary of this name (its entry
-  // file was removed by hand, or could not be removed when it was deleted)
-  // are not the new dictionary's: it starts with none.
-  if (RemoveExisting(env, SideFilesOf(folder, name))) env->SyncDir(folder);
+  cfg->m_arrDicts.push_back(NewDictionaryRecord(name));
+  if (RemoveLeftSideFiles(env, folder, name)) env->SyncDir(folder);
 
   // The record stays even when the file cannot be written: the list shows the
   // name, and opening it fails until an entry file of that name exists. The
@@ -143,6 +136,20 @@ Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
   // created the file since the first one.
   if (env->Exists(path)) return Status::IOError(path + ": created by another program meanwhile");
   return WriteEntryFile(env, folder, path, kSentinelLines);
+}
+
+CDictInfo NewDictionaryRecord(std::u16string_view name) {
+  CDictInfo info(std::u16string(name), u"");
+  info.m_lfInput = FontRecord::Make(kNewFontHeight, kNewFontWeight, kNewFontFace);
+  info.m_lfOutput = info.m_lfInput;
+  return info;
+}
+
+bool RemoveLeftSideFiles(Env* env, const std::string& folder, std::u16string_view name) {
+  // Lists and logs left by an earlier dictionary of this name (its entry
+  // file was removed by hand, or could not be removed when it was deleted)
+  // are not the new dictionary's: it starts with none.
+  return RemoveExisting(env, SideFilesOf(folder, name));
 }
 
 CleanResult CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg) {

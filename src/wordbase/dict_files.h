@@ -31,6 +31,14 @@ bool IsValidDictionaryName(const std::u16string& trimmed);
 Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
                         std::u16string_view typed_name, Prompts* prompts);
 
+// The record CreateDictionary appends for name: no information text, the
+// default case strings and a new dictionary's fonts.
+CDictInfo NewDictionaryRecord(std::u16string_view name);
+
+// Removes the suggestion index, edit log, missed words and journal that an
+// earlier dictionary of this name left behind; true when one was removed.
+bool RemoveLeftSideFiles(Env* env, const std::string& folder, std::u16string_view name);
+
 // What cleaning a dictionary did: ok, or the failure (its message names the
 // file) and the step it stopped at.
 struct CleanResult {

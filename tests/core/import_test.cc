@@ -421,7 +421,8 @@ TEST(ImportDictd, PlainAndDictzippedDataGiveTheSameEntries) {
     ASSERT_TRUE(ReadConfig(Env::Default(), data.path(), &on_disk));
     EXPECT_EQ(on_disk, data.cfg());
     ASSERT_EQ(on_disk.m_arrDicts.size(), 5u);
-    EXPECT_EQ(on_disk.m_nCurDict, 0);
+    // Current: the defaults' current record has no entry file.
+    EXPECT_EQ(on_disk.m_nCurDict, 4);
     const CDictInfo& rec = on_disk.m_arrDicts.back();
     EXPECT_EQ(rec.m_strName, u"Test");
     EXPECT_EQ(rec.m_strInfo, u"Mueller English-Russian");  // its 00-database-short
@@ -945,6 +946,73 @@ TEST(ImportFaults, AFailedCallLeavesNothingBehind) {
   EXPECT_GT(failures, 5);
 }
 
+// A process killed at any file call of an import (every call from the k-th
+// on throws, so nothing after it reaches the disk) leaves nothing under the
+// dictionary's name without its record. The next import clears what it
+// left: of the same name when no record was written, else of another name,
+// after which the killed one is whole.
+TEST(ImportKilled, NothingUnderTheNameWithoutItsRecord) {
+  ScratchDir src;
+  WriteFile(src.File("t.tab"), "cat\tkot\ndog\tpes\n");
+  test::CallCounts clean{};
+  {
+    DataFolder data;
+    test::FaultEnv env;
+    ASSERT_EQ(
+        Import(data, SourceFormat::kTab, src.File("t.tab"), u"Imp", CaseMode::kAuto, &env).result,
+        ImportResult::kDone);
+    clean = env.counts();
+  }
+  int recorded_kills = 0, unrecorded_kills = 0;
+  for (test::Call kind : test::kAllCalls) {
+    for (int k = 1; k <= clean[static_cast<int>(kind)]; ++k) {
+      SCOPED_TRACE(std::string(test::CallName(kind)) + " " + std::to_string(k));
+      DataFolder data;
+      std::set<std::string> expected = FolderListing(data.path());
+      bool killed = false;
+      {
+        test::FaultEnv env;
+        env.CrashAt(kind, k);
+        try {
+          Import(data, SourceFormat::kTab, src.File("t.tab"), u"Imp", CaseMode::kAuto, &env);
+        } catch (const test::SimulatedCrash&) {
+          killed = true;
+        }
+      }
+      ASSERT_TRUE(killed);
+      // The next start reads what the disk holds.
+      AppConfig on_disk;
+      ReadConfig(Env::Default(), data.path(), &on_disk);
+      const bool recorded = Record(on_disk, u"Imp") != nullptr;
+      if (!recorded) {
+        ++unrecorded_kills;
+        EXPECT_FALSE(std::filesystem::exists(data.File("Imp.DIC")));
+        EXPECT_FALSE(std::filesystem::exists(data.File("Imp.DAT")));
+      } else {
+        ++recorded_kills;
+      }
+      data.cfg() = on_disk;
+      const Imported next = Import(data, SourceFormat::kTab, src.File("t.tab"),
+                                   recorded ? u"Next" : u"Imp", CaseMode::kAuto);
+      ASSERT_EQ(next.result, ImportResult::kDone) << next.error;
+      for (const char* name : {"Imp.DIC", "Imp.DAT"}) expected.insert(name);
+      if (recorded)
+        for (const char* name : {"Next.DIC", "Next.DAT"}) expected.insert(name);
+      EXPECT_EQ(FolderListing(data.path()), expected);  // no scratch file left
+      EXPECT_EQ(SavedEntries(data.File("Imp.DIC")).size(), 2u);
+      AppConfig opened = data.cfg();
+      for (size_t i = 0; i < opened.m_arrDicts.size(); ++i)
+        if (opened.m_arrDicts[i].m_strName == u"Imp") opened.m_nCurDict = static_cast<int32_t>(i);
+      CWordString ws(Env::Default(), data.path(), &opened);
+      ASSERT_TRUE(ws.OpenWordBase());
+      EXPECT_EQ(ws.GetWordCount(), 2u);
+    }
+  }
+  // Both sides of the record's write were reached.
+  EXPECT_GT(recorded_kills, 0);
+  EXPECT_GT(unrecorded_kills, 5);
+}
+
 // --- export ----------------------------------------------------------------
 
 // A data folder with one dictionary written from key@text lines (in order)
@@ -1321,6 +1389,63 @@ TEST(ImportCli, ImportExportAndTheirRefusals) {
   EXPECT_EQ(ReadFile(src.File("mine.tab")),
             "Cat\tkot<hr><b>cat</b> koshka\n\xd0\x81\xd0\xb6\tyozh\n");
   EXPECT_EQ(Cli(data.path(), "export tab Nobody '" + src.File("x.tab") + "'").status, 2);
+}
+
+// A new folder's current dictionary has no entry file: the first import
+// takes its place, as a new dictionary does. A current dictionary that has
+// its files stays current.
+TEST(ImportCli, IntoANewFolderTheImportBecomesCurrent) {
+  ScratchDir src, data;
+  WriteFile(src.File("t.tab"), "walk\tgo on foot\nwalked\tpast of walk\n");
+  CliRun r = Cli(data.path(), "import tab '" + src.File("t.tab") + "' Mine");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Cli(data.path(), "lookup walked");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("past of walk"), std::string::npos) << r.out;
+
+  WriteFile(src.File("u.tab"), "walked\tsomething else\n");
+  ASSERT_EQ(Cli(data.path(), "import tab '" + src.File("u.tab") + "' Second").status, 0);
+  r = Cli(data.path(), "lookup walked");
+  EXPECT_NE(r.out.find("past of walk"), std::string::npos) << r.out;
+  AppConfig cfg;
+  ASSERT_TRUE(ReadConfig(Env::Default(), data.path(), &cfg));
+  EXPECT_EQ(cfg.CurrentDict().m_strName, u"Mine");
+}
+
+// What killed writes leave goes at the next command that writes: a save's
+// TEMP.DIC, the scratch files of an import whose record was not written,
+// and those of one whose record was written are put in place. A command
+// that only reads leaves them.
+TEST(ImportCli, KilledWritesAreClearedByTheNextWriter) {
+  ScratchDir src, data;
+  WriteFile(src.File("t.tab"), "walk\tgo on foot\nwalked\tpast of walk\n");
+  ASSERT_EQ(Cli(data.path(), "import tab '" + src.File("t.tab") + "' Mine").status, 0);
+  ASSERT_EQ(Cli(data.path(), "import tab '" + src.File("t.tab") + "' Half").status, 0);
+  // Half as a kill between its record and its renames leaves it.
+  std::filesystem::rename(data.File("Half.DIC"), data.File("Half.DIC.import"));
+  std::filesystem::rename(data.File("Half.DAT"), data.File("Half.DAT.import"));
+  // An import of Gone killed before its record, and a killed save.
+  WriteFile(data.File("Gone.DIC.import"), "partial");
+  WriteFile(data.File("Gone.DAT.import"), "partial");
+  WriteFile(data.File(kSaveFileName), "partial");
+  const std::set<std::string> left = FolderListing(data.path());
+
+  CliRun r = Cli(data.path(), "lookup walk");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(FolderListing(data.path()), left);
+
+  r = Cli(data.path(), "use Mine");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::set<std::string> cleared = left;
+  for (const char* gone :
+       {"Half.DIC.import", "Half.DAT.import", "Gone.DIC.import", "Gone.DAT.import", kSaveFileName})
+    cleared.erase(gone);
+  cleared.insert("Half.DIC");
+  cleared.insert("Half.DAT");
+  EXPECT_EQ(FolderListing(data.path()), cleared);
+  r = Cli(data.path(), "--dict Half lookup walked");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("past of walk"), std::string::npos) << r.out;
 }
 
 // --- memory ----------------------------------------------------------------

@@ -19,7 +19,11 @@
 #include <QTimer>
 #include <memory>
 
+#include "base/progress.h"
+#include "base/prompts.h"
+#include "config/config_file.h"
 #include "dicts/new_dictionary.h"
+#include "formats/import.h"
 #include "res/dict_ids.h"
 #include "res/ids.h"
 #include "tests/ui/ui_support.h"
@@ -82,6 +86,8 @@ class OfferTest : public QObject {
   void offerSaysWhyAndNamesTheInstalled_data();
   void offerSaysWhyAndNamesTheInstalled();
   void anInstalledOneImportsAndBecomesCurrent();
+  void aDictionaryOfTheFolderOpens();
+  void anImportIntoANewFolderIsCurrentAtTheNextStart();
   void theEmptyOneIsTheNewDictionaryDialog_data();
   void theEmptyOneIsTheNewDictionaryDialog();
   void aFailedImportIsTold();
@@ -95,6 +101,9 @@ class OfferTest : public QObject {
   // A window on a data folder whose current dictionary is "Missing", with
   // the test's installed dictionaries (or none).
   std::unique_ptr<Lexara> Start(const DataFolder& data, bool installed = true);
+  // Adds the records "Own", whose entry file is a copy of the demo's, and
+  // "Gone", which has none.
+  static void AddOwnRecords(const DataFolder& data);
 
   QTemporaryDir installed_;
 };
@@ -122,8 +131,17 @@ std::unique_ptr<Lexara> OfferTest::Start(const DataFolder& data, bool installed)
   return lx;
 }
 
+void OfferTest::AddOwnRecords(const DataFolder& data) {
+  data.Write(QStringLiteral("Own.DIC"), data.Read(QStringLiteral("Demo.DIC")));
+  data.EditConfig([](AppConfig& cfg) {
+    cfg.m_arrDicts.emplace_back(u"Gone", u"");
+    cfg.m_arrDicts.emplace_back(u"Own", u"");
+  });
+}
+
 void OfferTest::offerSaysWhyAndNamesTheInstalled_data() {
   QTest::addColumn<bool>("entry_file");  // a Missing.DIC that does not open
+  QTest::addColumn<bool>("own");         // AddOwnRecords
   QTest::addColumn<bool>("installed");
   QTest::addColumn<QString>("why");
   QTest::addColumn<QStringList>("links");
@@ -131,24 +149,37 @@ void OfferTest::offerSaysWhyAndNamesTheInstalled_data() {
   const QStringList all = {animals, QStringLiteral("birds"), QStringLiteral("Broken"),
                            QString::fromUtf8(text::kOfferEmpty)};
   QTest::newRow("no entry file")
-      << false << true
+      << false << false << true
       << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
              QString::fromUtf8(text::kOfferChoose)
       << all;
   QTest::newRow("an entry file that does not open")
-      << true << true
+      << true << false << true
       << QString::fromUtf8(text::kOfferCannotOpen).arg("Missing") + u' ' +
              QString::fromUtf8(text::kOfferChoose)
       << all;
   QTest::newRow("nothing installed")
-      << false << false
+      << false << false << false
       << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
              QString::fromUtf8(text::kOfferNoneInstalled)
       << QStringList{QString::fromUtf8(text::kOfferEmpty)};
+  // The folder's own dictionaries that have their files come first; the
+  // current one, which does not open, is not among them.
+  QTest::newRow("the folder's own first")
+      << true << true << true
+      << QString::fromUtf8(text::kOfferCannotOpen).arg("Missing") + u' ' +
+             QString::fromUtf8(text::kOfferChooseOwn)
+      << QStringList{QStringLiteral("Own")} + all;
+  QTest::newRow("the folder's own, nothing installed")
+      << false << true << false
+      << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
+             QString::fromUtf8(text::kOfferChooseOwn)
+      << QStringList{QStringLiteral("Own"), QString::fromUtf8(text::kOfferEmpty)};
 }
 
 void OfferTest::offerSaysWhyAndNamesTheInstalled() {
   QFETCH(bool, entry_file);
+  QFETCH(bool, own);
   QFETCH(bool, installed);
   QFETCH(QString, why);
   QFETCH(QStringList, links);
@@ -160,6 +191,7 @@ void OfferTest::offerSaysWhyAndNamesTheInstalled() {
     data.Write(QStringLiteral("Missing.DIC"), data.Read(QStringLiteral("Demo.DIC")));
     QVERIFY(QDir(data.path()).mkdir(QStringLiteral("Missing.DAT")));
   }
+  if (own) AddOwnRecords(data);
   std::unique_ptr<Lexara> lx = Start(data, installed);
   QVERIFY(lx);
   QVERIFY(lx->app().OfferShown());
@@ -234,6 +266,47 @@ void OfferTest::anInstalledOneImportsAndBecomesCurrent() {
   QTRY_COMPARE(ReadBody(lx->View()).text, QStringLiteral("Emu эму"));
   QCOMPARE(lx->SelectedText(), QStringLiteral("emu"));
   QVERIFY(lx->told.isEmpty());
+}
+
+void OfferTest::aDictionaryOfTheFolderOpens() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  AddOwnRecords(data);
+  std::unique_ptr<Lexara> lx = Start(data);
+  QVERIFY(lx);
+  QTRY_VERIFY(ReadBody(lx->View()).text.contains(QStringLiteral("Own")));
+  QVERIFY(ClickInDisplay(lx->View(), QStringLiteral("li:nth-child(1) a")));
+  QTRY_COMPARE(QString::fromStdU16String(lx->ws().m_strName), QStringLiteral("Own"));
+  QCOMPARE(lx->app().Config().m_nCurDict, 2);
+  QCOMPARE(RecordNames(lx->app().Config()), (QStringList{"Missing", "Gone", "Own"}));
+  QVERIFY(!lx->app().OfferShown());
+  QVERIFY(!lx->ListLines().isEmpty());
+  QVERIFY(lx->told.isEmpty());
+}
+
+// An import into a new folder (lexara-cli's, or any other) makes the
+// imported dictionary current: the next start opens it, not the offer.
+void OfferTest::anImportIntoANewFolderIsCurrentAtTheNextStart() {
+  DataFolder data(false);
+  QVERIFY(data.ok());
+  AppConfig cfg;
+  QVERIFY(CreateDefaultConfig(Env::Default(), data.folder(), &cfg));
+  ImportCounts counts;
+  const Status imported =
+      ImportDictionary(Env::Default(), data.folder(), &cfg, SourceFormat::kDictd,
+                       installed_.filePath(QStringLiteral("animals.index")).toStdString(),
+                       u"animals", CaseMode::kAuto, NullProgress(), SilentPrompts(), &counts);
+  QVERIFY2(imported.ok(), imported.message().c_str());
+  const QString root = installed_.path();
+  Lexara lx(data, [&](CCorvaneApp::Options& o) {
+    InstalledRoots roots;
+    roots.dictd.push_back(root.toStdString());
+    o.installed_roots = roots;
+  });
+  QVERIFY(lx.Start());
+  QCOMPARE(QString::fromStdU16String(lx.ws().m_strName), QStringLiteral("animals"));
+  QVERIFY(!lx.app().OfferShown());
+  QCOMPARE(lx.ListLines(), (QStringList{"cat", "dog", "emu"}));
 }
 
 void OfferTest::theEmptyOneIsTheNewDictionaryDialog_data() {

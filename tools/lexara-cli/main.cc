@@ -11,6 +11,7 @@
 #include "cli.h"
 #include "config/data_folder.h"
 #include "journal_commands.h"
+#include "wordbase/leftovers.h"
 
 namespace lexara::cli {
 
@@ -345,6 +346,8 @@ int Main(int argc, char** argv) {
                  kConfigFileName);
     return kExitError;
   }
+  // What a killed import or save left goes before a command writes.
+  if (!reading) ClearKilledWrites(Env::Default(), s.folder, s.config);
   if (has_dict) {
     const std::u16string wanted = Utf8ToUtf16(dict_name);
     int found = -1;
