@@ -523,13 +523,6 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
     std::u16string entry;
     bool exact = false;
     found = FindWordIn(source, key, &entry, &exact);
-    if (exact && edit_mode && n == 1) {
-      // The search takes a lone entry for a match; the one other entry is
-      // compared here.
-      std::u16string other;
-      source.LineAt(0, &other);
-      exact = SearchKey(HeadwordOf(other)) == key;
-    }
     if (source.failed()) {
       EntryFileFailed("changed");
       return StoreResult::kFailed;
@@ -854,8 +847,6 @@ CWordString::StoreResult CWordString::RestoreJournalRecord(const JournalRecord& 
   std::u16string entry;
   bool exact = false;
   const uint64_t at = FindWord(key, &entry, &exact);
-  // The search takes a lone entry for a match; its headword tells.
-  if (exact && GetWordCount() == 1) exact = SearchKey(GetHeadwordAt(0)) == key;
   if (exact && entry == text) {
     prompts_->ShowMessage(u"\"" + key + u"\"\nThis word already exist!");
     return StoreResult::kExists;

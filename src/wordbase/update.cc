@@ -429,13 +429,8 @@ bool MergeLines(CWordString& ws, const std::vector<std::u16string>& lines, uint6
   const std::vector<uint64_t>& originals = ws.working_index();
   const uint64_t n = originals.size();
   std::vector<Place> places;  // in key order
-  if (n == 0) {
-    // The search finds nothing in an empty index, so the first key goes in;
-    // over one entry it reports every key as there.
-    if (!keyed.empty()) places.push_back({0, 0});
-  } else if (n >= 2) {
-    if (!PlaceKeys(ws, keys, originals, keyed, &places)) return false;
-  }
+  // The scan needs two neighbours: fewer entries are searched line by line.
+  if (n < 2 || !PlaceKeys(ws, keys, originals, keyed, &places)) return false;
 
   // Offsets and lines in the order of the text, as the lines are appended.
   std::vector<uint32_t> by_text(places.size());

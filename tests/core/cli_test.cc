@@ -465,6 +465,48 @@ TEST_F(CliBatchTest, AFailedSaveExitsWithItsMessage) {
             "lexara-cli: the dictionary could not be saved\n");
 }
 
+// A dictionary of fewer than two entries (one line, a line then an empty
+// one, lines of nothing but CR) matches a word only by its own key: any
+// other word is no match, and can be added.
+TEST(CliEditing, FewerThanTwoEntriesMatchOnlyTheirOwnKey) {
+  const struct {
+    const char* name;
+    std::string dic;
+    const char* own;  // the lone headword, or null when there is none
+  } cases[] = {
+      {"one line", test::Utf16Bytes(u"apple@only\r\n"), "apple"},
+      {"second line empty", test::Utf16Bytes(u"apple@only\n\nzzq@x\r\n"), "apple"},
+      {"one CR line", test::Utf16Bytes(u"\r\n"), nullptr},
+      {"only CR lines", test::Utf16Bytes(u"\r\n\r\n\r\n"), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(RunCli(dir, {"new", "Hand"}).status, 0);
+    test::WriteFile(dir.File("Hand.DIC"), c.dic);
+    auto hand = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"--dict", "Hand"});
+      return RunCli(dir, args);
+    };
+    CliResult r = hand({"lookup", "zzq"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["match"], "none");
+    if (c.own) {
+      r = hand({"lookup", c.own});
+      EXPECT_EQ(json::parse(r.out)["match"], "exact");
+      EXPECT_EQ(json::parse(r.out)["entry"], "only");
+    }
+    r = hand({"add", "zzq", "x"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = hand({"lookup", "zzq"});
+    EXPECT_EQ(json::parse(r.out)["match"], "exact");
+    EXPECT_EQ(json::parse(r.out)["entry"], "x");
+    if (c.own) {
+      EXPECT_EQ(json::parse(hand({"lookup", c.own}).out)["entry"], "only");
+    }
+  }
+}
+
 TEST(CliEditing, NewMakesItselfCurrentWhereTheCurrentHasNoFiles) {
   ScratchDir dir;
   // The defaults of a fresh folder name dictionaries without files.
