@@ -550,6 +550,7 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
     ws.prompts()->ShowMessage(u"Access  is Denied!\nFile " + ws.m_strName +
                               u".DIC cannot be changed");
     counts.added = 0;
+    counts.failed = true;
     return counts;
   }
   ws.m_bModified = true;
