@@ -647,8 +647,14 @@ constexpr uint64_t kInsertBit = uint64_t{1} << 63;
 // working index rather than op by op.
 constexpr size_t kLinearOps = 256;
 
+// The edit log's hash: the steps of FNV-1a 64 from the start value
+// 1469598103934665603, which is not the usual offset basis
+// 14695981039346656037 (a digit short of it). Every log on disk depends on
+// it; doc/wordbase-format.md gives it as the format's own.
+constexpr uint64_t kLogHashStart = 1469598103934665603ULL;
+
 uint64_t Fnv(const char* p, size_t n) {
-  uint64_t h = 1469598103934665603ULL;
+  uint64_t h = kLogHashStart;
   for (size_t i = 0; i < n; ++i) {
     h ^= static_cast<unsigned char>(p[i]);
     h *= 1099511628211ULL;

@@ -435,9 +435,13 @@ class CWordString {
   bool DroppedRecords(EntryReader& reader, std::vector<JournalRecord>* records);
   // The recovery's replay of the edit log over the saved lines (records
   // [0, first) of the scan, sorted by heads as the open sorts them). False
-  // when there is no edit log for these saved lines.
+  // when there is no edit log for these saved lines. *damaged_after: where a
+  // damaged record (not one cut short at the end) stopped the replay, the
+  // greatest offset the replayed steps inserted (the lines behind it are
+  // those of the later steps); kNoPosition when the log was taken whole.
   bool ReplayEditLog(const std::vector<uint64_t>& saved, const std::vector<uint64_t>& records,
-                     size_t first, size_t cut_short, const std::vector<size_t>& base_order);
+                     size_t first, size_t cut_short, const std::vector<size_t>& base_order,
+                     uint64_t* damaged_after);
 
   std::vector<EditStep> undo_, redo_;
   std::unordered_map<uint64_t, DroppedLine> dropped_;

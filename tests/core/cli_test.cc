@@ -492,16 +492,17 @@ TEST_F(CliBatchTest, AFailedSaveAnswersWhatTheNextCommandFinds) {
     SCOPED_TRACE(args[0]);
     r = Fr(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.err.ends_with("lexara-cli: the dictionary could not be saved; nothing was "
-                                "changed\n"))
+    EXPECT_TRUE(
+        r.err.ends_with("lexara-cli: the dictionary could not be saved; nothing was "
+                        "changed\n"))
         << r.err;
     EXPECT_EQ(Fr({"list"}).out, kept);
   }
   // Once the save can write again, the kept change is saved with the next.
   std::filesystem::remove(dir_.File("TEMP.DIC"));
   ASSERT_EQ(Fr({"add", "yak", "ox"}).status, 0);
-  EXPECT_EQ(Dic(), test::Utf16Lines({u"a@a", u"abcz@new text", u"cat@chat", u"yak@ox", u"z@z"},
-                                    u"\r\n"));
+  EXPECT_EQ(Dic(),
+            test::Utf16Lines({u"a@a", u"abcz@new text", u"cat@chat", u"yak@ox", u"z@z"}, u"\r\n"));
 }
 
 TEST(CliEditing, NewRefusesANameTooLongWithItsMessageAndNoRecord) {

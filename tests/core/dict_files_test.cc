@@ -174,7 +174,8 @@ TEST_F(DictFilesTest, UnwritableEntryFileLeavesNoRecordAndSaysWhy) {
     const Status created = CreateDictionary(env, dir_.path(), &cfg_, u"Fr", &prompts_);
     EXPECT_TRUE(created.IsIOError()) << created.ToString();
     ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_TRUE(prompts_.messages[0].starts_with(u"Access  is Denied!\nFile Fr.DIC cannot be created"))
+    EXPECT_TRUE(
+        prompts_.messages[0].starts_with(u"Access  is Denied!\nFile Fr.DIC cannot be created"))
         << Utf16ToUtf8(prompts_.messages[0]);
     EXPECT_EQ(cfg_.m_arrDicts.size(), records);
     EXPECT_EQ(cfg_.m_nCurDict, 1);
@@ -194,8 +195,8 @@ TEST_F(DictFilesTest, ANameTooLongForItsFilesIsRefused) {
   const std::u16string wide((kMaxDictionaryNameBytes + 1) / 2, u'\u00e9');
   for (const std::u16string& name : {longest + u"x", std::u16string(300, u'x'), wide}) {
     prompts_.messages.clear();
-    EXPECT_TRUE(CreateDictionary(Env::Default(), dir_.path(), &cfg_, name, &prompts_)
-                    .IsInvalidArgument());
+    EXPECT_TRUE(
+        CreateDictionary(Env::Default(), dir_.path(), &cfg_, name, &prompts_).IsInvalidArgument());
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_TRUE(prompts_.messages[0].starts_with(u"Incorrect name!\nThe name is too long"));
     EXPECT_EQ(cfg_.m_arrDicts.size(), records);

@@ -86,15 +86,12 @@ std::vector<Command> Commands() {
        },
        {u"a@a", u"bat@b", u"cat@feline", u"dog@d", u"z@z"},
        kFixture},
-      {"undo",
-       [add_emu](CWordString& ws) { ASSERT_TRUE(add_emu(ws)); },
-       false,
+      {"undo", [add_emu](CWordString& ws) { ASSERT_TRUE(add_emu(ws)); }, false,
        [](CWordString& ws) {
          uint64_t show = 0;
          return ws.Undo(&show).ok();
        },
-       with_emu,
-       kFixture},
+       with_emu, kFixture},
       {"update",
        nullptr,
        false,

@@ -23,7 +23,6 @@ int Fail(const std::string& why, int status = kExitError) {
   return status;
 }
 
-
 bool EntryIndex(Session& s, const std::string& arg, uint64_t* index) {
   return ParseU64(arg, index) && *index < s.ws->GetWordCount();
 }
