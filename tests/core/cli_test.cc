@@ -516,6 +516,111 @@ TEST(CliEditing, NewRefusesANameTooLongWithItsMessageAndNoRecord) {
   EXPECT_EQ(json::parse(RunCli(dir, {"config"}).out)["dicts"].size(), 4u);
 }
 
+// A dictionary of fewer than two entries (one line, a line then an empty
+// one, lines of nothing but CR) matches a word only by its own key: any
+// other word is no match, and can be added.
+TEST(CliEditing, FewerThanTwoEntriesMatchOnlyTheirOwnKey) {
+  const struct {
+    const char* name;
+    std::string dic;
+    const char* own;  // the lone headword, or null when there is none
+  } cases[] = {
+      {"one line", test::Utf16Bytes(u"apple@only\r\n"), "apple"},
+      {"second line empty", test::Utf16Bytes(u"apple@only\n\nzzq@x\r\n"), "apple"},
+      {"one CR line", test::Utf16Bytes(u"\r\n"), nullptr},
+      {"only CR lines", test::Utf16Bytes(u"\r\n\r\n\r\n"), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(RunCli(dir, {"new", "Hand"}).status, 0);
+    test::WriteFile(dir.File("Hand.DIC"), c.dic);
+    auto hand = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"--dict", "Hand"});
+      return RunCli(dir, args);
+    };
+    CliResult r = hand({"lookup", "zzq"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["match"], "none");
+    if (c.own) {
+      r = hand({"lookup", c.own});
+      EXPECT_EQ(json::parse(r.out)["match"], "exact");
+      EXPECT_EQ(json::parse(r.out)["entry"], "only");
+    }
+    r = hand({"add", "zzq", "x"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = hand({"lookup", "zzq"});
+    EXPECT_EQ(json::parse(r.out)["match"], "exact");
+    EXPECT_EQ(json::parse(r.out)["entry"], "x");
+    if (c.own) {
+      EXPECT_EQ(json::parse(hand({"lookup", c.own}).out)["entry"], "only");
+    }
+  }
+}
+
+// lexara-cli with no file of it growing past `bytes`, as on a full disk; its
+// standard error goes through a pipe, which the limit does not reach.
+CliResult RunCliWithFileLimit(const ScratchDir& folder, uint64_t bytes,
+                              const std::vector<std::string>& args) {
+  ScratchDir io;
+  std::string cli = "prlimit --fsize=" + std::to_string(bytes) + " " +
+                    test::ShellQuote(LEXARA_CLI_PATH) + " --data-dir " +
+                    test::ShellQuote(folder.path());
+  for (const auto& a : args) cli += " " + test::ShellQuote(a);
+  const std::string cmd = "(trap '' XFSZ; " + cli + " 2>&1 >/dev/null </dev/null; echo $? >" +
+                          test::ShellQuote(io.File("status")) + ") | cat >" +
+                          test::ShellQuote(io.File("stderr"));
+  if (std::system(cmd.c_str()) != 0) return {-1, "", ""};
+  return {std::atoi(test::ReadFile(io.File("status")).c_str()), "",
+          test::ReadFile(io.File("stderr"))};
+}
+
+// On a full disk a change that cannot be stored fails with its message and
+// status 2, and nothing of it is there afterwards.
+TEST(CliEditing, AFullDiskFailsTheChangeAndLeavesNothingOfIt) {
+  ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, {"new", "Fr"}).status, 0);
+  // An entry file just short of the limit: no appended line fits.
+  std::vector<std::u16string> lines = {u"a@a"};
+  for (char16_t c = u'a'; lines.size() < 145; ++c)
+    for (char16_t d = u'a'; d <= u'z' && lines.size() < 145; ++d)
+      lines.push_back(std::u16string(u"w") + c + d + u"@x");
+  lines.push_back(u"z@z");
+  test::WriteFile(dir.File("Fr.DIC"), test::Utf16Lines(lines, u"\r\n"));
+  ASSERT_EQ(RunCli(dir, {"--dict", "Fr", "reindex"}).status, 0);
+  const uint64_t dic_size = test::ReadFile(dir.File("Fr.DIC")).size();
+  ASSERT_LT(dic_size, 2048u);
+  ASSERT_GT(dic_size + 20, 2048u);
+  test::WriteFile(dir.File("up.txt"), "emu@bird\n");
+  const std::string dic = test::ReadFile(dir.File("Fr.DIC"));
+  const std::string cfg = test::ReadFile(dir.File(kConfigFileName));
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--dict", "Fr", "update", dir.File("up.txt")},
+       "Access  is Denied!\nFile Fr.DIC cannot be changed\nlexara-cli: nothing was added\n"},
+      {{"--dict", "Fr", "add", "emu", "bird"},
+       "Access  is Denied!\nFile Fr.DIC cannot be changed\nFile too large\n"},
+      {{"--dict", "Fr", "edit", "3", "emu", "bird"},
+       "Access  is Denied!\nFile Fr.DIC cannot be changed\nFile too large\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const CliResult r = RunCliWithFileLimit(dir, 2048, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(json::parse(RunCli(dir, {"--dict", "Fr", "lookup", "emu"}).out)["match"], "none");
+    EXPECT_EQ(test::ReadFile(dir.File("Fr.DIC")), dic);
+  }
+  // A new dictionary whose entry file cannot be written: no file, no record.
+  const CliResult r = RunCliWithFileLimit(dir, 0, {"new", "De"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Access  is Denied!\nFile De.DIC cannot be created\nFile too large\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("De.DIC")));
+  EXPECT_EQ(test::ReadFile(dir.File(kConfigFileName)), cfg);
+}
+
 TEST(CliEditing, NewMakesItselfCurrentWhereTheCurrentHasNoFiles) {
   ScratchDir dir;
   // The defaults of a fresh folder name dictionaries without files.
