@@ -530,10 +530,12 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   if (pad) appended.insert(0, 1, '\0');
   std::unique_ptr<File> out;
   uint64_t end = 0;
+  Status why;  // the system's reason, when it gave one
   bool written = have_index && tail_read && !plan.failed &&
-                 ws.env()->Open(ws.EntryFilePath(), OpenMode::kReadWrite, &out).ok() &&
-                 out->SeekEnd(&end).ok() && end == file_end;
-  if (written && !(out->Write(appended.data(), appended.size()).ok() && out->Sync().ok())) {
+                 (why = ws.env()->Open(ws.EntryFilePath(), OpenMode::kReadWrite, &out)).ok() &&
+                 (why = out->SeekEnd(&end)).ok() && end == file_end;
+  if (written &&
+      !((why = out->Write(appended.data(), appended.size())).ok() && (why = out->Sync()).ok())) {
     out->SetLength(end);
     written = false;
   }
@@ -547,8 +549,10 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
       scratch->SetLength(file_end);
   }
   if (!written) {
-    ws.prompts()->ShowMessage(u"Access  is Denied!\nFile " + ws.m_strName +
-                              u".DIC cannot be changed");
+    std::u16string message =
+        u"Access  is Denied!\nFile " + ws.m_strName + u".DIC cannot be changed";
+    if (!why.reason().empty()) message += u"\n" + Utf8ToUtf16(why.reason());
+    ws.prompts()->ShowMessage(message);
     counts.added = 0;
     counts.failed = true;
     return counts;

@@ -599,7 +599,8 @@ TEST(CliEditing, AFullDiskFailsTheChangeAndLeavesNothingOfIt) {
     const char* message;
   } cases[] = {
       {{"--dict", "Fr", "update", dir.File("up.txt")},
-       "Access  is Denied!\nFile Fr.DIC cannot be changed\nlexara-cli: nothing was added\n"},
+       "Access  is Denied!\nFile Fr.DIC cannot be changed\nFile too large\n"
+       "lexara-cli: nothing was added\n"},
       {{"--dict", "Fr", "add", "emu", "bird"},
        "Access  is Denied!\nFile Fr.DIC cannot be changed\nFile too large\n"},
       {{"--dict", "Fr", "edit", "3", "emu", "bird"},
