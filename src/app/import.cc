@@ -237,9 +237,8 @@ bool CCorvaneApp::NewReversedDictionary(const QString& given) {
   }
   if (!AskSaveBeforeSwitch()) return false;
   ReverseCounts counts;
-  const Status s =
-      ReverseDictionary(env_, m_strFolder, &config_, from, name.toStdU16String(),
-                        ReverseOptions{}, progress_.get(), ws_->prompts(), &counts);
+  const Status s = ReverseDictionary(env_, m_strFolder, &config_, from, name.toStdU16String(),
+                                     ReverseOptions{}, progress_.get(), ws_->prompts(), &counts);
   if (!s.ok()) {
     // A refused name has said why already.
     if (!s.IsInvalidArgument())

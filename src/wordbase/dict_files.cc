@@ -119,6 +119,12 @@ Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
     prompts->ShowMessage(u"Incorrect name!");
     return Status::InvalidArgument("Incorrect name!");
   }
+  if (Utf16ToUtf8(name).size() > kMaxDictionaryNameBytes) {
+    const std::string why = "Incorrect name!\nThe name is too long for a file name (at most " +
+                            std::to_string(kMaxDictionaryNameBytes) + " bytes).";
+    prompts->ShowMessage(Utf8ToUtf16(why));
+    return Status::InvalidArgument(why);
+  }
   // An installed dictionary, or an entry file left in the folder, must never
   // be emptied by a new dictionary of the same name.
   const std::string path = EntryFilePathIn(folder, name);
@@ -127,15 +133,26 @@ Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
     return Status::InvalidArgument("Dictionary already exists!");
   }
 
-  cfg->m_arrDicts.push_back(NewDictionaryRecord(name));
   if (RemoveLeftSideFiles(env, folder, name)) env->SyncDir(folder);
 
-  // The record stays even when the file cannot be written: the list shows the
-  // name, and opening it fails until an entry file of that name exists. The
-  // second look narrows the window in which another program could have
+  // The second look narrows the window in which another program could have
   // created the file since the first one.
-  if (env->Exists(path)) return Status::IOError(path + ": created by another program meanwhile");
-  return WriteEntryFile(env, folder, path, kSentinelLines);
+  if (env->Exists(path)) {
+    prompts->ShowMessage(u"Dictionary already exists!");
+    return Status::InvalidArgument("Dictionary already exists!");
+  }
+  const Status written = WriteEntryFile(env, folder, path, kSentinelLines);
+  if (!written.ok()) {
+    // No record names a file that is not there, and no part of one stays
+    // to make the name taken.
+    if (env->Exists(path)) env->Remove(path);
+    std::u16string message = u"Access  is Denied!\nFile " + name + u".DIC cannot be created";
+    if (!written.reason().empty()) message += u"\n" + Utf8ToUtf16(written.reason());
+    prompts->ShowMessage(message);
+    return written;
+  }
+  cfg->m_arrDicts.push_back(NewDictionaryRecord(name));
+  return Status::OK();
 }
 
 CDictInfo NewDictionaryRecord(std::u16string_view name) {

@@ -20,14 +20,19 @@ inline constexpr char16_t kSentinelLines[] = u"a@a\r\nz@z\r\n";
 // ("TEMP", "TEMP1", in any case), is refused.
 bool IsValidDictionaryName(const std::u16string& trimmed);
 
-// Trims the typed name, checks it ("Incorrect name!"), refuses a name that is
-// a record or whose entry file exists ("Dictionary already exists!"), appends
-// the record (m_nCurDict unchanged), removes the suggestion index, edit log,
-// missed words and journal an earlier dictionary of that name left behind,
-// and writes the 20-byte entry file. Not ok
-// when nothing was created (InvalidArgument, the message shown through
-// prompts and held in the status) or the file could not be written (the
-// file's failure; the record then stays, as the dialog expects).
+// The longest name a dictionary may have, in UTF-8 bytes: its files, the
+// longest of which adds ".JOURNAL" and a suffix of up to eight bytes, must
+// fit a file name of 255 bytes.
+inline constexpr size_t kMaxDictionaryNameBytes = 239;
+
+// Trims the typed name, checks it ("Incorrect name!", also for a name too
+// long for its files), refuses a name that is a record or whose entry file
+// exists ("Dictionary already exists!"), removes the suggestion index, edit
+// log, missed words and journal an earlier dictionary of that name left
+// behind, writes the 20-byte entry file and then appends the record
+// (m_nCurDict unchanged). Not ok when nothing was created: InvalidArgument
+// for a refused name, or the file's failure, the message shown through
+// prompts either way; no record is added and no part of a file is left.
 Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
                         std::u16string_view typed_name, Prompts* prompts);
 

@@ -120,9 +120,22 @@ bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) 
     return false;
   }
   *offset = whole + (run_on ? 4 : 0);
+  append_from_ = end;
   f.reset();
   EntryFileAppended();
   return true;
+}
+
+void CWordString::CutAppendedLine() {
+  if (read_only_ || append_from_ == kNoPosition) return;
+  std::unique_ptr<File> f;
+  uint64_t size = 0;
+  if (env_->Open(EntryFilePath(), OpenMode::kWriteExisting, &f).ok() && f->Size(&size).ok() &&
+      size > append_from_ && f->SetLength(append_from_).ok() && sync_appends_)
+    f->Sync();
+  f.reset();
+  append_from_ = kNoPosition;
+  EntryFileAppended();
 }
 
 void CWordString::TruncateEntryFile() {
@@ -418,6 +431,40 @@ bool CWordString::SaveChanges() {
   return true;
 }
 
+bool CWordString::KeepChangesForRecovery() {
+  // Every step since the base is in the log only when the log was started
+  // and never given up; the lines alone would lose deletions and undos.
+  if (read_only_ || log_off_ || !log_started_) return false;
+  // The open replays the log only over lines appended behind the saved
+  // ones: a session that only deleted has none.
+  if (GetEntryFileLength() <= m_nSavedDicLength) return false;
+  for (const std::string& path : {EntryFilePath(), EditLogPath()}) {
+    std::unique_ptr<File> f;
+    if (!Note(env_->Open(path, OpenMode::kReadWrite, &f)) || !Note(f->Sync())) return false;
+  }
+  return Note(env_->SyncDir(folder_));
+}
+
+CWordString::SaveOutcome CWordString::SaveOrKeepChanges() {
+  if (SaveChanges()) return SaveOutcome::kSaved;
+  if (KeepChangesForRecovery()) return SaveOutcome::kKept;
+  return TakeBackChanges() ? SaveOutcome::kTakenBack : SaveOutcome::kStuck;
+}
+
+bool CWordString::TakeBackChanges() {
+  if (read_only_) return false;
+  m_bModified = false;
+  TruncateEntryFile();
+  bool back = GetEntryFileLength() == m_nSavedDicLength;
+  // A log this session did not begin is the one the open recovered from.
+  if (log_started_ && !log_off_) back = env_->Remove(EditLogPath()).ok() && back;
+  undo_.clear();
+  redo_.clear();
+  log_started_ = false;
+  log_off_ = true;
+  return back;
+}
+
 bool CWordString::DiscardChanges(bool keep_running) {
   m_bModified = false;
   // Nothing of the discarded steps is to be undone or recovered.
@@ -463,7 +510,9 @@ bool CWordString::AddEntry(const std::u16string& headword, const std::u16string&
     if (headword.compare(HeadwordOf(line)) < 0) break;
   }
   if (i > n) i = n;
-  return CommitStep({EditKind::kAdd, Now(), {{true, i, offset}}}) || EntryFileFailed("changed");
+  if (CommitStep({EditKind::kAdd, Now(), {{true, i, offset}}})) return true;
+  CutAppendedLine();
+  return EntryFileFailed("changed");
 }
 
 namespace {
@@ -523,13 +572,6 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
     std::u16string entry;
     bool exact = false;
     found = FindWordIn(source, key, &entry, &exact);
-    if (exact && edit_mode && n == 1) {
-      // The search takes a lone entry for a match; the one other entry is
-      // compared here.
-      std::u16string other;
-      source.LineAt(0, &other);
-      exact = SearchKey(HeadwordOf(other)) == key;
-    }
     if (source.failed()) {
       EntryFileFailed("changed");
       return StoreResult::kFailed;
@@ -562,6 +604,7 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
   // A place found from lines that could not be read may be out of order,
   // and the next save would drop the entry.
   if (source.failed()) {
+    CutAppendedLine();
     EntryFileFailed("changed");
     return StoreResult::kFailed;
   }
@@ -570,6 +613,7 @@ CWordString::StoreResult CWordString::StoreEntry(bool edit_mode, std::u16string_
   if (edit_mode) step.ops.push_back({false, hole, index_[hole]});
   step.ops.push_back({true, i, offset});
   if (!CommitStep(std::move(step))) {
+    CutAppendedLine();
     EntryFileFailed("changed");
     return StoreResult::kFailed;
   }
@@ -603,8 +647,14 @@ constexpr uint64_t kInsertBit = uint64_t{1} << 63;
 // working index rather than op by op.
 constexpr size_t kLinearOps = 256;
 
+// The edit log's hash: the steps of FNV-1a 64 from the start value
+// 1469598103934665603, which is not the usual offset basis
+// 14695981039346656037 (a digit short of it). Every log on disk depends on
+// it; doc/wordbase-format.md gives it as the format's own.
+constexpr uint64_t kLogHashStart = 1469598103934665603ULL;
+
 uint64_t Fnv(const char* p, size_t n) {
-  uint64_t h = 1469598103934665603ULL;
+  uint64_t h = kLogHashStart;
   for (size_t i = 0; i < n; ++i) {
     h ^= static_cast<unsigned char>(p[i]);
     h *= 1099511628211ULL;
@@ -854,8 +904,6 @@ CWordString::StoreResult CWordString::RestoreJournalRecord(const JournalRecord& 
   std::u16string entry;
   bool exact = false;
   const uint64_t at = FindWord(key, &entry, &exact);
-  // The search takes a lone entry for a match; its headword tells.
-  if (exact && GetWordCount() == 1) exact = SearchKey(GetHeadwordAt(0)) == key;
   if (exact && entry == text) {
     prompts_->ShowMessage(u"\"" + key + u"\"\nThis word already exist!");
     return StoreResult::kExists;

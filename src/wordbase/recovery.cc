@@ -15,8 +15,14 @@ constexpr size_t kSaveWindow = 1 << 20;
 constexpr uint64_t kLogHeaderSize = 48;
 constexpr uint64_t kInsertBit = uint64_t{1} << 63;
 
+// The edit log's hash: the steps of FNV-1a 64 from the start value
+// 1469598103934665603, which is not the usual offset basis
+// 14695981039346656037 (a digit short of it). Every log on disk depends on
+// it; doc/wordbase-format.md gives it as the format's own.
+constexpr uint64_t kLogHashStart = 1469598103934665603ULL;
+
 uint64_t Fnv(const char* p, size_t n) {
-  uint64_t h = 1469598103934665603ULL;
+  uint64_t h = kLogHashStart;
   for (size_t i = 0; i < n; ++i) {
     h ^= static_cast<unsigned char>(p[i]);
     h *= 1099511628211ULL;
@@ -74,7 +80,9 @@ bool CWordString::HasAppendedLines(const std::vector<uint64_t>& saved,
 
 bool CWordString::ReplayEditLog(const std::vector<uint64_t>& saved,
                                 const std::vector<uint64_t>& records, size_t first,
-                                size_t cut_short, const std::vector<size_t>& base_order) {
+                                size_t cut_short, const std::vector<size_t>& base_order,
+                                uint64_t* damaged_after) {
+  *damaged_after = kNoPosition;
   std::string log;
   if (!env_->Exists(EditLogPath()) || !ReadWholeFile(env_, EditLogPath(), &log).ok() ||
       log.size() < kLogHeaderSize)
@@ -98,14 +106,24 @@ bool CWordString::ReplayEditLog(const std::vector<uint64_t>& saved,
   // (torn, or naming a line that is not there) ends the replay: what it
   // gives is the dictionary as a finished step left it.
   std::vector<IndexOp> ops;
-  for (uint64_t at = kLogHeaderSize; at + 24 <= log.size();) {
+  uint64_t inserted = 0;  // the greatest offset a replayed step inserted
+  uint64_t at = kLogHeaderSize;
+  for (; at + 24 <= log.size();) {
     const uint64_t head = Get64(p + at);
     const uint64_t count = head & 0xFFFFFFFFu;
     const uint64_t kind = head >> 32;
     const uint64_t size = 24 + count * 16;
-    if (kind > static_cast<uint64_t>(EditKind::kRecover) || count > (log.size() - at) / 16 ||
-        at + size > log.size() || Get64(p + at + size - 8) != Fnv(p + at, size - 8))
+    const bool known = kind <= static_cast<uint64_t>(EditKind::kRecover);
+    // The last record cut short (a stop while it was written) was a step
+    // never taken; a record damaged in any other way hides the steps after
+    // it, whose lines are then taken as the recovery without a log takes
+    // them.
+    if (known && count <= (log.size() - at) / 16 && at + size > log.size()) break;
+    if (!known || count > (log.size() - at) / 16 ||
+        Get64(p + at + size - 8) != Fnv(p + at, size - 8)) {
+      *damaged_after = inserted;
       break;
+    }
     const int64_t time = static_cast<int64_t>(Get64(p + at + 8));
     ops.clear();
     bool fits = true;
@@ -121,7 +139,12 @@ bool CWordString::ReplayEditLog(const std::vector<uint64_t>& saved,
       }
       ops.push_back({insert, index & ~kInsertBit, offset});
     }
-    if (!fits || !ApplyOps(ops, static_cast<EditKind>(kind), time, nullptr)) break;
+    if (!fits || !ApplyOps(ops, static_cast<EditKind>(kind), time, nullptr)) {
+      *damaged_after = inserted;
+      break;
+    }
+    for (const IndexOp& op : ops)
+      if (op.insert) inserted = std::max(inserted, op.offset);
     at += size;
   }
   return true;
@@ -167,7 +190,52 @@ bool CWordString::RecoverAppendedLines(const std::vector<uint64_t>& saved,
   for (size_t k = 0; k < first; ++k) base_order[k] = k;
   std::stable_sort(base_order.begin(), base_order.end(),
                    [&](size_t a, size_t b) { return head(a) < head(b); });
-  if (ReplayEditLog(saved, records, first, cut_short, base_order)) return SaveRecovered();
+  uint64_t damaged_after = kNoPosition;
+  if (ReplayEditLog(saved, records, first, cut_short, base_order, &damaged_after)) {
+    if (damaged_after == kNoPosition) return SaveRecovered();
+    // The steps behind a damaged record: their lines, as the lines alone
+    // give them, over the working index the replay reached. Each replaces
+    // the one entry of its headword there; beside several, or none, it is
+    // added. Their deletions and undos are lost.
+    const int64_t now = Now();
+    std::unordered_map<std::u16string_view, size_t> newest;
+    std::vector<size_t> later;
+    for (size_t k = first; k < n; ++k) {
+      if (records[k] <= damaged_after) continue;
+      later.push_back(k);
+      if (!head(k).empty() && k != cut_short) newest[head(k)] = k;
+    }
+    auto line_of = [&](uint64_t offset) {
+      return static_cast<size_t>(std::lower_bound(records.begin(), records.begin() + n, offset) -
+                                 records.begin());
+    };
+    std::vector<size_t> current;
+    std::unordered_map<std::u16string_view, size_t> count;
+    for (uint64_t offset : index_.ToVector()) {
+      current.push_back(line_of(offset));
+      if (newest.contains(head(current.back()))) ++count[head(current.back())];
+    }
+    std::vector<size_t> kept;
+    kept.reserve(current.size() + later.size());
+    for (size_t k : current) {
+      if (count.contains(head(k)) && count[head(k)] == 1) {
+        if (records[k] < base_end_) dropped_[records[k]] = {EditKind::kRecover, now, drop_seq_++};
+        continue;
+      }
+      kept.push_back(k);
+    }
+    for (size_t k : later) {
+      auto it = newest.find(head(k));
+      if (it == newest.end() || it->second == k) kept.push_back(k);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](size_t a, size_t b) { return head(a) < head(b); });
+    std::vector<uint64_t> index;
+    index.reserve(kept.size());
+    for (size_t k : kept) index.push_back(records[k]);
+    StoreWorkingIndex(std::move(index));
+    return SaveRecovered();
+  }
   std::unordered_map<std::u16string_view, size_t> newest;
   for (size_t k = first; k < n; ++k)
     if (!head(k).empty() && k != cut_short) newest[head(k)] = k;

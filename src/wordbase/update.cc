@@ -429,13 +429,8 @@ bool MergeLines(CWordString& ws, const std::vector<std::u16string>& lines, uint6
   const std::vector<uint64_t>& originals = ws.working_index();
   const uint64_t n = originals.size();
   std::vector<Place> places;  // in key order
-  if (n == 0) {
-    // The search finds nothing in an empty index, so the first key goes in;
-    // over one entry it reports every key as there.
-    if (!keyed.empty()) places.push_back({0, 0});
-  } else if (n >= 2) {
-    if (!PlaceKeys(ws, keys, originals, keyed, &places)) return false;
-  }
+  // The scan needs two neighbours: fewer entries are searched line by line.
+  if (n < 2 || !PlaceKeys(ws, keys, originals, keyed, &places)) return false;
 
   // Offsets and lines in the order of the text, as the lines are appended.
   std::vector<uint32_t> by_text(places.size());
@@ -535,10 +530,12 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   if (pad) appended.insert(0, 1, '\0');
   std::unique_ptr<File> out;
   uint64_t end = 0;
+  Status why;  // the system's reason, when it gave one
   bool written = have_index && tail_read && !plan.failed &&
-                 ws.env()->Open(ws.EntryFilePath(), OpenMode::kReadWrite, &out).ok() &&
-                 out->SeekEnd(&end).ok() && end == file_end;
-  if (written && !(out->Write(appended.data(), appended.size()).ok() && out->Sync().ok())) {
+                 (why = ws.env()->Open(ws.EntryFilePath(), OpenMode::kReadWrite, &out)).ok() &&
+                 (why = out->SeekEnd(&end)).ok() && end == file_end;
+  if (written &&
+      !((why = out->Write(appended.data(), appended.size())).ok() && (why = out->Sync()).ok())) {
     out->SetLength(end);
     written = false;
   }
@@ -552,9 +549,12 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
       scratch->SetLength(file_end);
   }
   if (!written) {
-    ws.prompts()->ShowMessage(u"Access  is Denied!\nFile " + ws.m_strName +
-                              u".DIC cannot be changed");
+    std::u16string message =
+        u"Access  is Denied!\nFile " + ws.m_strName + u".DIC cannot be changed";
+    if (!why.reason().empty()) message += u"\n" + Utf8ToUtf16(why.reason());
+    ws.prompts()->ShowMessage(message);
     counts.added = 0;
+    counts.failed = true;
     return counts;
   }
   ws.m_bModified = true;

@@ -14,8 +14,9 @@
 namespace lexara {
 
 struct UpdateCounts {
-  int32_t total = 0;  // lines with at least one code unit
-  int32_t added = 0;  // entries added
+  int32_t total = 0;    // lines with at least one code unit
+  int32_t added = 0;    // entries added
+  bool failed = false;  // the new lines could not be stored: nothing was added
 
   bool operator==(const UpdateCounts&) const = default;
 };

@@ -326,18 +326,16 @@ uint64_t CWordString::FindWordIn(LineSource& reader, std::u16string_view text,
   if (list_view_ && n != 0) list_view_->SetScrollRange(n - 1);
   *exact = false;
   if (n == 0) return kNoPosition;  // no entry to return and none to read
-  if (n == 1) {
-    *exact = true;
-    return 0;
-  }
   uint64_t lo = 0, hi = n - 1;
   uint64_t position = hi;
   if (!r.empty()) {
     if (!reader.OpenLines()) return kNoPosition;
     std::u16string line;
-    uint64_t mid;
-    bool last;
-    for (;;) {
+    uint64_t mid = 0;
+    bool last = true;
+    // A lone entry is compared like any other: it is a match only when its
+    // key is the text's key, and otherwise the one place there is.
+    while (n > 1) {
       mid = lo + (hi - lo) / 2;
       reader.LineAt(mid, &line);
       a = SearchKey(HeadwordOf(line));

@@ -163,6 +163,10 @@ class CWordString {
   // where the line starts. False (nothing written) when the entry file cannot
   // be changed.
   bool AppendEntryLine(const std::u16string& line, uint64_t* offset);
+  // Takes the line of the last AppendEntryLine off again, for a step that
+  // failed after it: a line left behind would come back at the recovery
+  // after a stop, when the edit log does not tell that it was never used.
+  void CutAppendedLine();
   // Lines were appended to the entry file (by AppendEntryLine, or by the
   // update's own write): the file noted for the next save is still ours.
   void EntryFileAppended();
@@ -205,6 +209,22 @@ class CWordString {
   // Clears m_bModified and cuts the entry file back to the saved length; when
   // the program goes on running, rebuilds the indexes too.
   bool DiscardChanges(bool keep_running);
+  // After a save that failed: makes the changes since the last open or save
+  // durable where the next open recovers them from (the appended lines and
+  // the edit log that replays them). False when that cannot be done or the
+  // edit log does not hold every change; TakeBackChanges is the way out then.
+  bool KeepChangesForRecovery();
+  // After a save that failed, when the changes cannot be kept: cuts off the
+  // lines appended since the last open or save and removes the edit log
+  // begun since, so that no later open shows those changes. What the open
+  // itself recovered stays in the files, as it was, for the next open.
+  // False when the files could not be put back.
+  bool TakeBackChanges();
+  // The save of a command that changed the dictionary, with the two ways
+  // out above when it fails: saved, kept for the next open, taken back, or
+  // none of these (the files could not be put back).
+  enum class SaveOutcome { kSaved, kKept, kTakenBack, kStuck };
+  SaveOutcome SaveOrKeepChanges();
 
   // Undo and redo. Every edit since the last open, save or discard (an add,
   // an edit, a delete, an update from text, a restore from the journal) is
@@ -415,9 +435,13 @@ class CWordString {
   bool DroppedRecords(EntryReader& reader, std::vector<JournalRecord>* records);
   // The recovery's replay of the edit log over the saved lines (records
   // [0, first) of the scan, sorted by heads as the open sorts them). False
-  // when there is no edit log for these saved lines.
+  // when there is no edit log for these saved lines. *damaged_after: where a
+  // damaged record (not one cut short at the end) stopped the replay, the
+  // greatest offset the replayed steps inserted (the lines behind it are
+  // those of the later steps); kNoPosition when the log was taken whole.
   bool ReplayEditLog(const std::vector<uint64_t>& saved, const std::vector<uint64_t>& records,
-                     size_t first, size_t cut_short, const std::vector<size_t>& base_order);
+                     size_t first, size_t cut_short, const std::vector<size_t>& base_order,
+                     uint64_t* damaged_after);
 
   std::vector<EditStep> undo_, redo_;
   std::unordered_map<uint64_t, DroppedLine> dropped_;
@@ -429,6 +453,8 @@ class CWordString {
   bool log_off_ = true;
   bool log_started_ = false;
   uint64_t log_size_ = 0;
+  // The entry file's length before the last AppendEntryLine.
+  uint64_t append_from_ = kNoPosition;
   EditKind store_kind_ = EditKind::kAdd;  // set by RestoreJournalRecord
   std::function<int64_t()> clock_;
 

@@ -459,15 +459,172 @@ TEST_F(CliBatchTest, SameAsTheSingleCommands) {
 }
 
 TEST_F(CliBatchTest, AFailedSaveExitsWithItsMessage) {
-  // A folder in the place of the file the save writes.
+  // A folder in the place of the file the save writes: the lines and their
+  // edit log are kept for the next open, and the answer says so.
   ASSERT_TRUE(std::filesystem::create_directory(dir_.File("TEMP.DIC")));
   CliResult r = Fr({"batch"}, "add\tcat\tchat\nadd\tz\tagain\n");
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "1\n\n");
   EXPECT_EQ(r.err,
             "lexara-cli: line 2: \"z\"\nlexara-cli: line 2: This word already exist!\n"
             "Access  is Denied!\nFile Fr.DIC cannot be changed\nIs a directory\n"
-            "lexara-cli: the dictionary could not be saved\n");
+            "lexara-cli: the lines were applied; the dictionary could not be compacted: "
+            "the change is kept\n");
+  EXPECT_EQ(Fr({"list"}).out, "0\ta\n1\tcat\n2\tz\n");
+}
+
+// An editing command whose save fails answers as the next command finds the
+// dictionary: kept (status 3) and there, or not made (status 2) and not
+// there.
+TEST_F(CliBatchTest, AFailedSaveAnswersWhatTheNextCommandFinds) {
+  ASSERT_EQ(Fr({"add", "cat", "chat"}).status, 0);
+  ASSERT_EQ(Fr({"add", "dog", "chien"}).status, 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir_.File("TEMP.DIC")));
+  test::WriteFile(dir_.File("up.txt"), "emu@bird\n");
+  const char* kept = "0\ta\n1\tabcz\n2\tcat\n3\tz\n";
+  CliResult r = Fr({"edit", "2", "abcz", "new text"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(r.err.ends_with(
+      "lexara-cli: edited; the dictionary could not be compacted: the change is kept\n"))
+      << r.err;
+  EXPECT_EQ(Fr({"list"}).out, kept);
+  // The next open recovers the kept change but cannot save it either; a
+  // change on top of it has no edit log of its own to be kept by, and is
+  // taken back, while the kept one stays.
+  const std::vector<std::string> commands[] = {
+      {"add", "yak", "ox"}, {"update", dir_.File("up.txt")}, {"delete", "1"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    r = Fr(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(
+        r.err.ends_with("lexara-cli: the dictionary could not be saved; nothing was "
+                        "changed\n"))
+        << r.err;
+    EXPECT_EQ(Fr({"list"}).out, kept);
+  }
+  // Once the save can write again, the kept change is saved with the next.
+  std::filesystem::remove(dir_.File("TEMP.DIC"));
+  ASSERT_EQ(Fr({"add", "yak", "ox"}).status, 0);
+  EXPECT_EQ(Dic(),
+            test::Utf16Lines({u"a@a", u"abcz@new text", u"cat@chat", u"yak@ox", u"z@z"}, u"\r\n"));
+}
+
+TEST(CliEditing, NewRefusesANameTooLongWithItsMessageAndNoRecord) {
+  ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, {"config"}).status, 0);
+  const std::string cfg = test::ReadFile(dir.File(kConfigFileName));
+  const CliResult r = RunCli(dir, {"new", std::string(300, 'x')});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Incorrect name!\nThe name is too long for a file name (at most 239 bytes).\n");
+  EXPECT_EQ(test::ReadFile(dir.File(kConfigFileName)), cfg);
+  EXPECT_EQ(json::parse(RunCli(dir, {"config"}).out)["dicts"].size(), 4u);
+}
+
+// A dictionary of fewer than two entries (one line, a line then an empty
+// one, lines of nothing but CR) matches a word only by its own key: any
+// other word is no match, and can be added.
+TEST(CliEditing, FewerThanTwoEntriesMatchOnlyTheirOwnKey) {
+  const struct {
+    const char* name;
+    std::string dic;
+    const char* own;  // the lone headword, or null when there is none
+  } cases[] = {
+      {"one line", test::Utf16Bytes(u"apple@only\r\n"), "apple"},
+      {"second line empty", test::Utf16Bytes(u"apple@only\n\nzzq@x\r\n"), "apple"},
+      {"one CR line", test::Utf16Bytes(u"\r\n"), nullptr},
+      {"only CR lines", test::Utf16Bytes(u"\r\n\r\n\r\n"), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(RunCli(dir, {"new", "Hand"}).status, 0);
+    test::WriteFile(dir.File("Hand.DIC"), c.dic);
+    auto hand = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"--dict", "Hand"});
+      return RunCli(dir, args);
+    };
+    CliResult r = hand({"lookup", "zzq"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out)["match"], "none");
+    if (c.own) {
+      r = hand({"lookup", c.own});
+      EXPECT_EQ(json::parse(r.out)["match"], "exact");
+      EXPECT_EQ(json::parse(r.out)["entry"], "only");
+    }
+    r = hand({"add", "zzq", "x"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = hand({"lookup", "zzq"});
+    EXPECT_EQ(json::parse(r.out)["match"], "exact");
+    EXPECT_EQ(json::parse(r.out)["entry"], "x");
+    if (c.own) {
+      EXPECT_EQ(json::parse(hand({"lookup", c.own}).out)["entry"], "only");
+    }
+  }
+}
+
+// lexara-cli with no file of it growing past `bytes`, as on a full disk; its
+// standard error goes through a pipe, which the limit does not reach.
+CliResult RunCliWithFileLimit(const ScratchDir& folder, uint64_t bytes,
+                              const std::vector<std::string>& args) {
+  ScratchDir io;
+  std::string cli = "prlimit --fsize=" + std::to_string(bytes) + " " +
+                    test::ShellQuote(LEXARA_CLI_PATH) + " --data-dir " +
+                    test::ShellQuote(folder.path());
+  for (const auto& a : args) cli += " " + test::ShellQuote(a);
+  const std::string cmd = "(trap '' XFSZ; " + cli + " 2>&1 >/dev/null </dev/null; echo $? >" +
+                          test::ShellQuote(io.File("status")) + ") | cat >" +
+                          test::ShellQuote(io.File("stderr"));
+  if (std::system(cmd.c_str()) != 0) return {-1, "", ""};
+  return {std::atoi(test::ReadFile(io.File("status")).c_str()), "",
+          test::ReadFile(io.File("stderr"))};
+}
+
+// On a full disk a change that cannot be stored fails with its message and
+// status 2, and nothing of it is there afterwards.
+TEST(CliEditing, AFullDiskFailsTheChangeAndLeavesNothingOfIt) {
+  ScratchDir dir;
+  ASSERT_EQ(RunCli(dir, {"new", "Fr"}).status, 0);
+  // An entry file just short of the limit: no appended line fits.
+  std::vector<std::u16string> lines = {u"a@a"};
+  for (char16_t c = u'a'; lines.size() < 145; ++c)
+    for (char16_t d = u'a'; d <= u'z' && lines.size() < 145; ++d)
+      lines.push_back(std::u16string(u"w") + c + d + u"@x");
+  lines.push_back(u"z@z");
+  test::WriteFile(dir.File("Fr.DIC"), test::Utf16Lines(lines, u"\r\n"));
+  ASSERT_EQ(RunCli(dir, {"--dict", "Fr", "reindex"}).status, 0);
+  const uint64_t dic_size = test::ReadFile(dir.File("Fr.DIC")).size();
+  ASSERT_LT(dic_size, 2048u);
+  ASSERT_GT(dic_size + 20, 2048u);
+  test::WriteFile(dir.File("up.txt"), "emu@bird\n");
+  const std::string dic = test::ReadFile(dir.File("Fr.DIC"));
+  const std::string cfg = test::ReadFile(dir.File(kConfigFileName));
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--dict", "Fr", "update", dir.File("up.txt")},
+       "Access  is Denied!\nFile Fr.DIC cannot be changed\nFile too large\n"
+       "lexara-cli: nothing was added\n"},
+      {{"--dict", "Fr", "add", "emu", "bird"},
+       "Access  is Denied!\nFile Fr.DIC cannot be changed\nFile too large\n"},
+      {{"--dict", "Fr", "edit", "3", "emu", "bird"},
+       "Access  is Denied!\nFile Fr.DIC cannot be changed\nFile too large\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const CliResult r = RunCliWithFileLimit(dir, 2048, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(json::parse(RunCli(dir, {"--dict", "Fr", "lookup", "emu"}).out)["match"], "none");
+    EXPECT_EQ(test::ReadFile(dir.File("Fr.DIC")), dic);
+  }
+  // A new dictionary whose entry file cannot be written: no file, no record.
+  const CliResult r = RunCliWithFileLimit(dir, 0, {"new", "De"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Access  is Denied!\nFile De.DIC cannot be created\nFile too large\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("De.DIC")));
+  EXPECT_EQ(test::ReadFile(dir.File(kConfigFileName)), cfg);
 }
 
 TEST(CliEditing, NewMakesItselfCurrentWhereTheCurrentHasNoFiles) {

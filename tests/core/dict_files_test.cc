@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "fault_env.h"
 #include "test_util.h"
 #include "wordbase/journal.h"
 #include "wordbase/missed_words.h"
@@ -160,15 +161,52 @@ class NoCreateEnv : public EnvWrapper {
   }
 };
 
-TEST_F(DictFilesTest, UnwritableEntryFileKeepsRecordWithoutMessage) {
-  NoCreateEnv env;
-  const Status created = CreateDictionary(&env, dir_.path(), &cfg_, u"Fr", &prompts_);
-  EXPECT_FALSE(created.ok());
-  EXPECT_TRUE(created.IsIOError()) << created.ToString();
-  EXPECT_TRUE(prompts_.messages.empty());
+// An entry file that cannot be made, or only in part (a full disk), leaves
+// no record and no file behind, and says why.
+TEST_F(DictFilesTest, UnwritableEntryFileLeavesNoRecordAndSaysWhy) {
+  NoCreateEnv no_create;
+  test::FaultEnv full_disk, failing_sync;
+  full_disk.FailFrom(test::Call::kWrite, 1);
+  failing_sync.FailFrom(test::Call::kSync, 1);
+  const size_t records = cfg_.m_arrDicts.size();
+  for (Env* env : std::initializer_list<Env*>{&no_create, &full_disk, &failing_sync}) {
+    prompts_.messages.clear();
+    const Status created = CreateDictionary(env, dir_.path(), &cfg_, u"Fr", &prompts_);
+    EXPECT_TRUE(created.IsIOError()) << created.ToString();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(
+        prompts_.messages[0].starts_with(u"Access  is Denied!\nFile Fr.DIC cannot be created"))
+        << Utf16ToUtf8(prompts_.messages[0]);
+    EXPECT_EQ(cfg_.m_arrDicts.size(), records);
+    EXPECT_EQ(cfg_.m_nCurDict, 1);
+    EXPECT_FALSE(FileExists(Dic(u"Fr")));
+  }
+  // The name is free: the next try makes it.
+  EXPECT_TRUE(CreateDictionary(Env::Default(), dir_.path(), &cfg_, u"Fr", &prompts_).ok());
   EXPECT_EQ(cfg_.m_arrDicts.back().m_strName, u"Fr");
-  EXPECT_EQ(cfg_.m_nCurDict, 1);
-  EXPECT_FALSE(FileExists(Dic(u"Fr")));
+}
+
+// A name whose files would not fit a file name is refused before anything is
+// made; the longest one that fits is taken.
+TEST_F(DictFilesTest, ANameTooLongForItsFilesIsRefused) {
+  const size_t records = cfg_.m_arrDicts.size();
+  const std::u16string longest(kMaxDictionaryNameBytes, u'x');
+  // Two bytes of UTF-8 each: one letter more than fits.
+  const std::u16string wide((kMaxDictionaryNameBytes + 1) / 2, u'\u00e9');
+  for (const std::u16string& name : {longest + u"x", std::u16string(300, u'x'), wide}) {
+    prompts_.messages.clear();
+    EXPECT_TRUE(
+        CreateDictionary(Env::Default(), dir_.path(), &cfg_, name, &prompts_).IsInvalidArgument());
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_TRUE(prompts_.messages[0].starts_with(u"Incorrect name!\nThe name is too long"));
+    EXPECT_EQ(cfg_.m_arrDicts.size(), records);
+  }
+  ASSERT_TRUE(CreateDictionary(Env::Default(), dir_.path(), &cfg_, longest, &prompts_).ok());
+  EXPECT_TRUE(FileExists(Dic(longest)));
+  // Its longest side file can be made too.
+  const std::string side = dir_.path() + "/" + Utf16ToUtf8(longest) + ".JOURNAL.deleted";
+  WriteFile(side, "x");
+  EXPECT_TRUE(FileExists(side));
 }
 
 // --- cleaning -------------------------------------------------------------------

@@ -280,7 +280,7 @@ TEST_F(EditingTest, UpdateCountsAndMessage) {
       {"the same new headword twice", {u"a@a", u"z@z"}, {u"dog@one", u"dog@two"}, {2, 1}, {u"dog"}},
       {"no separator, no letters", {u"a@a", u"z@z"}, {u"nothing here", u"12-3@x"}, {2, 0}, {}},
       {"folded headword", {u"a@a", u"z@z"}, {u"Big Cat@entry"}, {1, 1}, {u"bigcat"}},
-      {"one entry takes nothing", {u"only@one"}, {u"dog@d"}, {1, 0}, {}},
+      {"one entry takes a new word", {u"only@one"}, {u"dog@d", u"only@x"}, {2, 1}, {u"dog"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +298,7 @@ TEST_F(EditingTest, UpdateCountsAndMessage) {
     EXPECT_FALSE(ws_.m_bModified);
   }
   EXPECT_EQ(UpdateMessage({2, 1}), u"2 -\t Total\n1 -\t new words");
-  EXPECT_EQ(ws_.GetEntryTextAt(0), u"one");
+  EXPECT_EQ(ws_.GetEntryTextAt(1), u"one");  // the lone entry kept its text
 }
 
 TEST_F(EditingTest, UpdateCutsLinesAt999Units) {
@@ -485,9 +485,9 @@ TEST(UpdateEquivalence, CornersOfTheMerge) {
   const std::u16string h40 = std::u16string(40, u'h'), h41 = std::u16string(41, u'h');
   const UpdateCase cases[] = {
       // The search over no entry puts the first key in; over one entry it
-      // reports every key as there.
-      {"empty dictionary", {}, {u"12@x", u"dog@d", u"cat@c", u"dog@again"}, {4, 1}, W::kMerge},
-      {"one entry", {u"only@one"}, {u"dog@d", u"a@a", u"only@x"}, {3, 0}, W::kMerge},
+      // finds that entry's key alone.
+      {"empty dictionary", {}, {u"12@x", u"dog@d", u"cat@c", u"dog@again"}, {4, 2}, W::kSearch},
+      {"one entry", {u"only@one"}, {u"dog@d", u"a@a", u"only@x", u"zz@z"}, {4, 3}, W::kSearch},
       {"two entries",
        {u"b@b", u"d@d"},
        {u"e@1", u"a@2", u"c@3", u"c@4", u"bb@5", u"d@6"},
@@ -627,7 +627,7 @@ TEST(UpdateEquivalence, CornersOfTheMerge) {
 
 TEST(UpdateEquivalence, MergesRandomTextsIntoDictionariesOfKeys) {
   // Headwords that are their own keys, as the program writes them, with some
-  // of them twice: every text goes by the merge.
+  // of them twice: every text goes by the merge, over two entries or more.
   std::mt19937 rng(5150);
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -651,7 +651,7 @@ TEST(UpdateEquivalence, MergesRandomTextsIntoDictionariesOfKeys) {
     UpdateWay way = UpdateWay::kSearch;
     ExpectLikeOneByOne(c, &counts, &way);
     EXPECT_EQ(counts.total, non_empty);
-    EXPECT_EQ(way, UpdateWay::kMerge);
+    EXPECT_EQ(way, c.dict.size() >= 2 ? UpdateWay::kMerge : UpdateWay::kSearch);
   }
 }
 

@@ -347,6 +347,73 @@ TEST_F(UndoTest, ARecoveryTakesStepsWholeUpToTheFirstTornOne) {
   EXPECT_EQ(Indexed(), expected);
 }
 
+// A record damaged in the middle of the log stops the replay there; the
+// lines of the steps after it are taken as the recovery without a log takes
+// them, so that no text typed after the damage is lost (their deletions
+// are).
+TEST_F(UndoTest, ARecoveryAfterADamagedRecordKeepsTheLinesOfTheLaterSteps) {
+  // Record 2 (the edit: two changes) lies at bytes 88 to 143 of the log.
+  const struct {
+    const char* name;
+    std::function<void(std::string*)> damage;
+  } cases[] = {
+      {"a byte of its hash", [](std::string* log) { (*log)[143] ^= 1; }},
+      {"a byte of a change", [](std::string* log) { (*log)[110] ^= 0x40; }},
+      {"its kind", [](std::string* log) { (*log)[92] = 0x7f; }},
+      {"its count", [](std::string* log) { log->replace(88, 4, "\xff\xff\xff\x7f", 4); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    Add(u"emu", u"bird");
+    Edit(u"dog", u"dog", u"canine");
+    Add(u"gnu", u"wildebeest");
+    Delete(u"bat");
+    std::string log = ReadFile(ws_->EditLogPath());
+    ASSERT_EQ(log.size(), 48u + 40 + 56 + 40 + 40);
+    c.damage(&log);
+    WriteFile(ws_->EditLogPath(), log);
+    Restart();
+    EXPECT_EQ(Indexed(), (Lines{u"a@a", u"bat@b", u"cat@c", u"dog@canine", u"emu@bird",
+                                u"gnu@wildebeest", u"z@z"}));
+    EXPECT_FALSE(ws_->m_bModified) << "recovered and saved";
+    // The saved text the later edit replaced is in the journal.
+    const std::vector<JournalRecord> journal = Journal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].line, u"dog@d");
+    EXPECT_EQ(journal[0].op, "recover");
+    std::filesystem::remove(ws_->JournalPath());
+  }
+}
+
+// The edit log's hash, from the bytes of a log written, with the start value
+// the format documents (not FNV-1a's usual offset basis): logs written
+// before stay readable only while the two agree.
+TEST_F(UndoTest, TheEditLogHashIsTheDocumentedOne) {
+  constexpr uint64_t kStart = 1469598103934665603ULL;
+  auto hash = [](const std::string& bytes, size_t from, size_t to, uint64_t h) {
+    for (size_t i = from; i < to; ++i)
+      h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ULL;
+    return h;
+  };
+  auto get64 = [](const std::string& bytes, size_t at) {
+    uint64_t v = 0;
+    for (int b = 7; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(bytes[at + b]);
+    return v;
+  };
+  EXPECT_EQ(hash(std::string(1, '\0'), 0, 1, kStart), 0x44BD2BD473CCF799ULL);
+  Open();
+  Add(u"emu", u"bird");
+  const std::string log = ReadFile(ws_->EditLogPath());
+  ASSERT_EQ(log.size(), 48u + 40);
+  EXPECT_EQ(get64(log, 40), hash(log, 0, 40, kStart));
+  EXPECT_EQ(get64(log, 80), hash(log, 48, 80, kStart));
+  // The document states it.
+  const std::string doc = ReadFile(std::string(LEXARA_SOURCE_DIR) + "/doc/wordbase-format.md");
+  EXPECT_NE(doc.find("1469598103934665603 (0x14650FB0739D0383)"), std::string::npos);
+  EXPECT_NE(doc.find("0x44BD2BD473CCF799"), std::string::npos);
+}
+
 TEST_F(UndoTest, TheJournalKeepsWhatSavesDropNewestFirst) {
   Open();
   EXPECT_TRUE(Journal().empty());

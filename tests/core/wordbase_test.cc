@@ -364,9 +364,19 @@ TEST_F(WordBaseTest, FindWordInTwoEntries) {
                     {u"A", 0, false, u""}});  // the caller maps case: 'A' < 'a'
 }
 
-TEST_F(WordBaseTest, FindWordInOneEntryReadsNothing) {
+TEST_F(WordBaseTest, FindWordInOneEntry) {
+  // The lone entry is a match only for its own key; any other text is
+  // placed on it without a match. A text without letters is exact, as in
+  // any larger base, and reads no line.
   Open({u"cat@feline"});
-  ExpectFinds(ws_, {{u"dog", 0, true, u"untouched"}, {u"", 0, true, u"untouched"}});
+  ExpectFinds(ws_, {{u"cat", 0, true, u"feline"},
+                    {u"dog", 0, false, u""},
+                    {u"ant", 0, false, u""},
+                    {u"cats", 0, false, u""},
+                    {u"", 0, true, u"untouched"},
+                    {u"12", 0, true, u"untouched"}});
+  EXPECT_TRUE(ws_.WordExists(u"cat"));
+  EXPECT_FALSE(ws_.WordExists(u"dog"));
 }
 
 TEST_F(WordBaseTest, FindWordWithoutEntries) {

@@ -18,6 +18,9 @@ namespace lexara::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;  // another instance runs, or the command said no
 inline constexpr int kExitError = 2;    // bad usage, unknown dictionary, unreadable files
+// The change was made and kept where the next open takes it from, but the
+// dictionary could not be rewritten (a full disk, say).
+inline constexpr int kExitKept = 3;
 
 // Draws progress as a bar on standard error when that is a terminal.
 class TerminalProgress : public ProgressSink {
@@ -80,6 +83,11 @@ struct Args {
   bool Has(const std::string& name) const;
   std::string Get(const std::string& name, const std::string& fallback) const;
 };
+
+// Saves the changes of the command (done: what it did, "added"). Should the
+// save fail, the changes are either kept for the next open, made durable
+// there (kExitKept), or taken back (kExitError); the message says which.
+int SaveOrKeep(Session& s, const char* done);
 
 int RunLookup(Session& s, const Args& a);
 int RunList(Session& s, const Args& a);

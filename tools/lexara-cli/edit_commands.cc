@@ -23,11 +23,6 @@ int Fail(const std::string& why, int status = kExitError) {
   return status;
 }
 
-int SaveAndReport(Session& s) {
-  if (!s.ws->SaveChanges()) return Fail("the dictionary could not be saved");
-  return kExitOk;
-}
-
 bool EntryIndex(Session& s, const std::string& arg, uint64_t* index) {
   return ParseU64(arg, index) && *index < s.ws->GetWordCount();
 }
@@ -123,14 +118,15 @@ struct EditCommand {
   size_t arity;
   const char* usage;  // the message for another number of arguments
   Edited (*apply)(Session&, const std::vector<std::string>&);
+  const char* done;  // what it did, for the message of a save that failed
 };
 
-constexpr EditCommand kAdd = {"add", 2, "add takes HEADWORD ENTRY", Add};
-constexpr EditCommand kEdit = {"edit", 3, "edit takes INDEX HEADWORD ENTRY", Edit};
-constexpr EditCommand kDelete = {"delete", 1, "delete takes INDEX", Delete};
+constexpr EditCommand kAdd = {"add", 2, "add takes HEADWORD ENTRY", Add, "added"};
+constexpr EditCommand kEdit = {"edit", 3, "edit takes INDEX HEADWORD ENTRY", Edit, "edited"};
+constexpr EditCommand kDelete = {"delete", 1, "delete takes INDEX", Delete, "deleted"};
 // Only inside a batch: a command of its own has nothing before it to undo.
-constexpr EditCommand kUndo = {"undo", 0, "undo takes no arguments", Undo};
-constexpr EditCommand kRedo = {"redo", 0, "redo takes no arguments", Redo};
+constexpr EditCommand kUndo = {"undo", 0, "undo takes no arguments", Undo, "undone"};
+constexpr EditCommand kRedo = {"redo", 0, "redo takes no arguments", Redo, "redone"};
 constexpr const EditCommand* kEditCommands[] = {&kAdd, &kEdit, &kDelete, &kUndo, &kRedo};
 
 // One edit as a command of its own: the edit, the save, then the output.
@@ -138,9 +134,10 @@ int RunEditCommand(Session& s, const Args& a, const EditCommand& c) {
   if (a.positional.size() != c.arity) return Fail(c.usage);
   const Edited e = c.apply(s, a.positional);
   if (e.status != kExitOk) return e.why.empty() ? e.status : Fail(e.why, e.status);
-  if (int rc = SaveAndReport(s); rc != kExitOk) return rc;
+  const int rc = SaveOrKeep(s, c.done);
+  if (rc == kExitError) return rc;
   if (e.stored) PrintLine(OutputOf(s, e));
-  return kExitOk;
+  return rc;
 }
 
 // The core's messages during a batch, each of their lines behind the
@@ -209,6 +206,22 @@ std::u16string DecodeText(const std::string& bytes) {
 
 }  // namespace
 
+int SaveOrKeep(Session& s, const char* done) {
+  using O = CWordString::SaveOutcome;
+  switch (s.ws->SaveOrKeepChanges()) {
+    case O::kSaved:
+      return kExitOk;
+    case O::kKept:
+      return Fail(std::string(done) + "; the dictionary could not be compacted: the change is kept",
+                  kExitKept);
+    case O::kTakenBack:
+      return Fail("the dictionary could not be saved; nothing was changed");
+    case O::kStuck:
+      break;
+  }
+  return Fail("the dictionary could not be saved, and the change could not be taken back");
+}
+
 int RunAdd(Session& s, const Args& a) { return RunEditCommand(s, a, kAdd); }
 int RunEdit(Session& s, const Args& a) { return RunEditCommand(s, a, kEdit); }
 int RunDelete(Session& s, const Args& a) { return RunEditCommand(s, a, kDelete); }
@@ -236,8 +249,10 @@ int RunBatch(Session& s, const Args& a) {
   if (std::ferror(stdin))
     worst = Fail("standard input could not be read after line " + std::to_string(prompts.line));
   s.ws->SetPrompts(&s.prompts);
-  if (int rc = SaveAndReport(s); rc != kExitOk) return rc;
-  return worst;
+  // A save that failed tells, whatever the lines did: kExitKept when their
+  // changes were kept, kExitError when they were taken back.
+  const int rc = SaveOrKeep(s, "the lines were applied");
+  return rc != kExitOk ? rc : worst;
 }
 
 int RunUpdate(Session& s, const Args& a) {
@@ -246,24 +261,28 @@ int RunUpdate(Session& s, const Args& a) {
   if (Status st = ReadWholeFile(Env::Default(), a.positional[0], &bytes); !st.ok())
     return Fail("cannot read " + a.positional[0] + ": " + st.ToString());
   UpdateCounts counts = UpdateFromLines(*s.ws, SplitUpdateText(DecodeText(bytes)), &s.progress);
+  if (counts.failed) return Fail("nothing was added");  // the core said why
   PrintLine(UpdateMessage(counts));
-  return SaveAndReport(s);
+  return SaveOrKeep(s, "updated");
 }
 
 int RunNew(Session& s, const Args& a) {
   if (a.positional.size() != 1) return Fail("new takes NAME");
-  const size_t before = s.config.m_arrDicts.size();
   // A current dictionary without an entry file (a fresh folder's defaults)
   // gives way to the one made now.
   const bool current_missing =
       !Env::Default()->Exists(EntryFilePathIn(s.folder, s.config.CurrentDict().m_strName));
   const Status created = CreateDictionary(Env::Default(), s.folder, &s.config,
                                           Utf8ToUtf16(a.positional[0]), &s.prompts);
-  if (created.ok() && current_missing && s.config.m_arrDicts.size() > before)
-    s.config.m_nCurDict = static_cast<int32_t>(s.config.m_arrDicts.size() - 1);
-  if (s.config.m_arrDicts.size() != before && !WriteConfig(Env::Default(), s.folder, s.config))
+  // Refused (the name) or failed (the file): the message has been shown, and
+  // there is no record.
+  if (!created.ok()) return created.IsInvalidArgument() ? kExitRefused : kExitError;
+  if (current_missing) s.config.m_nCurDict = static_cast<int32_t>(s.config.m_arrDicts.size() - 1);
+  if (!WriteConfig(Env::Default(), s.folder, s.config)) {
+    // Without its record the new entry file would only make the name taken.
+    Env::Default()->Remove(EntryFilePathIn(s.folder, s.config.m_arrDicts.back().m_strName));
     return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
-  if (!created.ok()) return kExitRefused;
+  }
   return kExitOk;
 }
 

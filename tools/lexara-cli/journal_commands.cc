@@ -76,14 +76,15 @@ int RunRestore(Session& s, const Args& a) {
     case R::kFailed:
       return kExitError;
   }
-  if (!s.ws->SaveChanges()) return Fail("the dictionary could not be saved");
+  const int saved = SaveOrKeep(s, "restored");
+  if (saved == kExitError) return saved;
   // The index the search gives after the save, as add and edit print it.
   std::u16string text;
   bool exact = false;
   const uint64_t index =
       s.ws->FindWord(s.ws->MapCase(KeepLetters(GetHeadword(records[n - 1].line))), &text, &exact);
   PrintLine(std::to_string(exact ? index : at));
-  return kExitOk;
+  return saved;
 }
 
 }  // namespace lexara::cli
