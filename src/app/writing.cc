@@ -129,7 +129,10 @@ void CMissedWordsKeeper::Held() {
   CWordString* ws = app_->WordBase();
   if (!edit_ || !list_ || !ws || !ws->has_working_index() || app_->OfferShown()) return;
   const std::u16string text = Trim(edit_->text().toStdU16String());
-  if (text.empty() || HasEntryFor(*ws, text)) return;
+  if (text.empty()) return;
+  // An entry that stayed shown this long has been read.
+  app_->AddToHistory();
+  if (HasEntryFor(*ws, text)) return;
   list_->Record(text, Now());
 }
 
