@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,6 +25,8 @@
 #include "app/writing.h"
 #include "base/prompts.h"
 #include "base/text.h"
+#include "config/history_file.h"
+#include "config/settings.h"
 #include "render/entry_html.h"
 #include "res/ids.h"
 #include "ui/edit_toolbar.h"
@@ -244,6 +247,7 @@ bool CCorvaneApp::InitInstance() {
   forgiving_->AttachStatusBar(frame->statusBar());
   if (frame->InputPane()) forgiving_->AttachInput(frame->InputPane());
   missed_->Watch(m_pMainEdit);
+  LoadHistory();
   if (QMenu* edit = FrameEditMenu(frame))
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateUndoTexts(); });
   if (QMenu* menu = frame->ImportMenu()) {
@@ -369,19 +373,78 @@ void CCorvaneApp::UpdateStatusPane() {
 }
 
 void CCorvaneApp::AddToHistory() {
-  if (!m_pMainEdit || !m_pHistoryBox) return;
+  if (!m_pMainEdit || !m_pHistoryBox || !m_pWordList) return;
+  // Only a word whose entry is shown has been read.
+  if (m_pWordList->selectedItems().isEmpty()) return;
   // The line the box shows: a pasted text's line breaks are spaces there.
   const std::u16string t = Trim(ShownLine(m_pMainEdit->text()).toStdU16String());
   if (t.empty()) return;
-  const int sel = m_pHistoryBox->currentIndex();
-  const std::u16string c = sel >= 0 ? m_pHistoryBox->itemText(sel).toStdU16String() : u"";
-  const std::u16string ft = ws_->MapCase(t), fc = ws_->MapCase(c);
-  if (ft != fc && m_bFromHistory == 0) {
-    m_pHistoryBox->insertItem(0, QString::fromStdU16String(ft));
+  if (ShownHistoryIndex() >= 0) return;
+  const QString ft = QString::fromStdU16String(ws_->MapCase(t));
+  if (m_pHistoryBox->count() > 0 && m_pHistoryBox->itemText(0) == ft) {
+    // Never the same word twice in a row.
     m_pHistoryBox->setCurrentIndex(0);
+    if (main_frame_) main_frame_->UpdateHistoryCommands();
+    return;
   }
-  while (m_pHistoryBox->count() >= 51) m_pHistoryBox->removeItem(50);
+  m_pHistoryBox->insertItem(0, ft);
+  m_pHistoryBox->setCurrentIndex(0);
+  while (m_pHistoryBox->count() > static_cast<int>(kMaxHistoryWords))
+    m_pHistoryBox->removeItem(static_cast<int>(kMaxHistoryWords));
+  walk_index_ = -1;
   m_bFromHistory = 0;
+  HistoryChanged();
+}
+
+int CCorvaneApp::ShownHistoryIndex() const {
+  if (!m_pHistoryBox || !m_pMainEdit) return -1;
+  const int sel = m_pHistoryBox->currentIndex();
+  if (sel < 0) return -1;
+  if (walk_index_ == sel && m_pMainEdit->text() == walk_text_) return sel;
+  const std::u16string t = Trim(ShownLine(m_pMainEdit->text()).toStdU16String());
+  if (t.empty()) return -1;
+  return QString::fromStdU16String(ws_->MapCase(t)) == m_pHistoryBox->itemText(sel) ? sel : -1;
+}
+
+void CCorvaneApp::MarkLookupFromHistory() {
+  m_bFromHistory = 1;
+  if (!m_pHistoryBox || !m_pMainEdit) return;
+  walk_index_ = m_pHistoryBox->currentIndex();
+  walk_text_ = m_pMainEdit->text();
+  if (main_frame_) main_frame_->UpdateHistoryCommands();
+}
+
+void CCorvaneApp::WalkHistory(int i) {
+  if (!m_pHistoryBox || i < 0 || i >= m_pHistoryBox->count()) return;
+  m_pHistoryBox->setCurrentIndex(i);
+  if (main_frame_ && main_frame_->OutputPane()) main_frame_->OutputPane()->ChooseHistory(i);
+}
+
+void CCorvaneApp::LoadHistory() {
+  history_file_ = std::make_unique<HistoryFile>(env_, m_strFolder);
+  const std::vector<std::u16string>& words = history_file_->Load();
+  if (m_pHistoryBox) {
+    m_pHistoryBox->clear();
+    for (const std::u16string& w : words) m_pHistoryBox->addItem(QString::fromStdU16String(w));
+    m_pHistoryBox->setCurrentIndex(words.empty() ? -1 : 0);
+  }
+  if (read_only_) return;  // the history of this run is not kept
+  history_flush_ = new QTimer(this);
+  history_flush_->setInterval(static_cast<int>(kHistoryFlushSeconds * 1000));
+  connect(history_flush_, &QTimer::timeout, this, [this] {
+    if (history_file_) history_file_->Flush(QDateTime::currentSecsSinceEpoch());
+  });
+  history_flush_->start();
+}
+
+void CCorvaneApp::HistoryChanged() {
+  if (main_frame_) main_frame_->UpdateHistoryCommands();
+  if (!history_file_ || !m_pHistoryBox || read_only_) return;
+  std::vector<std::u16string> words;
+  for (int i = 0; i < m_pHistoryBox->count(); ++i)
+    words.push_back(m_pHistoryBox->itemText(i).toStdU16String());
+  history_file_->Set(std::move(words));
+  history_file_->Flush(QDateTime::currentSecsSinceEpoch());
 }
 
 void CCorvaneApp::ShowEntry(const std::u16string& entry_text) {
@@ -476,6 +539,7 @@ void CCorvaneApp::InstallHook(int32_t window) { hook_->Call(ids::kHookInstall, w
 void CCorvaneApp::FrameClosing() {
   // Read only, the choices of this run are not kept.
   if (missed_ && !read_only_) missed_->FlushNow();
+  if (history_file_ && !read_only_) history_file_->FlushNow();
   if (!read_only_ && !WriteConfig(env_, m_strFolder, config_))
     Tell(QString::fromUtf8(text::kConfigDenied));
   hook_->Call(ids::kHookRemove, 0);

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <future>
 #include <memory>
@@ -43,6 +44,7 @@ class CMainFrame;
 class CForgiving;
 class CMissedWordsKeeper;
 class CLexaraViewWeb;
+class HistoryFile;
 class CProgressDlg;
 class QtPrompts;
 
@@ -82,6 +84,9 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   bool RefreshDictionary() override;
   void SetInputFont();
   void UpdateStatusPane();
+  // The word of box 1000 into the history when its entry is shown, unless
+  // the history box shows it already (it came from there) or it is the
+  // newest item.
   void AddToHistory() override;
   void ShowEntry(const std::u16string& entry_text) override;
   bool WordExists(const std::u16string& key) { return ws_->WordExists(key); }
@@ -109,6 +114,11 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   void OnDeleteCurrentWord();
   void OnViewHistory();
   void OnClearHistory();
+  // Back and Forward: the older and the newer word of the history.
+  void OnHistoryBack();
+  void OnHistoryForward();
+  bool CanGoBack() const;
+  bool CanGoForward() const;
   void OnFollowInputLanguage();
   // What the window adds to a lookup (ui/forgiving.h); null before start-up.
   CForgiving* Forgiving() const { return forgiving_.get(); }
@@ -203,7 +213,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   // PaneHost.
   void SuppressNextChange() override { m_bSuppressChange = true; }
   bool TakeSuppressedChange() override;
-  void MarkLookupFromHistory() override { m_bFromHistory = 1; }
+  void MarkLookupFromHistory() override;
   void AttachInputControls(CInput* input) override;
   void AttachInputView(CInput* input) override;
   void AttachOutput(COutput* output) override;
@@ -276,6 +286,16 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   // In a folder that cannot be written: the tips of the commands that would
   // write, the import menu and the status bar's note.
   void ShowReadOnly();
+  // The history box's items read from "Lexara.json", and written back
+  // (at most every few seconds) whenever they change.
+  void LoadHistory();
+  void HistoryChanged();
+  // The item of the history box whose word box 1000 shows: the one the
+  // last history lookup chose while the box still holds what it wrote, or
+  // the selected item when the box's word folds to it; -1 when neither.
+  int ShownHistoryIndex() const;
+  // Looks item i of the history box up as a choice in it.
+  void WalkHistory(int i);
 
   Options options_;
   Env* env_;
@@ -299,6 +319,12 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   QPointer<CHelpWindow> help_;
   std::unique_ptr<CForgiving> forgiving_;
   std::unique_ptr<CMissedWordsKeeper> missed_;
+  std::unique_ptr<HistoryFile> history_file_;
+  QTimer* history_flush_ = nullptr;
+  // The item the last history lookup chose, and the text it left in box
+  // 1000 (see ShownHistoryIndex).
+  int walk_index_ = -1;
+  QString walk_text_;
   mutable QPointer<QMenu> editor_menu_;  // the word editor's context menu
 };
 

@@ -1,6 +1,7 @@
 // The window's commands: one table of ids, handlers and enabling rules that
 // the menus, the toolbar and the accelerators share, and the handlers.
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include "app/app.h"
 #include "app/writing.h"
 #include "base/text.h"
+#include "config/history_file.h"
 #include "dicts/select_dictionary.h"
 #include "editor/add_edit_dialog.h"
 #include "editor/editor_ids.h"
@@ -46,6 +48,8 @@ const Command kCommands[] = {
      &CCorvaneApp::CanDeleteCurrentWord},
     {ids::kViewHistory, &CCorvaneApp::OnViewHistory, nullptr},
     {ids::kClearHistory, &CCorvaneApp::OnClearHistory, &CCorvaneApp::CanClearHistory},
+    {ids::kHistoryBack, &CCorvaneApp::OnHistoryBack, &CCorvaneApp::CanGoBack},
+    {ids::kHistoryForward, &CCorvaneApp::OnHistoryForward, &CCorvaneApp::CanGoForward},
     {ids::kViewFollowInputLanguage, &CCorvaneApp::OnFollowInputLanguage, nullptr},
     {ids::kHelpTopics, &CCorvaneApp::OnHelpTopics, nullptr},
     {ids::kAppAbout, &CCorvaneApp::OnAbout, nullptr},
@@ -134,6 +138,17 @@ bool CCorvaneApp::CanDeleteCurrentWord() const {
 bool CCorvaneApp::CanClearHistory() const {
   return m_pHistoryBox && m_pHistoryBox->count() > 0 && config_.m_bHideHistory != 1;
 }
+
+// Back from a word the history box shows goes to the item after it; from
+// any other word (one typed since, or nothing yet) to the selected item,
+// the last word read.
+bool CCorvaneApp::CanGoBack() const {
+  if (!m_pHistoryBox || m_pHistoryBox->count() == 0) return false;
+  const int shown = ShownHistoryIndex();
+  return shown < 0 || shown + 1 < m_pHistoryBox->count();
+}
+
+bool CCorvaneApp::CanGoForward() const { return ShownHistoryIndex() > 0; }
 
 // --- File ----------------------------------------------------------------------
 
@@ -226,7 +241,25 @@ void CCorvaneApp::OnViewHistory() {
 }
 
 void CCorvaneApp::OnClearHistory() {
-  if (CanClearHistory()) m_pHistoryBox->clear();
+  if (!CanClearHistory()) return;
+  m_pHistoryBox->clear();
+  walk_index_ = -1;
+  HistoryChanged();
+  // Cleared on disk at once, not at the next write.
+  if (history_file_ && !read_only_) history_file_->FlushNow();
+}
+
+void CCorvaneApp::OnHistoryBack() {
+  if (!CanGoBack()) return;
+  // The word shown counts as read when the user leaves it.
+  AddToHistory();
+  const int shown = ShownHistoryIndex();
+  const int target = shown >= 0 ? shown + 1 : std::max(0, m_pHistoryBox->currentIndex());
+  WalkHistory(target);
+}
+
+void CCorvaneApp::OnHistoryForward() {
+  if (CanGoForward()) WalkHistory(ShownHistoryIndex() - 1);
 }
 
 void CCorvaneApp::OnFollowInputLanguage() {

@@ -130,7 +130,10 @@ void CMissedWordsKeeper::Held() {
   if (!edit_ || !list_ || !ws || !ws->has_working_index() || app_->OfferShown()) return;
   if (app_->ReadOnly()) return;  // the list could not be kept
   const std::u16string text = Trim(edit_->text().toStdU16String());
-  if (text.empty() || HasEntryFor(*ws, text)) return;
+  if (text.empty()) return;
+  // An entry that stayed shown this long has been read.
+  app_->AddToHistory();
+  if (HasEntryFor(*ws, text)) return;
   list_->Record(text, Now());
 }
 

@@ -50,6 +50,8 @@ class CMissedWordsKeeper : public QObject {
   void FlushNow();
   // The list of the open dictionary (null before the first open).
   MissedWords* List() { return list_.get(); }
+  // How long a text must rest in the box (kMissedHoldMs; a test shortens it).
+  void SetHoldInterval(int ms) { hold_.setInterval(ms); }
 
  private:
   void Held();

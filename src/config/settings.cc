@@ -13,6 +13,7 @@ using nlohmann::json;
 constexpr char kFollowKey[] = "follow_input_language";
 constexpr char kDictsKey[] = "dictionaries";
 constexpr char kHunspellKey[] = "hunspell";
+constexpr char kHistoryKey[] = "history";
 // A settings file is a few hundred bytes; a larger one than this is not ours.
 constexpr uint64_t kMaxSettingsBytes = 4 << 20;
 
@@ -73,7 +74,15 @@ Settings ParseSettings(std::string_view json_text) {
       if (!rest.empty()) s.other_dict_members[name] = std::move(rest);
     }
   }
-  s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey});
+  if (auto it = doc.find(kHistoryKey); it != doc.end() && it->is_array()) {
+    for (const json& w : *it) {
+      if (s.history.size() == kMaxHistoryWords) break;
+      if (!w.is_string()) continue;
+      std::u16string word = Utf8ToUtf16(w.get<std::string>());
+      if (!word.empty()) s.history.push_back(std::move(word));
+    }
+  }
+  s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey, kHistoryKey});
   return s;
 }
 
@@ -90,6 +99,13 @@ std::string SerializeSettings(const Settings& settings) {
     d[kHunspellKey] = value;
   }
   doc[kDictsKey] = std::move(dicts);
+  // An empty history leaves no member behind.
+  json history = json::array();
+  for (const std::u16string& w : settings.history) {
+    if (history.size() == kMaxHistoryWords) break;
+    if (!w.empty()) history.push_back(Utf16ToUtf8(w));
+  }
+  if (!history.empty()) doc[kHistoryKey] = std::move(history);
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/env.h"
 
@@ -18,6 +19,8 @@ namespace lexara {
 inline constexpr char kSettingsFileName[] = "Lexara.json";
 // The Hunspell dictionary of a dictionary that is not to be stemmed.
 inline constexpr char kNoHunspell[] = "none";
+// The words read that the history keeps, newest first.
+inline constexpr size_t kMaxHistoryWords = 50;
 
 struct Settings {
   // View, Follow Input Language: the script of a typed word may make
@@ -27,6 +30,9 @@ struct Settings {
   // words are stemmed with, or kNoHunspell. A name without a value has none
   // chosen yet.
   std::map<std::u16string, std::string> hunspell;
+  // The history of the words read, newest first, at most kMaxHistoryWords;
+  // no word is empty.
+  std::vector<std::u16string> history;
 
   // The Hunspell dictionary set for a dictionary: empty when none is set or
   // it is kNoHunspell.

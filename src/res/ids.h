@@ -37,6 +37,9 @@ inline constexpr int kEditRedo = 57644;
 inline constexpr int kFindInEntries = 57636;
 inline constexpr int kViewMissedWords = 32950;
 inline constexpr int kRestoreDeleted = 32951;
+// View, Back and Forward: the older and the newer word of the history.
+inline constexpr int kHistoryBack = 32970;
+inline constexpr int kHistoryForward = 32971;
 
 // Controls.
 inline constexpr int kMainEdit = 1000;

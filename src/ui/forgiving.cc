@@ -208,10 +208,10 @@ void CForgiving::OnLink(const QString& verb, const QString& argument) {
     // The word is looked up there as typed; the script of the word must not
     // lead straight back.
     no_pick_ = true;
-    Retype(miss.typed);
+    if (input_) input_->LookupChosen(miss.typed);
     no_pick_ = false;
   } else if (verb == u"suggest" && i < miss_.suggestions.size()) {
-    Retype(miss_.suggestions[i]);
+    if (input_) input_->LookupChosen(miss_.suggestions[i]);
   }
 }
 

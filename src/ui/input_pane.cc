@@ -55,6 +55,20 @@ void CLXList::keyPressEvent(QKeyEvent* event) {
   }
 }
 
+// --- CMainEdit ----------------------------------------------------------------
+
+void CMainEdit::keyPressEvent(QKeyEvent* event) {
+  ++typing_;
+  QLineEdit::keyPressEvent(event);
+  --typing_;
+}
+
+void CMainEdit::inputMethodEvent(QInputMethodEvent* event) {
+  ++typing_;
+  QLineEdit::inputMethodEvent(event);
+  --typing_;
+}
+
 // --- CInput --------------------------------------------------------------------
 
 CInput::CInput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
@@ -64,7 +78,7 @@ CInput::CInput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
   paste_edit_->setFocusPolicy(Qt::NoFocus);
   list_ = new CLXList(host, this);
   list_->setAccessibleName(tr("Headwords"));
-  main_edit_ = new QLineEdit(this);
+  main_edit_ = new CMainEdit(this);
   main_edit_->setObjectName(QString::number(ids::kMainEdit));
   main_edit_->setAccessibleName(tr("Word"));
   scroll_ = new QScrollBar(Qt::Vertical, this);
@@ -75,6 +89,8 @@ CInput::CInput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
   scroll_->setGeometry(0, 0, 0, 0);
   setMinimumWidth(3);
   connect(main_edit_, &QLineEdit::textChanged, this, [this] { OnMainChanged(); });
+  // Enter: the entry shown has been read.
+  connect(main_edit_, &QLineEdit::returnPressed, this, [this] { host_->AddToHistory(); });
   connect(paste_edit_, &QLineEdit::textChanged, this, [this] { OnPasteChanged(); });
   // The selection, not the current row: a mouse press moves the current row
   // before it selects the line.
@@ -134,10 +150,8 @@ void CInput::LayoutInput() {
 
 void CInput::OnMainChanged() {
   if (host_->TakeSuppressedChange()) {
-    // The program wrote the box: keep the user's caret and add the word to
-    // the history; no lookup.
+    // The program wrote the box: keep the user's caret; no lookup.
     if (m_nSelStart == m_nSelEnd) main_edit_->setCursorPosition(m_nSelStart);
-    host_->AddToHistory();
     return;
   }
   if (main_edit_->hasSelectedText()) {
@@ -194,6 +208,11 @@ void CInput::DropText(const std::u16string& text) {
     main_edit_->setText(t);
 }
 
+void CInput::LookupChosen(const std::u16string& text) {
+  DropText(text);
+  host_->AddToHistory();
+}
+
 void CInput::OnListSelectionChanged() {
   // A selection taken away shows nothing, and must not leave the flag set
   // for the user's next change of box 1000.
@@ -201,6 +220,8 @@ void CInput::OnListSelectionChanged() {
   host_->SuppressNextChange();
   host_->WordBase()->ShowSelected();
   host_->WordBase()->CopySelectedHeadword();
+  // A line the user chose has been read.
+  host_->AddToHistory();
 }
 
 void CInput::OnScrollAction(int action) {
@@ -275,8 +296,15 @@ int CInput::SelectedLine() const {
 }
 
 // Every write of a box is a change, also one that leaves its text as it was
-// (the toolkit reports only real changes).
+// (the toolkit reports only real changes). While the user types, the box is
+// theirs: the headword the lookup found is not written over what they typed
+// (the next letter would land behind it), and the write that the suppress
+// flag was set for does not come.
 void CInput::SetMainText(const std::u16string& text) {
+  if (main_edit_->Typing()) {
+    host_->TakeSuppressedChange();
+    return;
+  }
   const QString t = QString::fromStdU16String(text);
   if (t == main_edit_->text())
     OnMainChanged();

@@ -31,6 +31,24 @@ class CLXList : public QListWidget {
   PaneHost* host_;
 };
 
+// The main edit box (1000). It knows when the user is typing into it: while
+// one of its keys or input-method events is handled, the lookup it starts
+// leaves the box's text, caret and selection as the user made them.
+class CMainEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit CMainEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+  bool Typing() const { return typing_ > 0; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  int typing_ = 0;
+};
+
 class CInput : public QWidget, public WordListView {
   Q_OBJECT
 
@@ -49,6 +67,11 @@ class CInput : public QWidget, public WordListView {
   // The lookup of a text as the main edit box's change runs it, with the
   // hooks around it (the history's choice).
   void LookupTyped(const std::u16string& text);
+  // A word the user chose (a link, a suggestion): looked up as dropped text
+  // is, and its entry, when one is shown, counts as read.
+  void LookupChosen(const std::u16string& text);
+  // Whether the user is typing into the main edit box at this moment.
+  bool Typing() const { return main_edit_->Typing(); }
   // Around each lookup of the user's text (not the nested lookups that the
   // flow runs itself): `before` may take the text over (true: it did, and
   // the flow does not run); `after` follows the flow.
@@ -92,7 +115,7 @@ class CInput : public QWidget, public WordListView {
   PaneHost* host_;
   QLineEdit* paste_edit_;
   CLXList* list_;
-  QLineEdit* main_edit_;
+  CMainEdit* main_edit_;
   QScrollBar* scroll_;
   int m_nSelStart = 0;
   int m_nSelEnd = 0;

@@ -28,6 +28,35 @@ constexpr int kBorder = 4;  // the resizing border of the captionless frame
 constexpr int kMinWidth = 640, kMinHeight = 400;
 }  // namespace
 
+namespace {
+
+// Back and Forward from the mouse's buttons, wherever in the frame they are
+// pressed (the display's engine would take them for its own page history).
+class MouseHistoryButtons : public QObject {
+ public:
+  MouseHistoryButtons(QWidget* frame, FrameHost* host)
+      : QObject(frame), frame_(frame), host_(host) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress) return false;
+    const auto* me = static_cast<QMouseEvent*>(event);
+    const int id = me->button() == Qt::BackButton      ? ids::kHistoryBack
+                   : me->button() == Qt::ForwardButton ? ids::kHistoryForward
+                                                       : 0;
+    const auto* w = qobject_cast<QWidget*>(watched);
+    if (id == 0 || !w || w->window() != frame_) return false;
+    if (host_->IsCommandEnabled(id)) host_->RunCommand(id);
+    return true;
+  }
+
+ private:
+  QWidget* frame_;
+  FrameHost* host_;
+};
+
+}  // namespace
+
 CMainFrame::CMainFrame(FrameHost* host)
     : QMainWindow(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       host_(host) {
@@ -36,6 +65,8 @@ CMainFrame::CMainFrame(FrameHost* host)
   setMouseTracking(true);
   setContentsMargins(kBorder, kBorder, kBorder, kBorder);
   setMinimumSize(kMinWidth / 4, kMinHeight / 4);
+  // The mouse's back and forward buttons over any part of the window.
+  qApp->installEventFilter(new MouseHistoryButtons(this, host_));
 }
 
 CMainFrame::~CMainFrame() {
@@ -79,6 +110,9 @@ void CMainFrame::BuildActions() {
   status->setCheckable(true);
   AddAction(ids::kViewHistory, tr("&History"), {}, {})->setCheckable(true);
   AddAction(ids::kClearHistory, tr("&Clear History"), {}, {});
+  AddAction(ids::kHistoryBack, tr("&Back"), tr("Back"), {QKeySequence(Qt::ALT | Qt::Key_Left)});
+  AddAction(ids::kHistoryForward, tr("&Forward"), tr("Forward"),
+            {QKeySequence(Qt::ALT | Qt::Key_Right)});
   AddAction(ids::kViewFollowInputLanguage, tr("&Follow Input Language"), {}, {})
       ->setCheckable(true);
   AddAction(ids::kHelpTopics, tr("Help &Topics"), {}, {});
@@ -134,6 +168,8 @@ void CMainFrame::BuildMenus() {
   view->addAction(actions_[ids::kViewStatusBar]);
   view->addAction(actions_[ids::kViewHistory]);
   view->addAction(actions_[ids::kClearHistory]);
+  view->addAction(actions_[ids::kHistoryBack]);
+  view->addAction(actions_[ids::kHistoryForward]);
   view->addAction(actions_[ids::kViewMissedWords]);
   view->addAction(actions_[ids::kViewFollowInputLanguage]);
   view->addSeparator();
@@ -175,6 +211,9 @@ void CMainFrame::BuildBars() {
   toolbar_->addAction(actions_[ids::kEditCurrentWord]);
   toolbar_->addAction(actions_[ids::kAddNewWord]);
   toolbar_->addAction(actions_[ids::kDeleteCurrentWord]);
+  toolbar_->addSeparator();
+  toolbar_->addAction(actions_[ids::kHistoryBack]);
+  toolbar_->addAction(actions_[ids::kHistoryForward]);
   // The desktop theme's icons by their freedesktop names; the bundled theme
   // (ui/icons.h) has every one.
   actions_[ids::kFileOpen]->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
@@ -184,6 +223,8 @@ void CMainFrame::BuildBars() {
   actions_[ids::kEditCurrentWord]->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
   actions_[ids::kAddNewWord]->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
   actions_[ids::kDeleteCurrentWord]->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+  actions_[ids::kHistoryBack]->setIcon(QIcon::fromTheme(QStringLiteral("go-previous")));
+  actions_[ids::kHistoryForward]->setIcon(QIcon::fromTheme(QStringLiteral("go-next")));
   toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   addToolBar(Qt::TopToolBarArea, toolbar_);
 
@@ -275,6 +316,7 @@ bool CMainFrame::Create() {
   output_->TakeScrollKeys({input_->MainEdit(), input_->WordList()});
   if (!first_start && host_->Config().m_bShowToolBar == 0) toolbar_->hide();
   if (!first_start && host_->Config().m_bShowStatusBar == 0) statusBar()->hide();
+  connect(input_->MainEdit(), &QLineEdit::textChanged, this, [this] { UpdateHistoryCommands(); });
   connect(&idle_, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
   idle_.start(100);
   UpdateCommandUI();
@@ -286,9 +328,14 @@ void CMainFrame::UpdateStatusPane(const QString& text) {
   dict_pane_->setFixedWidth(dict_pane_->fontMetrics().horizontalAdvance(text));
 }
 
+void CMainFrame::UpdateHistoryCommands() {
+  for (int id : {ids::kHistoryBack, ids::kHistoryForward})
+    if (QAction* a = actions_.value(id)) a->setEnabled(host_->IsCommandEnabled(id));
+}
+
 void CMainFrame::UpdateCommandUI() {
   for (int id : {ids::kFileSave, ids::kEditCurrentWord, ids::kDeleteCurrentWord, ids::kEditUndo,
-                 ids::kEditRedo, ids::kFindInEntries})
+                 ids::kEditRedo, ids::kFindInEntries, ids::kHistoryBack, ids::kHistoryForward})
     actions_[id]->setEnabled(host_->IsCommandEnabled(id));
   actions_[ids::kViewToolbar]->setChecked(toolbar_ && toolbar_->isVisible());
   actions_[ids::kViewStatusBar]->setChecked(statusBar()->isVisible());

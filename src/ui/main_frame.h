@@ -40,6 +40,9 @@ class CMainFrame : public QMainWindow {
   // The commands' enabling and check marks, asked for as the platform does
   // before menus show and while the bars are idle.
   void UpdateCommandUI();
+  // Back and Forward only, at once after the history or the word shown
+  // changed: their keys must not wait for the next idle update.
+  void UpdateHistoryCommands();
   // A request to paste the clipboard and look it up (also from outside).
   void OnPasteMessage();
 

@@ -177,14 +177,17 @@ bool COutput::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void COutput::ChooseHistory(int index) { OnHistoryChosen(index); }
+
 void COutput::OnHistoryChosen(int index) {
   if (index < 0) return;
   const QString t = history_->itemText(index);
-  host_->MarkLookupFromHistory();
   if (CInput* input = host_->InputView())
     input->LookupTyped(t.toStdU16String());
   else
     host_->WordBase()->LookupText(t.toStdU16String());
+  // What the lookup left in box 1000 is the chosen item's word.
+  host_->MarkLookupFromHistory();
 }
 
 // A link to a word of this dictionary (its headword or a form that reduces
@@ -197,7 +200,7 @@ void COutput::OnHeadwordLink(const QString& word) {
   const LookupOutcome found = LookupWord(*ws, word.toStdU16String());
   if (found.match != LookupOutcome::Match::kExact && found.match != LookupOutcome::Match::kBase)
     return;
-  input->DropText(word.toStdU16String());
+  input->LookupChosen(word.toStdU16String());
 }
 
 void COutput::Paste() {

@@ -38,6 +38,8 @@ class COutput : public QWidget {
   enum class Scroll { kLineUp, kLineDown, kPageUp, kPageDown, kTop, kBottom };
   void ScrollEntry(Scroll how);
   QComboBox* HistoryBox() const { return history_; }
+  // Looks item `index` of the history box up, as choosing it there does.
+  void ChooseHistory(int index);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -31,7 +31,8 @@ class PaneHost {
   // Applies the input font, opens the current dictionary when it is due,
   // repositions the list; false when it could not be opened.
   virtual bool RefreshDictionary() = 0;
-  // The main edit box's text into the history, unless it came from there.
+  // The main edit box's word into the history, when its entry is shown and
+  // it did not come from there.
   virtual void AddToHistory() = 0;
   // An entry text into the display (empty: a cleared display).
   virtual void ShowEntry(const std::u16string& entry_text) = 0;
@@ -40,7 +41,7 @@ class PaneHost {
   virtual void SuppressNextChange() = 0;
   // Whether the change being handled is the program's own; clears the mark.
   virtual bool TakeSuppressedChange() = 0;
-  // The lookup that follows comes from the history box.
+  // The lookup that just ran came from the history box's selected item.
   virtual void MarkLookupFromHistory() = 0;
 
   // The panes lend their controls: the input pane before its first layout

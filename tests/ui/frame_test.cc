@@ -62,6 +62,13 @@ bool LookUp(Lexara& lx, const QString& word) {
   return lx.SelectedText() == word;
 }
 
+// Looked up, and read: Enter puts it into the history at once.
+bool Read(Lexara& lx, const QString& word) {
+  if (!LookUp(lx, word)) return false;
+  QTest::keyClick(lx.MainEdit(), Qt::Key_Return);
+  return true;
+}
+
 // Answers the given question with `button` and every other one with No.
 void Answer(Lexara& lx, const QString& question, QMessageBox::StandardButton button) {
   lx.answer = [question, button](const QString& text, QMessageBox::StandardButtons) {
@@ -224,8 +231,8 @@ void FrameTest::historyLayout() {
   CLexaraViewWeb* view = lx.View();
   QAction* history = lx.Action(ids::kViewHistory);
   QCOMPARE(lx.app().Config().m_bHideHistory, 0);
-  QVERIFY(LookUp(lx, QStringLiteral("cat")));
-  QVERIFY(LookUp(lx, QStringLiteral("dog")));
+  QVERIFY(Read(lx, QStringLiteral("cat")));
+  QVERIFY(Read(lx, QStringLiteral("dog")));
   const QStringList items = lx.HistoryItems();
   QCOMPARE(items.mid(0, 2), (QStringList{"dog", "cat"}));
 
@@ -292,7 +299,7 @@ void FrameTest::clearHistoryEnabling() {
   lx.Frame()->UpdateCommandUI();
   if (clear->isEnabled()) clear->trigger();
   QCOMPARE(lx.History()->count(), 0);
-  if (items) QVERIFY(LookUp(lx, QStringLiteral("bat")));
+  if (items) QVERIFY(Read(lx, QStringLiteral("bat")));
   if (hidden) history->trigger();
 
   lx.Frame()->UpdateCommandUI();

@@ -94,7 +94,8 @@ const IconName kMainIcons[] = {
     {ids::kFileOpen, "document-open"},        {ids::kFileSave, "document-save"},
     {ids::kEditPaste, "edit-paste"},          {ids::kEditCopy, "edit-copy"},
     {ids::kEditCurrentWord, "document-edit"}, {ids::kAddNewWord, "list-add"},
-    {ids::kDeleteCurrentWord, "edit-delete"},
+    {ids::kDeleteCurrentWord, "edit-delete"}, {ids::kHistoryBack, "go-previous"},
+    {ids::kHistoryForward, "go-next"},
 };
 
 const IconName kFormatIcons[] = {

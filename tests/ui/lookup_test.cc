@@ -21,6 +21,7 @@
 #include <QWebEngineScript>
 #include <memory>
 
+#include "app/writing.h"
 #include "res/ids.h"
 #include "tests/ui/ui_support.h"
 #include "ui/input_pane.h"
@@ -39,6 +40,9 @@ const QString kHouse = QStringLiteral("house n. дом");
 const QString kYellow = QStringLiteral("yellow adj. жёлтый");
 
 constexpr int kGenerated = 200;
+// The time an entry must stay shown to count as read, shortened for these
+// windows (the program's is a second).
+constexpr int kHoldMs = 100;
 
 QString GeneratedText(int i) {
   return QStringLiteral("%1 entry %2").arg(GeneratedHeadword(i)).arg(i);
@@ -131,6 +135,7 @@ void LookupTest::initTestCase() {
   big_ = std::make_unique<Lexara>(*big_data_);
   QVERIFY(demo_->Start());
   QVERIFY(big_->Start());
+  for (Lexara* lx : {demo_.get(), big_.get()}) lx->app().MissedKeeper()->SetHoldInterval(kHoldMs);
   QCOMPARE(big_->ws().GetWordCount(), uint64_t{kGenerated});
 }
 
@@ -180,22 +185,24 @@ void LookupTest::typing_data() {
   QTest::addColumn<QString>("current");   // the current entry's headword
   QTest::addColumn<QString>("shown");     // the page text; empty: a cleared page
 
+  // The box keeps what the user typed; the list and the page show what
+  // was found.
   QTest::newRow("cats: the entry of the base form cat") << "cats"
-                                                        << "cat"
+                                                        << "cats"
                                                         << "cat"
                                                         << "cat" << kCat;
   QTest::newRow("cat: exact") << "cat"
                               << "cat"
                               << "cat"
                               << "cat" << kCat;
-  QTest::newRow("Dog: the stored headword replaces the typed one") << "Dog"
-                                                                   << "dog"
-                                                                   << "dog"
-                                                                   << "dog" << kDog;
-  QTest::newRow("a blank after the word is ignored") << "dog "
-                                                     << "dog"
+  QTest::newRow("Dog: the capital stays in the box") << "Dog"
+                                                     << "Dog"
                                                      << "dog"
                                                      << "dog" << kDog;
+  QTest::newRow("a blank after the word stays, the search ignores it") << "dog "
+                                                                       << "dog "
+                                                                       << "dog"
+                                                                       << "dog" << kDog;
   QTest::newRow("went: a miss clears the page, the list stands on window") << "went"
                                                                            << "went"
                                                                            << ""
@@ -207,7 +214,7 @@ void LookupTest::typing_data() {
                                                                     << "house"
                                                                     << "";
   QTest::newRow("no letters: the last entry") << "7"
-                                              << "z"
+                                              << "7"
                                               << "z"
                                               << "z" << kZ;
 }
@@ -241,16 +248,17 @@ void LookupTest::caretStaysWhereTyped_data() {
   QTest::addColumn<int>("caret");       // where the key is typed
   QTest::addColumn<QString>("key");
   QTest::addColumn<QString>("box");
-  QTest::addColumn<int>("after");  // the caret afterwards
+  QTest::addColumn<int>("after");         // the caret afterwards
+  QTest::addColumn<QString>("selected");  // the list line found
 
   QTest::newRow("C in front of at") << "at" << 0 << "C"
-                                    << "cat" << 1;
+                                    << "Cat" << 1 << "cat";
   QTest::newRow("D in front of og") << "og" << 0 << "D"
-                                    << "dog" << 1;
+                                    << "Dog" << 1 << "dog";
   QTest::newRow("a into cts: the base form") << "cts" << 1 << "a"
-                                             << "cat" << 2;
+                                             << "cats" << 2 << "cat";
   QTest::newRow("s behind cat: the base form") << "cat" << 3 << "s"
-                                               << "cat" << 3;
+                                               << "cats" << 4 << "cat";
 }
 
 void LookupTest::caretStaysWhereTyped() {
@@ -259,6 +267,7 @@ void LookupTest::caretStaysWhereTyped() {
   QFETCH(QString, key);
   QFETCH(QString, box);
   QFETCH(int, after);
+  QFETCH(QString, selected);
   QVERIFY(ResetDemo());
   Lexara& lx = *demo_;
 
@@ -268,7 +277,7 @@ void LookupTest::caretStaysWhereTyped() {
 
   QCOMPARE(lx.MainEdit()->text(), box);
   QCOMPARE(lx.MainEdit()->cursorPosition(), after);
-  QCOMPARE(lx.SelectedText(), box);
+  QCOMPARE(lx.SelectedText(), selected);
 }
 
 // --- the list keys and the scroll bar ----------------------------------------------------
@@ -579,10 +588,10 @@ void LookupTest::pasteOfTheSameTextLooksUpAgain() {
 void LookupTest::pastedLinesEnterTheHistoryAsOneLine_data() {
   QTest::addColumn<QString>("clipboard");
   QTest::addColumn<QString>("item");  // the history's newest item
-  QTest::newRow("two lines") << "one\ntwo"
-                             << "one two";
-  QTest::newRow("CR LF, a capital, a tab at the end") << "Big\r\nCat\t"
-                                                      << "big  cat";
+  QTest::newRow("two lines") << "ice\ncream"
+                             << "ice cream";
+  QTest::newRow("CR LF, a capital, a tab at the end") << "Ice\r\nCream\t"
+                                                      << "ice  cream";
   QTest::newRow("lines around a word") << "\n\ndog\n"
                                        << "dog";
   QTest::newRow("a tab inside") << "ice\tcream"
@@ -590,7 +599,8 @@ void LookupTest::pastedLinesEnterTheHistoryAsOneLine_data() {
 }
 
 // The history holds what box 1000 shows: a line, the pasted text's line
-// breaks as the spaces the box draws for them.
+// breaks as the spaces the box draws for them; a paste enters it once its
+// entry has stayed shown.
 void LookupTest::pastedLinesEnterTheHistoryAsOneLine() {
   QFETCH(QString, clipboard);
   QFETCH(QString, item);
@@ -598,15 +608,17 @@ void LookupTest::pastedLinesEnterTheHistoryAsOneLine() {
   Lexara& lx = *demo_;
   QApplication::clipboard()->setText(clipboard);
   Press(lx.MainEdit(), QKeySequence(Qt::CTRL | Qt::Key_V));
-  QCOMPARE(lx.HistoryItems().value(0), item);
+  QTRY_COMPARE(lx.HistoryItems().value(0), item);
   for (const QString& i : lx.HistoryItems())
     QVERIFY2(!i.contains(u'\n') && !i.contains(u'\r'), qPrintable(i));
   // Chosen again, the item looks up what the pasted text looked up.
   const QString current = lx.CurrentHeadword();
   QVERIFY(ResetDemo());
-  lx.History()->setCurrentIndex(1);
+  const int k = lx.HistoryItems().indexOf(item);
+  QVERIFY(k >= 0);
+  lx.History()->setCurrentIndex(k);
   QTest::qWait(0);
-  emit lx.History()->activated(1);
+  emit lx.History()->activated(k);
   QCOMPARE(lx.CurrentHeadword(), current);
 }
 
@@ -726,32 +738,54 @@ void LookupTest::copy() {
 // --- the history box -----------------------------------------------------------------------------
 
 void LookupTest::history_data() {
-  // Steps: "type W" (letter by letter into box 1000), "paste W" (the Paste
-  // button), "choose K" (item K of the history box, picked from its list).
+  // Steps: "type W" (letter by letter into box 1000), "read W" (typed, then
+  // its entry stays shown for the hold), "enter W" (typed, then Enter),
+  // "paste W" (the Paste button, then the hold), "choose K" (item K of the
+  // history box, picked from its list), "back" and "forward" (Alt+Left and
+  // Alt+Right), "mouse back" and "mouse forward" (the mouse's buttons over
+  // the word list), "hold" (a pause as long as the hold).
   QTest::addColumn<QStringList>("steps");
   QTest::addColumn<QStringList>("items");
   QTest::addColumn<int>("chosen");  // the history box's selected item
   QTest::addColumn<QString>("box");
 
-  // (No typed word passes through another headword on its way: "dog"
-  // would add "do" first.)
-  QTest::newRow("newest first") << QStringList{"type cat", "type window"}
-                                << QStringList{"window", "cat"} << 0 << "window";
-  QTest::newRow("the selected item is not repeated")
-      << QStringList{"type cat", "type window", "type window"} << QStringList{"window", "cat"} << 0
-      << "window";
-  QTest::newRow("an older item comes again") << QStringList{"type cat", "type window", "type cat"}
+  QTest::newRow("newest first, no prefix on the way (do before dog)")
+      << QStringList{"read dog", "read window"} << QStringList{"window", "dog"} << 0 << "window";
+  QTest::newRow("a word left before the hold was not read")
+      << QStringList{"type cat", "type dog", "hold"} << QStringList{"dog"} << 0 << "dog";
+  QTest::newRow("Enter reads at once")
+      << QStringList{"enter cat"} << QStringList{"cat"} << 0 << "cat";
+  QTest::newRow("never the same word twice in a row")
+      << QStringList{"read cat", "read Cat", "enter cat", "read cat "} << QStringList{"cat"} << 0
+      << "cat ";
+  QTest::newRow("an older item comes again") << QStringList{"read cat", "read window", "read cat"}
                                              << QStringList{"cat", "window", "cat"} << 0 << "cat";
-  QTest::newRow("Cat after cat is not added")
-      << QStringList{"type cat", "paste Cat"} << QStringList{"cat"} << 0 << "Cat";
-  QTest::newRow("a miss is added folded, HELLO after it is not")
-      << QStringList{"paste Hello", "paste HELLO"} << QStringList{"hello"} << 0 << "HELLO";
+  QTest::newRow("a miss is not read")
+      << QStringList{"read went", "paste hello", "enter went"} << QStringList{} << -1 << "went";
+  QTest::newRow("a paste, once shown for the hold; the box keeps the pasted text")
+      << QStringList{"paste Dog"} << QStringList{"dog"} << 0 << "Dog";
   QTest::newRow("a choice adds nothing and stays selected")
-      << QStringList{"type a", "type bat", "type cat", "choose 2"} << QStringList{"cat", "bat", "a"}
-      << 2 << "a";
+      << QStringList{"read a", "read bat", "read cat", "choose 2", "hold"}
+      << QStringList{"cat", "bat", "a"} << 2 << "a";
   QTest::newRow("after a choice the next word is added again")
-      << QStringList{"type a", "type bat", "choose 1", "type window"}
+      << QStringList{"read a", "read bat", "choose 1", "hold", "read window"}
       << QStringList{"window", "bat", "a"} << 0 << "window";
+  QTest::newRow("Back and Forward walk the words read")
+      << QStringList{"read cat", "read dog", "read window", "back", "hold", "back", "forward"}
+      << QStringList{"window", "dog", "cat"} << 1 << "dog";
+  QTest::newRow("Back stops at the oldest, Forward at the newest")
+      << QStringList{"read cat", "read dog", "back", "back", "forward", "forward"}
+      << QStringList{"dog", "cat"} << 0 << "dog";
+  QTest::newRow("Back from a word typed since reads it first")
+      << QStringList{"read cat", "type dog", "back"} << QStringList{"dog", "cat"} << 1 << "cat";
+  QTest::newRow("Back from a miss shows the last word read")
+      << QStringList{"read cat", "read went", "back"} << QStringList{"cat"} << 0 << "cat";
+  QTest::newRow("a word read after Back goes first")
+      << QStringList{"read cat", "read dog", "back", "read window"}
+      << QStringList{"window", "dog", "cat"} << 0 << "window";
+  QTest::newRow("the mouse's buttons")
+      << QStringList{"read cat", "read dog", "mouse back", "mouse back", "mouse forward"}
+      << QStringList{"dog", "cat"} << 0 << "dog";
 }
 
 void LookupTest::history() {
@@ -762,18 +796,29 @@ void LookupTest::history() {
   QVERIFY(ResetDemo());
   Lexara& lx = *demo_;
   QComboBox* history = lx.History();
+  QTest::qWait(2 * kHoldMs);  // "house" has been read
   lx.Frame()->UpdateCommandUI();
   lx.Action(ids::kClearHistory)->trigger();
   QCOMPARE(history->count(), 0);
 
+  const auto shows = [&lx](const QString& word) {
+    return QTest::qWaitFor([&] {
+      return lx.SelectedText() == word && ReadBody(lx.View()).text.section(u' ', 0, 0) == word;
+    });
+  };
   for (const QString& step : steps) {
     const QString arg = step.section(u' ', 1);
-    if (step.startsWith(u"type")) {
+    if (step.startsWith(u"type") || step.startsWith(u"read") || step.startsWith(u"enter")) {
       lx.MainEdit()->selectAll();
       QTest::keyClicks(lx.MainEdit(), arg);
+      if (step.startsWith(u"enter")) QTest::keyClick(lx.MainEdit(), Qt::Key_Return);
+      if (step.startsWith(u"read")) QTest::qWait(2 * kHoldMs);
     } else if (step.startsWith(u"paste")) {
       QApplication::clipboard()->setText(arg);
       QTest::mouseClick(ToolButton(lx, ids::kEditPaste), Qt::LeftButton);
+      QTest::qWait(2 * kHoldMs);
+    } else if (step == u"hold") {
+      QTest::qWait(2 * kHoldMs);
     } else if (step.startsWith(u"choose")) {
       const int k = arg.toInt();
       const QString word = history->itemText(k);
@@ -783,14 +828,20 @@ void LookupTest::history() {
       const QRect r = list->visualRect(list->model()->index(k, 0));
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
       QTRY_VERIFY(!list->isVisible());
-      QCOMPARE(lx.SelectedText(), word);
-      QTRY_COMPARE(ReadBody(lx.View()).text.section(u' ', 0, 0), word);
+      QVERIFY(shows(word));
+    } else if (step == u"back" || step == u"forward") {
+      lx.MainEdit()->setFocus();
+      Press(lx.MainEdit(),
+            QKeySequence(step == u"back" ? Qt::ALT | Qt::Key_Left : Qt::ALT | Qt::Key_Right));
+    } else if (step.startsWith(u"mouse")) {
+      QTest::mouseClick(lx.List()->viewport(), arg == u"back" ? Qt::BackButton : Qt::ForwardButton);
     }
   }
 
   QCOMPARE(lx.HistoryItems(), items);
   QCOMPARE(history->currentIndex(), chosen);
   QCOMPARE(lx.MainEdit()->text(), box);
+  if (chosen >= 0) QVERIFY(shows(box.trimmed().toLower()));
 }
 
 void LookupTest::historyKeepsFiftyItems() {
@@ -802,6 +853,7 @@ void LookupTest::historyKeepsFiftyItems() {
 
   for (int i = 0; i < 55; ++i) {
     lx.MainEdit()->setText(GeneratedHeadword(i));
+    QTest::keyClick(lx.MainEdit(), Qt::Key_Return);
     QCOMPARE(lx.History()->itemText(0), GeneratedHeadword(i));
     QVERIFY(lx.History()->count() <= 50);
   }
