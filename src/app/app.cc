@@ -182,6 +182,7 @@ void CCorvaneApp::FinishSplash() {
 
 bool CCorvaneApp::InitInstance() {
   m_strFolder = ResolveDataFolder(options_.data_dir.toStdString(), ProgramDir());
+  MakeDataFolder(m_strFolder);  // a folder that cannot be made shows as the lock fails
   if (!m_hMutex.Acquire(m_strFolder)) {
     Tell(QString::fromUtf8(text::kAlreadyRunning));
     return false;

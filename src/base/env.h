@@ -170,4 +170,12 @@ class EnvWrapper : public Env {
 Status ReadWholeFile(Env* env, const std::string& path, std::string* data);
 Status WriteWholeFile(Env* env, const std::string& path, const std::string& data);
 
+// Replaces path with data so that a stop at any point leaves the old file or
+// the new one whole: data goes to path + ".part", made afresh (a part left by
+// an earlier stop, or a link standing there, is removed first), which is
+// synced and renamed over path; then the folder is synced. On a failure the
+// part is removed, path is as it was, and the status names the file and the
+// system's reason. A link at path is replaced by the rename, never followed.
+Status ReplaceFileAtomically(Env* env, const std::string& path, const std::string& data);
+
 }  // namespace lexara

@@ -536,7 +536,7 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   std::unique_ptr<File> out;
   uint64_t end = 0;
   bool written = have_index && tail_read && !plan.failed &&
-                 ws.env()->Open(ws.EntryFilePath(), OpenMode::kReadWrite, &out).ok() &&
+                 ws.env()->Open(ws.EntryFileWritePath(), OpenMode::kReadWrite, &out).ok() &&
                  out->SeekEnd(&end).ok() && end == file_end;
   if (written && !(out->Write(appended.data(), appended.size()).ok() && out->Sync().ok())) {
     out->SetLength(end);
@@ -548,7 +548,8 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
     // One step of undo, however many entries it added.
     written = ws.StoreUpdatedIndex(std::move(plan.index), first_offset);
     std::unique_ptr<File> scratch;
-    if (!written && ws.env()->Open(ws.EntryFilePath(), OpenMode::kWriteExisting, &scratch).ok())
+    if (!written &&
+        ws.env()->Open(ws.EntryFileWritePath(), OpenMode::kWriteExisting, &scratch).ok())
       scratch->SetLength(file_end);
   }
   if (!written) {

@@ -149,13 +149,15 @@ TEST_F(DemoCliTest, ReindexRebuildsWhateverTheFileTimes) {
 
 TEST(Cli, ErrorsAndTheInstanceLock) {
   ScratchDir dir;
-  // A fresh folder gets the default configuration; its dictionaries have no
-  // files.
+  // A fresh folder reads as the default configuration, which a command that
+  // only reads keeps in memory; its dictionaries have no files.
   CliResult r = RunCli(dir, {"count"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("EngRus"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("EngRus.DIC"), std::string::npos) << r.err;
-  EXPECT_EQ(test::ReadFile(dir.File("Lexara.cfg")).size(), 1320u);
+  EXPECT_FALSE(Env::Default()->Exists(dir.File("Lexara.cfg")));
+  AppConfig defaults;
+  ASSERT_TRUE(CreateDefaultConfig(Env::Default(), dir.path(), &defaults));
 
   r = RunCli(dir, {"--dict", "Nope", "count"});
   EXPECT_EQ(r.status, 2);

@@ -250,6 +250,12 @@ int RunUpdate(Session& s, const Args& a) {
   return SaveAndReport(s);
 }
 
+// The old file stays whole; the second line says what the system reported.
+int ConfigNotSaved(const Status& st) {
+  return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!\n" +
+              st.message());
+}
+
 int RunNew(Session& s, const Args& a) {
   if (a.positional.size() != 1) return Fail("new takes NAME");
   const size_t before = s.config.m_arrDicts.size();
@@ -261,8 +267,10 @@ int RunNew(Session& s, const Args& a) {
                                           Utf8ToUtf16(a.positional[0]), &s.prompts);
   if (created.ok() && current_missing && s.config.m_arrDicts.size() > before)
     s.config.m_nCurDict = static_cast<int32_t>(s.config.m_arrDicts.size() - 1);
-  if (s.config.m_arrDicts.size() != before && !WriteConfig(Env::Default(), s.folder, s.config))
-    return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
+  if (s.config.m_arrDicts.size() != before) {
+    if (const Status st = SaveConfig(Env::Default(), s.folder, s.config); !st.ok())
+      return ConfigNotSaved(st);
+  }
   if (!created.ok()) return kExitRefused;
   return kExitOk;
 }
@@ -274,8 +282,8 @@ int RunUse(Session& s, const Args& a) {
     if (s.config.m_arrDicts[k].m_strName != wanted) continue;
     if (s.config.m_nCurDict == static_cast<int32_t>(k)) return kExitOk;  // nothing to write
     s.config.m_nCurDict = static_cast<int32_t>(k);
-    if (!WriteConfig(Env::Default(), s.folder, s.config))
-      return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
+    if (const Status st = SaveConfig(Env::Default(), s.folder, s.config); !st.ok())
+      return ConfigNotSaved(st);
     return kExitOk;
   }
   return Fail("no dictionary " + a.positional[0], kExitRefused);
@@ -302,8 +310,8 @@ int RunDrop(Session& s, const Args&) {
   if (NameRefused(s)) return kExitRefused;
   const Status deleted = DeleteDictionary(Env::Default(), s.folder, &s.config);
   if (!deleted.ok()) return Fail(deleted.message(), kExitRefused);
-  if (!WriteConfig(Env::Default(), s.folder, s.config))
-    return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
+  if (const Status st = SaveConfig(Env::Default(), s.folder, s.config); !st.ok())
+    return ConfigNotSaved(st);
   return kExitOk;
 }
 
