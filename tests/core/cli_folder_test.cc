@@ -99,8 +99,12 @@ TEST(CliFolder, ReadingCommandsMakeAndChangeNothing) {
       EXPECT_NE(r.out.find("\"letters\""), std::string::npos) << r.out;
     }
   }
-  // A command that changes the configuration writes the mended one.
-  const CliResult r = RunCli(damaged, {"use", "E"});
+  // A command that changes only the dictionary leaves the file as well; one
+  // that changes the configuration writes the mended one.
+  CliResult r = RunCli(damaged, {"add", "bean", "beans"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(damaged.File(kConfigFileName)), cfg);
+  r = RunCli(damaged, {"use", "E"});
   ASSERT_EQ(r.status, 0) << r.err;
   AppConfig read;
   ASSERT_EQ(LoadConfig(Env::Default(), damaged.path(), &read), ConfigLoad::kRead);
