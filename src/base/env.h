@@ -16,13 +16,17 @@
 
 namespace lexara {
 
+// No mode that writes follows a symbolic link at the path: a link there is
+// refused (the status says so), a dangling one makes nothing where it
+// leads, or, for kCreateFresh, the link is removed. A caller that means to
+// write through a link resolves it first (LinkTarget).
 enum class OpenMode {
   kRead,            // existing file, reading only
   kReadWrite,       // existing file, reading and writing, never created
   kWriteExisting,   // existing file, writing only, never created or emptied
   kCreateTruncate,  // created if missing, emptied if present, writing only
   kCreateFresh,     // a new file: whatever stands at the path (a file, a symbolic link)
-                    // is removed first, and nothing is written through a link
+                    // is removed first
 };
 
 class File {
