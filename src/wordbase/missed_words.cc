@@ -26,8 +26,7 @@ std::string MissedWordsPathIn(const std::string& folder, std::u16string_view nam
 
 MissedWords::MissedWords(Env* env, std::string folder, const CDictInfo& dict)
     : env_(env),
-      folder_(std::move(folder)),
-      path_(MissedWordsPathIn(folder_, dict.m_strName)),
+      path_(MissedWordsPathIn(folder, dict.m_strName)),
       upcase_(dict.m_strUpCase),
       locase_(dict.m_strLoCase) {}
 
