@@ -88,9 +88,9 @@ ConfigLoad LoadConfig(Env* env, const std::string& folder, AppConfig* cfg);
 // the next write of the configuration replaces it. True otherwise.
 bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg);
 
-// PeekConfig: reads folder + "Lexara.cfg" as ReadConfig does, but writes
-// nothing and changes nothing: false when the file is missing, damaged or
-// holds no record, which ReadConfig would mend.
+// PeekConfig: reads folder + "Lexara.cfg" as LoadConfig does, but appends
+// nothing: false when the file is missing, damaged or holds no record, where
+// LoadConfig would add the defaults.
 bool PeekConfig(Env* env, const std::string& folder, AppConfig* cfg);
 
 }  // namespace lexara
