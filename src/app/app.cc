@@ -16,7 +16,9 @@
 #include <QMenuBar>
 #include <QSplashScreen>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <future>
@@ -202,12 +204,20 @@ void CCorvaneApp::FinishSplash() {
 
 bool CCorvaneApp::InitInstance() {
   m_strFolder = ResolveDataFolder(options_.data_dir.toStdString(), ProgramDir());
+  MakeDataFolder(m_strFolder);  // a folder that cannot be made shows as not writable
   // A folder that cannot be written (a system-wide one, a read-only mount)
   // has no writer to keep away, and no lock file can be made in it: the
   // dictionaries open for reading only, and nothing is written there.
   read_only_ = !env_->CanWrite(m_strFolder);
   if (!read_only_ && !m_hMutex.Acquire(m_strFolder)) {
-    Tell(QString::fromUtf8(text::kAlreadyRunning));
+    // Only a lock that another holder has means another instance; a lock
+    // file that cannot be opened (a link planted there) says why.
+    if (m_hMutex.error() != EWOULDBLOCK)
+      Tell(QString::fromStdString(m_strFolder + kInstanceLockFileName) +
+           QStringLiteral(" cannot be opened: ") +
+           QString::fromLocal8Bit(std::strerror(m_hMutex.error())));
+    else
+      Tell(QString::fromUtf8(text::kAlreadyRunning));
     return false;
   }
   // What runs while the splash shows its title: faces and icons the

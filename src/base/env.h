@@ -16,13 +16,17 @@
 
 namespace lexara {
 
+// No mode that writes follows a symbolic link at the path: a link there is
+// refused (the status says so), a dangling one makes nothing where it
+// leads, or, for kCreateFresh, the link is removed. A caller that means to
+// write through a link resolves it first (LinkTarget).
 enum class OpenMode {
   kRead,            // existing file, reading only
   kReadWrite,       // existing file, reading and writing, never created
   kWriteExisting,   // existing file, writing only, never created or emptied
   kCreateTruncate,  // created if missing, emptied if present, writing only
   kCreateFresh,     // a new file: whatever stands at the path (a file, a symbolic link)
-                    // is removed first, and nothing is written through a link
+                    // is removed first
 };
 
 class File {
@@ -169,5 +173,13 @@ class EnvWrapper : public Env {
 // Whole-file helpers used by small files (configuration, tests).
 Status ReadWholeFile(Env* env, const std::string& path, std::string* data);
 Status WriteWholeFile(Env* env, const std::string& path, const std::string& data);
+
+// Replaces path with data so that a stop at any point leaves the old file or
+// the new one whole: data goes to path + ".part", made afresh (a part left by
+// an earlier stop, or a link standing there, is removed first), which is
+// synced and renamed over path; then the folder is synced. On a failure the
+// part is removed, path is as it was, and the status names the file and the
+// system's reason. A link at path is replaced by the rename, never followed.
+Status ReplaceFileAtomically(Env* env, const std::string& path, const std::string& data);
 
 }  // namespace lexara

@@ -175,14 +175,17 @@ class PosixEnv final : public Env {
         // empty, instead of holding the program until a writer comes.
         flags |= O_RDONLY | O_NONBLOCK;
         break;
+      // A file opened for writing is never reached through a symbolic link
+      // (the link is refused, a dangling one makes nothing where it leads):
+      // what is written stays in the file that the path names.
       case OpenMode::kReadWrite:
-        flags |= O_RDWR;
+        flags |= O_RDWR | O_NOFOLLOW;
         break;
       case OpenMode::kWriteExisting:
-        flags |= O_WRONLY;
+        flags |= O_WRONLY | O_NOFOLLOW;
         break;
       case OpenMode::kCreateTruncate:
-        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+        flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
         break;
       case OpenMode::kCreateFresh:
         flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -197,6 +200,14 @@ class PosixEnv final : public Env {
     do {
       fd = ::open(path.c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ELOOP && (flags & O_NOFOLLOW) != 0) {
+      // Said in these words: the system's own ("Too many levels of symbolic
+      // links") would not tell the user what stands in the way.
+      const std::string name = path.substr(path.rfind('/') + 1);
+      return Status::FromSystem(Status::Code::kIOError,
+                                path + ": is a symbolic link, which is not written through",
+                                name + " is a symbolic link, which is not written through");
+    }
     if (fd < 0) return PosixError(path, errno);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -319,6 +330,23 @@ Status WriteWholeFile(Env* env, const std::string& path, const std::string& data
   Status s = env->Open(path, OpenMode::kCreateTruncate, &f);
   if (!s.ok()) return s;
   return f->Write(data.data(), data.size());
+}
+
+Status ReplaceFileAtomically(Env* env, const std::string& path, const std::string& data) {
+  const std::string part = path + ".part";
+  std::unique_ptr<File> f;
+  Status st = env->Open(part, OpenMode::kCreateFresh, &f);
+  if (st.ok()) st = f->Write(data.data(), data.size());
+  if (st.ok()) st = f->Sync();
+  f.reset();
+  if (st.ok()) st = env->Rename(part, path);
+  if (!st.ok()) {
+    env->Remove(part);
+    return st;
+  }
+  const size_t slash = path.rfind('/');
+  env->SyncDir(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+  return Status::OK();
 }
 
 }  // namespace lexara

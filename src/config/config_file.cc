@@ -53,8 +53,15 @@ bool ReadRecord(ArchiveReader* r, CDictInfo* d) {
 // the two fonts.
 constexpr uint64_t kLeastRecordBytes = 4 + 2 * FontRecord::kSize;
 
+// A default whose name a record holds already is not appended again: two
+// records of one name would name the same files, and a file mended twice
+// would gain every default twice.
 void AppendDefaults(AppConfig* cfg) {
-  for (const char16_t* name : kDefaultDictNames) cfg->m_arrDicts.emplace_back(name);
+  for (const char16_t* name : kDefaultDictNames) {
+    const bool present = std::any_of(cfg->m_arrDicts.begin(), cfg->m_arrDicts.end(),
+                                     [name](const CDictInfo& d) { return d.m_strName == name; });
+    if (!present) cfg->m_arrDicts.emplace_back(name);
+  }
 }
 
 // Brings m_nCurDict into 0..N-1; N must be at least 1.
@@ -138,8 +145,12 @@ ConfigParse ParseConfig(std::string_view data, AppConfig* cfg) {
   return ParseConfig(&r, cfg);
 }
 
+Status SaveConfig(Env* env, const std::string& folder, const AppConfig& cfg) {
+  return ReplaceFileAtomically(env, folder + kConfigFileName, SerializeConfig(cfg));
+}
+
 bool WriteConfig(Env* env, const std::string& folder, const AppConfig& cfg) {
-  return WriteWholeFile(env, folder + kConfigFileName, SerializeConfig(cfg)).ok();
+  return SaveConfig(env, folder, cfg).ok();
 }
 
 bool CreateDefaultConfig(Env* env, const std::string& folder, AppConfig* cfg) {
@@ -149,49 +160,44 @@ bool CreateDefaultConfig(Env* env, const std::string& folder, AppConfig* cfg) {
 
 namespace {
 
-enum class ConfigRead { kMissing, kDamaged, kRead };
-
 // The fields of folder + "Lexara.cfg" as they come, each length checked
 // against the bytes left before anything is taken, so a large file costs
 // no more memory than what its fields hold. A failing read counts as
-// damage at the point where the data stops; so do bytes after the last
-// record, which no field describes.
-ConfigRead ReadConfigFile(Env* env, const std::string& folder, AppConfig* cfg) {
+// damage at the point where the data stops. Reading stops after the last
+// record: bytes after it belong to no field and are left alone.
+ConfigLoad ReadConfigFile(Env* env, const std::string& folder, AppConfig* cfg) {
   std::unique_ptr<File> file;
   if (!env->Open(folder + kConfigFileName, OpenMode::kRead, &file).ok())
-    return ConfigRead::kMissing;
+    return ConfigLoad::kMissing;
   uint64_t size = 0;
   bool damaged = !file->Size(&size).ok();
   if (!damaged) {
     ArchiveReader r(file.get(), size);
-    damaged = ParseConfig(&r, cfg) == ConfigParse::kDamaged || r.failed() || r.remaining() != 0;
+    damaged = ParseConfig(&r, cfg) == ConfigParse::kDamaged || r.failed();
   }
-  return damaged || cfg->m_arrDicts.empty() ? ConfigRead::kDamaged : ConfigRead::kRead;
+  return damaged || cfg->m_arrDicts.empty() ? ConfigLoad::kDamaged : ConfigLoad::kRead;
 }
 
 }  // namespace
 
-bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg) {
-  switch (ReadConfigFile(env, folder, cfg)) {
-    case ConfigRead::kMissing:
-      AppendDefaults(cfg);
-      ClampCurrent(cfg);
-      return WriteConfig(env, folder, *cfg);
-    case ConfigRead::kDamaged:
-      // The user is not told, and a failed rewrite does not stop start-up.
-      AppendDefaults(cfg);
-      ClampCurrent(cfg);
-      WriteConfig(env, folder, *cfg);
-      return true;
-    case ConfigRead::kRead:
-      break;
-  }
+ConfigLoad LoadConfig(Env* env, const std::string& folder, AppConfig* cfg) {
+  const ConfigLoad load = ReadConfigFile(env, folder, cfg);
+  if (load != ConfigLoad::kRead) AppendDefaults(cfg);
   ClampCurrent(cfg);
+  return load;
+}
+
+bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg) {
+  // A missing file is made at once, and the read succeeds exactly when that
+  // works. A damaged one is left as it is: the defaults live in memory
+  // until the configuration is next written, so that a stop or a read
+  // never replaces what the user could still take out of it.
+  if (LoadConfig(env, folder, cfg) == ConfigLoad::kMissing) return WriteConfig(env, folder, *cfg);
   return true;
 }
 
 bool PeekConfig(Env* env, const std::string& folder, AppConfig* cfg) {
-  if (ReadConfigFile(env, folder, cfg) != ConfigRead::kRead) return false;
+  if (ReadConfigFile(env, folder, cfg) != ConfigLoad::kRead) return false;
   ClampCurrent(cfg);
   return true;
 }

@@ -58,28 +58,39 @@ ConfigParse ParseConfig(std::string_view data, AppConfig* cfg);
 
 // folder ends with '/' (or is empty for the working folder).
 //
-// WriteConfig: creates or empties folder + "Lexara.cfg" and writes the whole
-// state; false when the file cannot be written.
+// SaveConfig: writes the whole state to folder + "Lexara.cfg", atomically (a
+// fresh file beside it, synced and renamed over it): a stop or a failure at
+// any point leaves the old file whole. The status says why a write failed.
+// WriteConfig is the same as a bool.
+Status SaveConfig(Env* env, const std::string& folder, const AppConfig& cfg);
 bool WriteConfig(Env* env, const std::string& folder, const AppConfig& cfg);
 
 // CreateDefaultConfig: appends "EngRus", "RusEng", "EngArm", "ArmEng", then
 // WriteConfig.
 bool CreateDefaultConfig(Env* env, const std::string& folder, AppConfig* cfg);
 
-// ReadConfig: reads folder + "Lexara.cfg" into cfg. A missing file gives the
-// defaults (and the result of writing them). A damaged file keeps what was
-// read, appends the defaults, rewrites the file and returns true. Afterwards
-// m_nCurDict always indexes a record: a value outside 0..N-1 is clamped and a
-// state with no records gets the four defaults (and is written; the result is
-// still true). A file that cannot be read in full counts as damaged, and so
-// does one that is longer than its records: it is read field by field, never
-// more of it than the fields take, and bytes after the last record are
-// damage. Memory is bounded by the fields, not by the file.
+enum class ConfigLoad {
+  kRead,     // the file was read whole and holds at least one record
+  kMissing,  // it cannot be opened
+  kDamaged,  // it ends early, a field is out of bounds, or it holds no record
+};
+// LoadConfig: reads folder + "Lexara.cfg" into cfg and writes nothing. A
+// missing or damaged file keeps what was read and gets the defaults appended
+// in memory, each one whose name no record has already. Afterwards
+// m_nCurDict always indexes a record (a value outside 0..N-1 is clamped).
+// The file is read field by field, never more of it than the fields take;
+// bytes after the last record are not read and are no damage. Memory is
+// bounded by the fields, not by the file.
+ConfigLoad LoadConfig(Env* env, const std::string& folder, AppConfig* cfg);
+
+// ReadConfig: LoadConfig, and a missing file is written with the defaults at
+// once: false when that write fails. A damaged file is not rewritten here;
+// the next write of the configuration replaces it. True otherwise.
 bool ReadConfig(Env* env, const std::string& folder, AppConfig* cfg);
 
-// PeekConfig: reads folder + "Lexara.cfg" as ReadConfig does, but writes
-// nothing and changes nothing: false when the file is missing, damaged or
-// holds no record, which ReadConfig would mend.
+// PeekConfig: reads folder + "Lexara.cfg" as LoadConfig does, but appends
+// nothing: false when the file is missing, damaged or holds no record, where
+// LoadConfig would add the defaults.
 bool PeekConfig(Env* env, const std::string& folder, AppConfig* cfg);
 
 }  // namespace lexara

@@ -86,9 +86,13 @@ std::string ResolveDataFolder(const std::string& cli_dir, const std::string& pro
   }
   std::string base = EnvValue("XDG_DATA_HOME");
   if (base.empty() || base[0] != '/') base = HomeDir() + "/.local/share";
-  const std::string dir = WithSlash(base) + "lexara";
-  MakeFolders(dir);  // a folder that cannot be made shows when its files are written
-  return WithSlash(dir);
+  return WithSlash(base) + "lexara/";
+}
+
+bool MakeDataFolder(const std::string& folder) {
+  std::string dir = folder;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return !dir.empty() && MakeFolders(dir);
 }
 
 InstanceLock::~InstanceLock() { Release(); }
@@ -97,20 +101,31 @@ bool InstanceLock::Acquire(const std::string& folder) { return Take(folder, true
 
 bool InstanceLock::AcquireForReading(const std::string& folder) { return Take(folder, false); }
 
-bool InstanceLock::Take(const std::string& folder, bool create) {
+bool InstanceLock::Take(const std::string& folder, bool writer) {
   Release();
+  error_ = 0;
   const std::string path = folder + kInstanceLockFileName;
+  // O_NOFOLLOW: a link in the lock file's place never makes or locks a file
+  // elsewhere. O_NONBLOCK: a pipe there holds nothing up.
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (writer ? O_RDWR | O_CREAT : O_RDONLY);
   int fd;
   do {
-    fd = create ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)
-                : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return !create && errno == ENOENT;
+  if (fd < 0) {
+    error_ = errno;
+    if (!writer && error_ == ENOENT) {
+      error_ = 0;
+      return true;
+    }
+    return false;
+  }
   int r;
   do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
+    r = ::flock(fd, (writer ? LOCK_EX : LOCK_SH) | LOCK_NB);
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
+    error_ = errno;
     ::close(fd);
     return false;
   }

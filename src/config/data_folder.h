@@ -17,9 +17,13 @@ std::string ProgramDir();
 // may write there and it is not a folder every installed program shares
 // (/usr/bin and its kind: root may write there, but nobody's words belong
 // there), else $XDG_DATA_HOME/lexara (~/.local/share/lexara when
-// XDG_DATA_HOME is unset, empty or relative), created with its parents when
-// missing. Only the last choice is created.
+// XDG_DATA_HOME is unset, empty or relative). Nothing is created: a program
+// that only reads finds a missing folder empty.
 std::string ResolveDataFolder(const std::string& cli_dir, const std::string& program_dir);
+
+// Creates folder with its parents when missing, for a program that writes
+// there; true when it is a folder afterwards.
+bool MakeDataFolder(const std::string& folder);
 
 // An advisory lock on folder + "LEXARA.lock", held from a successful
 // Acquire until Release or destruction. The lock belongs to the open file,
@@ -31,19 +35,27 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // Creates the lock file when missing and takes the lock without waiting.
-  // False when another holder has it or the file cannot be opened. A lock
-  // already held by this object is released first.
+  // The writer's lock: exclusive. Creates the lock file when missing and
+  // takes the lock without waiting. False when another holder has it (a
+  // reader or a writer) or the file cannot be opened; error() says which.
+  // A lock already held by this object is released first.
   bool Acquire(const std::string& folder);
-  // The same for a program that only reads: a missing lock file is left
-  // missing (no holder can have it then), and true.
+  // The reader's lock: shared, so readers never keep each other out, only a
+  // writer. A missing lock file is left missing (no writer can hold it
+  // then), and true.
   bool AcquireForReading(const std::string& folder);
   void Release();
   bool held() const { return fd_ >= 0; }
+  // Why the last Acquire failed: EWOULDBLOCK when another holder has the
+  // lock, ELOOP when the lock file is a symbolic link (which is never
+  // followed: the lock is taken on no file outside the folder), else the
+  // error of opening it. 0 after a success.
+  int error() const { return error_; }
 
  private:
-  bool Take(const std::string& folder, bool create);
+  bool Take(const std::string& folder, bool writer);
   int fd_ = -1;
+  int error_ = 0;
 };
 
 }  // namespace lexara

@@ -122,21 +122,7 @@ Settings ReadSettings(Env* env, const std::string& folder) {
 }
 
 Status WriteSettings(Env* env, const std::string& folder, const Settings& settings) {
-  const std::string path = folder + kSettingsFileName;
-  const std::string part = path + ".part";
-  const std::string bytes = SerializeSettings(settings);
-  std::unique_ptr<File> f;
-  Status st = env->Open(part, OpenMode::kCreateFresh, &f);
-  if (st.ok()) st = f->Write(bytes.data(), bytes.size());
-  if (st.ok()) st = f->Sync();
-  f.reset();
-  if (st.ok()) st = env->Rename(part, path);
-  if (!st.ok()) {
-    env->Remove(part);
-    return st;
-  }
-  env->SyncDir(folder);
-  return Status::OK();
+  return ReplaceFileAtomically(env, folder + kSettingsFileName, SerializeSettings(settings));
 }
 
 }  // namespace lexara

@@ -100,7 +100,7 @@ bool CWordString::AppendEntryLine(const std::u16string& line, uint64_t* offset) 
   if (read_only_) return false;
   std::unique_ptr<File> f;
   uint64_t end = 0;
-  if (!Note(env_->Open(EntryFilePath(), OpenMode::kReadWrite, &f))) return false;
+  if (!Note(env_->Open(EntryFileWritePath(), OpenMode::kReadWrite, &f))) return false;
   if (!Note(f->SeekEnd(&end))) return false;
   std::string bytes;
   // A file of odd length ends in half a code unit (a line cut short); it is
@@ -141,7 +141,7 @@ void CWordString::CutAppendedLine() {
 void CWordString::TruncateEntryFile() {
   if (read_only_) return;
   std::unique_ptr<File> f;
-  if (!env_->Open(EntryFilePath(), OpenMode::kWriteExisting, &f).ok()) return;
+  if (!env_->Open(EntryFileWritePath(), OpenMode::kWriteExisting, &f).ok()) return;
   uint64_t size = 0;
   // Only lines appended since the last open or save are cut off.
   if (f->Size(&size).ok() && m_nSavedDicLength <= size) f->SetLength(m_nSavedDicLength);

@@ -26,8 +26,7 @@ std::string MissedWordsPathIn(const std::string& folder, std::u16string_view nam
 
 MissedWords::MissedWords(Env* env, std::string folder, const CDictInfo& dict)
     : env_(env),
-      folder_(std::move(folder)),
-      path_(MissedWordsPathIn(folder_, dict.m_strName)),
+      path_(MissedWordsPathIn(folder, dict.m_strName)),
       upcase_(dict.m_strUpCase),
       locase_(dict.m_strLoCase) {}
 
@@ -124,18 +123,7 @@ Status MissedWords::Write() {
     list.push_back(json{{kWordKey, Utf16ToUtf8(m.word)}, {kTimeKey, m.time}});
   const std::string bytes =
       json{{kWordsKey, std::move(list)}}.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
-  const std::string part = path_ + ".part";
-  std::unique_ptr<File> f;
-  Status st = env_->Open(part, OpenMode::kCreateFresh, &f);
-  if (st.ok()) st = f->Write(bytes.data(), bytes.size());
-  if (st.ok()) st = f->Sync();
-  f.reset();
-  if (st.ok()) st = env_->Rename(part, path_);
-  if (!st.ok()) {
-    env_->Remove(part);
-    return st;
-  }
-  env_->SyncDir(folder_);
+  if (Status st = ReplaceFileAtomically(env_, path_, bytes); !st.ok()) return st;
   dirty_ = false;
   return Status::OK();
 }

@@ -88,7 +88,6 @@ class MissedWords {
   Status Write();
 
   Env* env_;
-  std::string folder_;
   std::string path_;
   std::u16string upcase_, locase_;
   std::vector<MissedWord> words_;

@@ -554,7 +554,13 @@ Status BuildSuggestIndex(CWordString& ws) {
     return Status::IOError(ws.EntryFilePath() + " changed while it was read");
   header.body_size = body.size();
   const std::string scratch = ws.folder() + kSuggestScratchName;
-  Status s = WriteWholeFile(ws.env(), scratch, EncodeHeader(header) + body);
+  // Made afresh: whatever stands at the scratch name (a file left by a
+  // stop, a link) is removed, never written through.
+  const std::string bytes = EncodeHeader(header) + body;
+  std::unique_ptr<File> f;
+  Status s = ws.env()->Open(scratch, OpenMode::kCreateFresh, &f);
+  if (s.ok()) s = f->Write(bytes.data(), bytes.size());
+  f.reset();
   if (s.ok()) s = ws.env()->Rename(scratch, SuggestPath(ws));
   if (!s.ok()) ws.env()->Remove(scratch);
   return s;

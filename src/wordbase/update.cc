@@ -532,7 +532,7 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
   uint64_t end = 0;
   Status why;  // the system's reason, when it gave one
   bool written = have_index && tail_read && !plan.failed &&
-                 (why = ws.env()->Open(ws.EntryFilePath(), OpenMode::kReadWrite, &out)).ok() &&
+                 (why = ws.env()->Open(ws.EntryFileWritePath(), OpenMode::kReadWrite, &out)).ok() &&
                  (why = out->SeekEnd(&end)).ok() && end == file_end;
   if (written &&
       !((why = out->Write(appended.data(), appended.size())).ok() && (why = out->Sync()).ok())) {
@@ -545,7 +545,8 @@ UpdateCounts UpdateFromLines(CWordString& ws, const std::vector<std::u16string>&
     // One step of undo, however many entries it added.
     written = ws.StoreUpdatedIndex(std::move(plan.index), first_offset);
     std::unique_ptr<File> scratch;
-    if (!written && ws.env()->Open(ws.EntryFilePath(), OpenMode::kWriteExisting, &scratch).ok())
+    if (!written &&
+        ws.env()->Open(ws.EntryFileWritePath(), OpenMode::kWriteExisting, &scratch).ok())
       scratch->SetLength(file_end);
   }
   if (!written) {

@@ -33,6 +33,14 @@ std::string CWordString::EntryFilePathFor(const std::u16string& name) const {
 
 std::string CWordString::EntryFilePath() const { return EntryFilePathIn(folder_, m_strName); }
 
+std::string CWordString::EntryFileWritePath() const {
+  const std::string path = EntryFilePath();
+  std::string target;
+  // A link that leads nowhere is opened as it stands, and so refused.
+  if (!env_->LinkTarget(path, &target).ok() || target.empty()) return path;
+  return target;
+}
+
 std::string CWordString::IndexFilePath() const { return IndexFilePathIn(folder_, m_strName); }
 
 void CWordString::ForgetOpenDictionary() {

@@ -307,6 +307,10 @@ class CWordString {
 
   // File names of the open word base (m_strName) and of the working files.
   std::string EntryFilePath() const;
+  // Where lines are appended to the entry file: the file itself, or what it
+  // leads to when it is a symbolic link (a dictionary the user keeps
+  // elsewhere; the one link in the folder that is followed for writing).
+  std::string EntryFileWritePath() const;
   std::string IndexFilePath() const;
   std::string WorkingIndexPath() const { return folder_ + kWorkingIndexName; }
   std::string ScratchIndexPath() const { return folder_ + kScratchIndexName; }

@@ -149,13 +149,15 @@ TEST_F(DemoCliTest, ReindexRebuildsWhateverTheFileTimes) {
 
 TEST(Cli, ErrorsAndTheInstanceLock) {
   ScratchDir dir;
-  // A fresh folder gets the default configuration; its dictionaries have no
-  // files.
+  // A fresh folder reads as the default configuration, which a command that
+  // only reads keeps in memory; its dictionaries have no files.
   CliResult r = RunCli(dir, {"count"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("EngRus"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("EngRus.DIC"), std::string::npos) << r.err;
-  EXPECT_EQ(test::ReadFile(dir.File("Lexara.cfg")).size(), 1320u);
+  EXPECT_FALSE(Env::Default()->Exists(dir.File("Lexara.cfg")));
+  AppConfig defaults;
+  ASSERT_TRUE(CreateDefaultConfig(Env::Default(), dir.path(), &defaults));
 
   r = RunCli(dir, {"--dict", "Nope", "count"});
   EXPECT_EQ(r.status, 2);
@@ -512,8 +514,10 @@ TEST_F(CliBatchTest, AFailedSaveAnswersWhatTheNextCommandFinds) {
 
 TEST(CliEditing, NewRefusesANameTooLongWithItsMessageAndNoRecord) {
   ScratchDir dir;
-  ASSERT_EQ(RunCli(dir, {"config"}).status, 0);
+  // A writing command makes the missing file; reading ones leave it missing.
+  ASSERT_EQ(RunCli(dir, {"use", "EngRus"}).status, 0);
   const std::string cfg = test::ReadFile(dir.File(kConfigFileName));
+  ASSERT_FALSE(cfg.empty());
   const CliResult r = RunCli(dir, {"new", std::string(300, 'x')});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Incorrect name!\nThe name is too long for a file name (at most 239 bytes).\n");

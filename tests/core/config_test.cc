@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -24,6 +26,7 @@
 #include "config/data_folder.h"
 #include "config/dict_info.h"
 #include "config/font_record.h"
+#include "fault_env.h"
 
 namespace lexara {
 namespace {
@@ -85,8 +88,14 @@ std::vector<CDictInfo> DefaultRecords() {
   return {CDictInfo(u"EngRus"), CDictInfo(u"RusEng"), CDictInfo(u"EngArm"), CDictInfo(u"ArmEng")};
 }
 
+// What mending a damaged file appends: each default whose name no record
+// has yet.
 void AppendDefaultRecords(AppConfig* cfg) {
-  for (CDictInfo& d : DefaultRecords()) cfg->m_arrDicts.push_back(d);
+  for (CDictInfo& d : DefaultRecords()) {
+    bool present = false;
+    for (const CDictInfo& have : cfg->m_arrDicts) present |= have.m_strName == d.m_strName;
+    if (!present) cfg->m_arrDicts.push_back(d);
+  }
 }
 
 // A font record with every field set and units after the face terminator.
@@ -436,8 +445,7 @@ TEST(ConfigFileTest, PeekWritesNothing) {
   const std::string full = SerializeConfig(state);
   AppConfig no_records = state;
   no_records.m_arrDicts.clear();
-  for (const std::string& bytes :
-       {full.substr(0, full.size() - 1), full + "x", SerializeConfig(no_records)}) {
+  for (const std::string& bytes : {full.substr(0, full.size() - 1), SerializeConfig(no_records)}) {
     dir.Put(kConfigFileName, bytes);
     AppConfig peeked;
     EXPECT_FALSE(PeekConfig(Env::Default(), dir.path(), &peeked)) << bytes.size();
@@ -467,7 +475,8 @@ TEST(ConfigFileTest, NarrowStringsAreReadAndWrittenBackWide) {
 }
 
 // Cutting a written file at every length: the fields and records wholly
-// before the cut survive, the defaults follow, and the file is rewritten.
+// before the cut survive and the defaults follow, in memory; the file is
+// left as it is for the next write to replace.
 TEST(ConfigFileTest, TruncatedAtEveryOffset) {
   const AppConfig state = SmallState();
   const std::string full = SerializeConfig(state);
@@ -500,7 +509,7 @@ TEST(ConfigFileTest, TruncatedAtEveryOffset) {
     }
     AppendDefaultRecords(&want);
     ASSERT_EQ(got, want) << "cut at " << cut;
-    ASSERT_EQ(dir.Get(kConfigFileName), SerializeConfig(want)) << "cut at " << cut;
+    ASSERT_EQ(dir.Get(kConfigFileName), full.substr(0, cut)) << "cut at " << cut;
   }
 }
 
@@ -518,7 +527,7 @@ TEST(ConfigFileTest, HugeStringLengthIsDamage) {
   AppConfig want = one;
   AppendDefaultRecords(&want);
   EXPECT_EQ(got, want);
-  EXPECT_EQ(dir.Get(kConfigFileName), SerializeConfig(want));
+  EXPECT_EQ(dir.Get(kConfigFileName), file);
 }
 
 // Counts the bytes that reads of the files it opens give.
@@ -562,8 +571,9 @@ class ByteCountingEnv : public EnvWrapper {
 };
 
 // A file far larger than its fields describe (the rest of it sparse zeros)
-// is damage, found without reading more than the fields: the defaults are
-// appended and the file is rewritten.
+// is read no further than its fields: bytes after the last record are left
+// unread, and damage is found without reading on to the end. Nothing is
+// rewritten.
 TEST(ConfigFileTest, LargeFileIsReadNoFurtherThanItsFields) {
   AppConfig one = SmallState();
   one.m_arrDicts.resize(1);
@@ -573,17 +583,19 @@ TEST(ConfigFileTest, LargeFileIsReadNoFurtherThanItsFields) {
   const struct Case {
     const char* what;
     std::string head;  // the file's first bytes; zeros follow up to 256 MiB
-    AppConfig kept;    // what reading keeps before the defaults
+    AppConfig kept;    // what reading keeps
+    bool damaged;      // whether the defaults follow
   } cases[] = {
-      {"bytes after the last record", SerializeConfig(SmallState()), SmallState()},
+      {"bytes after the last record", SerializeConfig(SmallState()), SmallState(), false},
       {"a string longer than the bytes left",
-       claims_two + Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F}), one},
+       claims_two + Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F}), one, true},
       {"a reserved string longer than the bytes left", header + I32(0x7FFFFFF0),
        [] {
          AppConfig c;
          c.m_nCurDict = SmallState().m_nCurDict;
          return c;
-       }()},
+       }(),
+       true},
   };
   constexpr uint64_t kFileSize = uint64_t{256} << 20;
   for (const Case& c : cases) {
@@ -596,11 +608,12 @@ TEST(ConfigFileTest, LargeFileIsReadNoFurtherThanItsFields) {
     ASSERT_TRUE(ReadConfig(&env, dir.path(), &got));
     EXPECT_LT(env.bytes_read(), uint64_t{1} << 20);
     AppConfig want = c.kept;
-    AppendDefaultRecords(&want);
+    if (c.damaged) AppendDefaultRecords(&want);
     EXPECT_EQ(got, want);
-    const std::string rewritten = dir.Get(kConfigFileName);
-    EXPECT_TRUE(rewritten == SerializeConfig(want))
-        << "rewritten as " << rewritten.size() << " bytes";
+    EXPECT_EQ(std::filesystem::file_size(dir.config()), kFileSize);
+    std::string head(c.head.size(), '\0');
+    std::ifstream(dir.config(), std::ios::binary).read(head.data(), head.size());
+    EXPECT_EQ(head, c.head);
   }
 }
 
@@ -616,9 +629,10 @@ TEST(ConfigFileTest, MoreRecordsClaimedThanPresent) {
   AppConfig want = state;
   AppendDefaultRecords(&want);
   EXPECT_EQ(got, want);
-  const std::string rewritten = dir.Get(kConfigFileName);
-  EXPECT_EQ(rewritten, SerializeConfig(want));
-  EXPECT_EQ(rewritten.substr(0, 4), I32(7));
+  EXPECT_EQ(dir.Get(kConfigFileName), file);
+  // The next write counts them all: three records and the defaults but
+  // "EngRus", which is one of the three.
+  EXPECT_EQ(SerializeConfig(got).substr(0, 4), I32(6));
 }
 
 TEST(ConfigFileTest, ReservedStrings) {
@@ -658,7 +672,7 @@ TEST(ConfigFileTest, NegativeRecordCountIsDamage) {
   dir.Put(kConfigFileName, file);
   ASSERT_TRUE(ReadConfig(Env::Default(), dir.path(), &cfg));
   EXPECT_EQ(cfg.m_arrDicts, DefaultRecords());
-  EXPECT_EQ(dir.Get(kConfigFileName), HandBuiltDefaultFile());
+  EXPECT_EQ(dir.Get(kConfigFileName), file);
 }
 
 TEST(ConfigFileTest, CurrentIndexIsClamped) {
@@ -688,7 +702,204 @@ TEST(ConfigFileTest, NoRecordsGetsTheDefaults) {
   AppendDefaultRecords(&want);
   want.m_nCurDict = 3;
   EXPECT_EQ(got, want);
-  EXPECT_EQ(dir.Get(kConfigFileName), SerializeConfig(want));
+  EXPECT_EQ(dir.Get(kConfigFileName), SerializeConfig(state));
+}
+
+// Mending a damaged file twice (each time written back by a command that
+// changes the configuration) keeps one record of each default name.
+TEST(ConfigFileTest, MendingTwiceAddsEachDefaultOnce) {
+  AppConfig state;
+  AppendDefaultRecords(&state);
+  state.m_arrDicts.emplace_back(u"Mine");
+  ScratchFolder dir;
+  std::string file = SerializeConfig(state);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    file.replace(0, 4, I32(static_cast<int32_t>(state.m_arrDicts.size()) + 1));
+    dir.Put(kConfigFileName, file);
+    AppConfig got;
+    ASSERT_TRUE(ReadConfig(Env::Default(), dir.path(), &got));
+    std::vector<std::u16string> names;
+    for (const CDictInfo& d : got.m_arrDicts) names.push_back(d.m_strName);
+    EXPECT_EQ(names,
+              (std::vector<std::u16string>{u"EngRus", u"RusEng", u"EngArm", u"ArmEng", u"Mine"}));
+    ASSERT_TRUE(WriteConfig(Env::Default(), dir.path(), got));
+    file = dir.Get(kConfigFileName);
+  }
+}
+
+// Whatever follows the last record is no field: the file reads as complete
+// and stays as it is.
+TEST(ConfigFileTest, BytesAfterTheLastRecordAreIgnored) {
+  const AppConfig state = SmallState();
+  for (const std::string& tail : {std::string("x"), std::string(5000, '\xFF'), I32(-1)}) {
+    ScratchFolder dir;
+    const std::string file = SerializeConfig(state) + tail;
+    dir.Put(kConfigFileName, file);
+    AppConfig read, peeked;
+    ASSERT_TRUE(ReadConfig(Env::Default(), dir.path(), &read));
+    EXPECT_EQ(read, state) << tail.size();
+    EXPECT_TRUE(PeekConfig(Env::Default(), dir.path(), &peeked));
+    EXPECT_EQ(dir.Get(kConfigFileName), file);
+  }
+}
+
+// LoadConfig is the read of the commands that only read: whatever the file
+// is, the defaults it lacks are in memory and nothing is written or made.
+TEST(ConfigFileTest, LoadWritesNothing) {
+  const std::string full = SerializeConfig(SmallState());
+  const struct Case {
+    const char* what;
+    std::optional<std::string> file;  // nullopt: no file
+    ConfigLoad load;
+    size_t records;
+  } cases[] = {
+      {"no file", std::nullopt, ConfigLoad::kMissing, 4},
+      {"empty", "", ConfigLoad::kDamaged, 4},
+      {"ends after field 2", full.substr(0, 8), ConfigLoad::kDamaged, 4},
+      // "GerEng" and "" are kept; "EngRus" is cut short, so all four follow.
+      {"last record cut", full.substr(0, full.size() - 1), ConfigLoad::kDamaged, 6},
+      {"complete", full, ConfigLoad::kRead, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder dir;
+    if (c.file) dir.Put(kConfigFileName, *c.file);
+    AppConfig cfg;
+    EXPECT_EQ(LoadConfig(Env::Default(), dir.path(), &cfg), c.load);
+    EXPECT_EQ(cfg.m_arrDicts.size(), c.records);
+    EXPECT_GE(cfg.m_nCurDict, 0);
+    EXPECT_LT(static_cast<size_t>(cfg.m_nCurDict), cfg.m_arrDicts.size());
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names,
+              c.file ? std::vector<std::string>{kConfigFileName} : std::vector<std::string>{});
+    if (c.file) EXPECT_EQ(dir.Get(kConfigFileName), *c.file);
+  }
+  // A folder that does not exist stays so.
+  ScratchFolder dir;
+  AppConfig cfg;
+  EXPECT_EQ(LoadConfig(Env::Default(), dir.path() + "missing/", &cfg), ConfigLoad::kMissing);
+  EXPECT_EQ(cfg.m_arrDicts, DefaultRecords());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "missing"));
+}
+
+// ---------------------------------------------------------------- writing
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A stop at any call of a write, followed by the loss of whatever had not
+// reached the disk, leaves the old file or the new one, byte for byte.
+TEST(ConfigWriteTest, AStopAnywhereLeavesTheOldFileOrTheNew) {
+  const AppConfig old_state = LargeState();
+  AppConfig new_state = SmallState();
+  new_state.m_arrDicts.emplace_back(u"Added");
+  const std::string old_bytes = SerializeConfig(old_state);
+  const std::string new_bytes = SerializeConfig(new_state);
+  int stops = 0, news = 0;
+  for (test::Call kind : test::kAllCalls) {
+    for (int k = 1; k <= 3; ++k) {
+      SCOPED_TRACE(std::string(test::CallName(kind)) + " " + std::to_string(k));
+      ScratchFolder dir;
+      ASSERT_TRUE(WriteConfig(Env::Default(), dir.path(), old_state));
+      test::FaultEnv env;
+      env.set_tear(test::FaultEnv::Tear::kHalf);
+      env.CrashAt(kind, k);
+      bool stopped = false;
+      try {
+        SaveConfig(&env, dir.path(), new_state);
+      } catch (const test::SimulatedCrash&) {
+        stopped = true;
+      }
+      if (!stopped) continue;
+      ++stops;
+      env.DropUnsyncedData();
+      const std::string after = dir.Get(kConfigFileName);
+      EXPECT_TRUE(after == old_bytes || after == new_bytes) << after.size() << " bytes";
+      news += after == new_bytes;
+      // What the stop left beside it goes with the next write.
+      ASSERT_TRUE(WriteConfig(Env::Default(), dir.path(), new_state));
+      EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{kConfigFileName});
+    }
+  }
+  EXPECT_GE(stops, 4);  // the open, the write, the sync and the rename
+  EXPECT_GE(news, 1);   // a stop after the rename keeps the new file
+}
+
+// A write that fails at any call (or is cut short by it) says so and leaves
+// the old file whole, with no part beside it.
+TEST(ConfigWriteTest, AFailedWriteKeepsTheOldFile) {
+  const std::string old_bytes = SerializeConfig(LargeState());
+  for (test::Call kind :
+       {test::Call::kOpen, test::Call::kWrite, test::Call::kSync, test::Call::kRename}) {
+    SCOPED_TRACE(test::CallName(kind));
+    ScratchFolder dir;
+    dir.Put(kConfigFileName, old_bytes);
+    test::FaultEnv env;
+    env.set_tear(test::FaultEnv::Tear::kAllButOne);
+    env.FailCall(kind, 1);
+    const Status st = SaveConfig(&env, dir.path(), SmallState());
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.message().find(kConfigFileName), std::string::npos) << st.message();
+    EXPECT_EQ(dir.Get(kConfigFileName), old_bytes);
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{kConfigFileName});
+  }
+}
+
+// Every write to the part goes to a full disk: the system's own words come
+// back, and the old file stays.
+class FullDiskEnv : public EnvWrapper {
+ public:
+  FullDiskEnv() : EnvWrapper(Env::Default()) {}
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    if (mode != OpenMode::kCreateFresh) return target()->Open(path, mode, file);
+    Status s = target()->Open(path, mode, file);  // the part exists, as on a real disk
+    if (!s.ok()) return s;
+    return target()->Open("/dev/full", OpenMode::kWriteExisting, file);
+  }
+};
+
+TEST(ConfigWriteTest, AFullDiskSaysWhyAndKeepsTheOldFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchFolder dir;
+  const std::string old_bytes = SerializeConfig(LargeState());
+  dir.Put(kConfigFileName, old_bytes);
+  FullDiskEnv env;
+  const Status st = SaveConfig(&env, dir.path(), SmallState());
+  EXPECT_FALSE(st.ok());
+  EXPECT_EQ(st.reason(), std::strerror(ENOSPC));
+  EXPECT_EQ(dir.Get(kConfigFileName), old_bytes);
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{kConfigFileName});
+}
+
+// A link in the file's place, or in its part's, is replaced, never written
+// through; what it led to stays as it was, or missing.
+TEST(ConfigWriteTest, LinksAreReplacedNotFollowed) {
+  for (const std::string name :
+       {std::string(kConfigFileName), std::string(kConfigFileName) + ".part"}) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(name + (dangling ? " dangling" : " to a file"));
+      ScratchFolder dir, outside;
+      const std::string victim = outside.path() + "victim";
+      if (!dangling) outside.Put("victim", "precious");
+      std::filesystem::create_symlink(victim, dir.path() + name);
+      ASSERT_TRUE(SaveConfig(Env::Default(), dir.path(), SmallState()).ok());
+      EXPECT_EQ(dir.Get(kConfigFileName), SerializeConfig(SmallState()));
+      EXPECT_FALSE(std::filesystem::is_symlink(dir.config()));
+      EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{kConfigFileName});
+      if (dangling)
+        EXPECT_FALSE(std::filesystem::exists(victim));
+      else
+        EXPECT_EQ(outside.Get("victim"), "precious");
+    }
+  }
 }
 
 // ---------------------------------------------------------------- data folder
@@ -751,8 +962,11 @@ TEST(DataFolderTest, Precedence) {
     ScopedEnv lexara_env("LEXARA_DATA_DIR", c.lexara_env);
     EXPECT_EQ(ResolveDataFolder(c.cli, c.program_dir), c.expected);
   }
-  EXPECT_TRUE(std::filesystem::is_directory(xdg + "/lexara"));
+  // Choosing makes nothing: a program that only reads leaves no trace.
+  EXPECT_FALSE(std::filesystem::exists(xdg + "/lexara"));
   EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_TRUE(MakeDataFolder(xdg + "/lexara/"));
+  EXPECT_TRUE(std::filesystem::is_directory(xdg + "/lexara"));
 }
 
 TEST(DataFolderTest, HomeWhenXdgUnsetOrRelative) {
@@ -766,6 +980,8 @@ TEST(DataFolderTest, HomeWhenXdgUnsetOrRelative) {
     ScopedEnv xdg_env("XDG_DATA_HOME", xdg);
     EXPECT_EQ(ResolveDataFolder("", scratch.path() + "missing"), expected);
   }
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() + "home"));
+  EXPECT_TRUE(MakeDataFolder(expected));
   EXPECT_TRUE(std::filesystem::is_directory(expected));
 }
 
@@ -778,12 +994,13 @@ TEST(DataFolderTest, ProgramDirHoldsTheTestProgram) {
 
 // ---------------------------------------------------------------- lock
 
-// Whether a fresh process can take the lock in folder.
-bool ChildCanAcquire(const std::string& folder) {
+// Whether a fresh process can take the lock in folder: a writer's, or with
+// `reader` a reader's.
+bool ChildCanAcquire(const std::string& folder, bool reader = false) {
   const pid_t pid = fork();
   if (pid == 0) {
     InstanceLock lock;
-    _exit(lock.Acquire(folder) ? 0 : 1);
+    _exit((reader ? lock.AcquireForReading(folder) : lock.Acquire(folder)) ? 0 : 1);
   }
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
@@ -805,6 +1022,50 @@ TEST(InstanceLockTest, OneHolderAtATime) {
     EXPECT_FALSE(ChildCanAcquire(dir.path()));
   }
   EXPECT_TRUE(ChildCanAcquire(dir.path()));  // released by destruction
+}
+
+// Readers share the folder; a writer keeps readers out and is kept out by
+// any of them.
+TEST(InstanceLockTest, ReadersShareWritersExclude) {
+  ScratchFolder dir;
+  InstanceLock reader;
+  ASSERT_TRUE(reader.AcquireForReading(dir.path()));  // no lock file: nothing made
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + kInstanceLockFileName));
+  {
+    InstanceLock writer;
+    ASSERT_TRUE(writer.Acquire(dir.path()));
+    EXPECT_FALSE(ChildCanAcquire(dir.path(), true));
+  }
+  ASSERT_TRUE(reader.AcquireForReading(dir.path()));
+  ASSERT_TRUE(reader.held());
+  EXPECT_TRUE(ChildCanAcquire(dir.path(), true));
+  EXPECT_FALSE(ChildCanAcquire(dir.path()));
+  InstanceLock writer;
+  EXPECT_FALSE(writer.Acquire(dir.path()));
+  EXPECT_EQ(writer.error(), EWOULDBLOCK);
+  reader.Release();
+  EXPECT_TRUE(writer.Acquire(dir.path()));
+}
+
+// A link in the lock file's place is refused by both kinds of holder, and
+// what it leads to is neither made nor locked.
+TEST(InstanceLockTest, ALinkIsNotFollowed) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    ScratchFolder dir, outside;
+    const std::string victim = outside.path() + "victim";
+    if (!dangling) outside.Put("victim", "precious");
+    std::filesystem::create_symlink(victim, dir.path() + kInstanceLockFileName);
+    InstanceLock lock;
+    EXPECT_FALSE(lock.Acquire(dir.path()));
+    EXPECT_EQ(lock.error(), ELOOP);
+    EXPECT_FALSE(lock.AcquireForReading(dir.path()));
+    EXPECT_EQ(lock.error(), ELOOP);
+    if (dangling)
+      EXPECT_FALSE(std::filesystem::exists(victim));
+    else
+      EXPECT_EQ(outside.Get("victim"), "precious");
+  }
 }
 
 TEST(InstanceLockTest, MissingFolderFails) {

@@ -66,6 +66,28 @@ TEST_F(FolderTest, WorkingFilesAreNeverWrittenThroughALink) {
   EXPECT_EQ(ReadFile(dir_.File("T.DIC")), Utf16Bytes(u"a@a\r\nm@m\r\nz@z\r\n"));
 }
 
+// Every mode that writes refuses a link at the path, and says why; what the
+// link leads to is neither written nor made.
+TEST(FileLayer, WritingModesNeverFollowALink) {
+  for (const OpenMode mode :
+       {OpenMode::kReadWrite, OpenMode::kWriteExisting, OpenMode::kCreateTruncate}) {
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(static_cast<int>(mode) * 2 + dangling);
+      ScratchDir dir, outside;
+      if (!dangling) WriteFile(outside.File("victim"), "precious");
+      fs::create_symlink(outside.File("victim"), dir.File("f"));
+      std::unique_ptr<File> f;
+      const Status st = Env::Default()->Open(dir.File("f"), mode, &f);
+      EXPECT_FALSE(st.ok());
+      EXPECT_EQ(st.reason(), "f is a symbolic link, which is not written through");
+      if (dangling)
+        EXPECT_FALSE(fs::exists(outside.File("victim")));
+      else
+        EXPECT_EQ(ReadFile(outside.File("victim")), "precious");
+    }
+  }
+}
+
 TEST_F(FolderTest, APipeInAFilesPlaceHoldsNothingUp) {
   // A pipe where the working files or the offset index go is opened without
   // waiting for a writer, taken for no file, and replaced.

@@ -266,6 +266,12 @@ int RunUpdate(Session& s, const Args& a) {
   return SaveOrKeep(s, "updated");
 }
 
+// The old file stays whole; the second line says what the system reported.
+int ConfigNotSaved(const Status& st) {
+  return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!\n" +
+              st.message());
+}
+
 int RunNew(Session& s, const Args& a) {
   if (a.positional.size() != 1) return Fail("new takes NAME");
   // A current dictionary without an entry file (a fresh folder's defaults)
@@ -278,10 +284,10 @@ int RunNew(Session& s, const Args& a) {
   // there is no record.
   if (!created.ok()) return created.IsInvalidArgument() ? kExitRefused : kExitError;
   if (current_missing) s.config.m_nCurDict = static_cast<int32_t>(s.config.m_arrDicts.size() - 1);
-  if (!WriteConfig(Env::Default(), s.folder, s.config)) {
+  if (const Status st = SaveConfig(Env::Default(), s.folder, s.config); !st.ok()) {
     // Without its record the new entry file would only make the name taken.
     Env::Default()->Remove(EntryFilePathIn(s.folder, s.config.m_arrDicts.back().m_strName));
-    return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
+    return ConfigNotSaved(st);
   }
   return kExitOk;
 }
@@ -293,8 +299,8 @@ int RunUse(Session& s, const Args& a) {
     if (s.config.m_arrDicts[k].m_strName != wanted) continue;
     if (s.config.m_nCurDict == static_cast<int32_t>(k)) return kExitOk;  // nothing to write
     s.config.m_nCurDict = static_cast<int32_t>(k);
-    if (!WriteConfig(Env::Default(), s.folder, s.config))
-      return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
+    if (const Status st = SaveConfig(Env::Default(), s.folder, s.config); !st.ok())
+      return ConfigNotSaved(st);
     return kExitOk;
   }
   return Fail("no dictionary " + a.positional[0], kExitRefused);
@@ -321,8 +327,8 @@ int RunDrop(Session& s, const Args&) {
   if (NameRefused(s)) return kExitRefused;
   const Status deleted = DeleteDictionary(Env::Default(), s.folder, &s.config);
   if (!deleted.ok()) return Fail(deleted.message(), kExitRefused);
-  if (!WriteConfig(Env::Default(), s.folder, s.config))
-    return Fail("Access  is Denied!\nCan't change configuration file: \"Lexara.cfg\"!");
+  if (const Status st = SaveConfig(Env::Default(), s.folder, s.config); !st.ok())
+    return ConfigNotSaved(st);
   return kExitOk;
 }
 

@@ -1,9 +1,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -314,23 +314,27 @@ int Main(int argc, char** argv) {
   }
 
   Session s;
-  if (!data_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(data_dir, ec);
-  }
   s.folder = ResolveDataFolder(data_dir, ProgramDir());
-  // In a folder that cannot be written (a system-wide one), the commands
-  // that only read run without the lock, and write nothing at all.
+  // The commands that only read (misses --clear writes, import --formats
+  // tells what the program reads) create nothing: not the data folder, not
+  // "Lexara.cfg", not the lock file. A missing folder or file gives the
+  // defaults in memory. In a folder that cannot be written (a system-wide
+  // one) they run without the lock.
   static const std::vector<std::string> kReadingCommands = {"lookup", "list", "count",  "render",
                                                             "config", "grep", "misses", "journal"};
-  // The commands that only read leave a folder without a lock file as it
-  // is: nothing else runs there then. (misses --clear writes.)
-  const bool reading =
-      std::find(kReadingCommands.begin(), kReadingCommands.end(), name) != kReadingCommands.end() &&
-      !args.Has("--clear");
+  const bool reading = (std::find(kReadingCommands.begin(), kReadingCommands.end(), name) !=
+                            kReadingCommands.end() &&
+                        !args.Has("--clear")) ||
+                       (name == "import" && args.Has("--formats"));
+  if (!reading) MakeDataFolder(s.folder);  // one that cannot be made shows at the lock
   const bool read_only = reading && !Env::Default()->CanWrite(s.folder);
   InstanceLock lock;
   if (!read_only && !(reading ? lock.AcquireForReading(s.folder) : lock.Acquire(s.folder))) {
+    if (lock.error() == ELOOP) {
+      std::fprintf(stderr, "lexara-cli: %s%s is a symbolic link, which is not followed\n",
+                   s.folder.c_str(), kInstanceLockFileName);
+      return kExitError;
+    }
     if (!Env::Default()->CanWrite(s.folder)) {
       std::fprintf(stderr, "lexara-cli: the data folder %s cannot be written\n", s.folder.c_str());
       return kExitError;
@@ -338,10 +342,11 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "Lexara already running!!!\n");
     return kExitRefused;
   }
-  // Read only, a missing or damaged file gives the defaults without being
-  // written.
-  if (!ReadConfig(Env::Default(), s.folder, &s.config) &&
-      !(read_only && !s.config.m_arrDicts.empty())) {
+  // A reader takes a missing or damaged file's defaults without writing
+  // them; so does a writer, which makes only a missing file at once.
+  if (reading) {
+    LoadConfig(Env::Default(), s.folder, &s.config);
+  } else if (!ReadConfig(Env::Default(), s.folder, &s.config)) {
     std::fprintf(stderr, "lexara-cli: cannot read or create %s%s\n", s.folder.c_str(),
                  kConfigFileName);
     return kExitError;
