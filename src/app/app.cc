@@ -24,6 +24,7 @@
 #include "app/writing.h"
 #include "base/prompts.h"
 #include "base/text.h"
+#include "editor/editor_ids.h"
 #include "render/entry_html.h"
 #include "res/ids.h"
 #include "ui/edit_toolbar.h"
@@ -209,7 +210,10 @@ bool CCorvaneApp::InitInstance() {
   forgiving_ = std::make_unique<CForgiving>(
       Env::Default(), m_strFolder, &config_, ws_.get(),
       CForgiving::Host{[this](int k) { return AskSaveBeforeSwitch() && MakeCurrent(k); },
-                       [this](const std::u16string& markup) { ShowEntry(markup); }});
+                       [this](const std::u16string& markup) { ShowEntry(markup); },
+                       [this](const std::u16string& headword) {
+                         RunWordEditor(editor_text::kModeAdd, QString::fromStdU16String(headword));
+                       }});
   missed_ = std::make_unique<CMissedWordsKeeper>(this);
 
   auto* frame = new CMainFrame(this);

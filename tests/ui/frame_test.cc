@@ -172,6 +172,9 @@ void FrameTest::startShowsAFullPage() {
   Lexara& lx = *shared_;
   QStringList headwords;
   for (const QString& line : data_->EntryLines()) headwords << HeadwordOfLine(line);
+  // The list shows the headword as its entry writes it.
+  QVERIFY(headwords.contains(QStringLiteral("icecream")));
+  headwords.replaceInStrings(QStringLiteral("icecream"), QStringLiteral("ice-cream"));
   const int line = lx.MainEdit()->fontMetrics().height();
   const int lines = lx.List()->viewport()->height() / line;
   QVERIFY2(lines >= 3 && lines < headwords.size(), qPrintable(QString::number(lines)));

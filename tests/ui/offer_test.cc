@@ -219,7 +219,7 @@ void OfferTest::anInstalledOneImportsAndBecomesCurrent() {
   QCOMPARE(cfg.m_nCurDict, 1);
   QVERIFY(!lx->app().OfferShown());
   QTRY_VERIFY(IsCleared(ReadBody(lx->View())));
-  QCOMPARE(lx->ListLines(), (QStringList{"cat", "dog", "emu"}));
+  QCOMPARE(lx->ListLines(), (QStringList{"cat", "dog", "Emu"}));  // as the source writes it
   auto* pane = lx->Frame()->findChild<QLabel*>(QString::number(ids::kDictPane));
   QVERIFY(pane->text().startsWith(QStringLiteral(" animals:  ")));
   QVERIFY(QFile::exists(data.File(QStringLiteral("animals.DIC"))));
@@ -230,7 +230,7 @@ void OfferTest::anInstalledOneImportsAndBecomesCurrent() {
   QTest::keyClicks(lx->MainEdit(), QStringLiteral("Emu"));
   // The article's first line, its headword, is left out: the bold one stands for it.
   QTRY_COMPARE(ReadBody(lx->View()).text, QStringLiteral("Emu эму"));
-  QCOMPARE(lx->SelectedText(), QStringLiteral("emu"));
+  QCOMPARE(lx->SelectedText(), QStringLiteral("Emu"));
   QVERIFY(lx->told.isEmpty());
 }
 
