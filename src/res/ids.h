@@ -98,6 +98,10 @@ inline constexpr char kOfferChoose[] =
     "Import a dictionary installed on this computer, or create an empty one:";
 inline constexpr char kOfferNoneInstalled[] =
     "No dictd or StarDict dictionary is installed on this computer; create an empty one:";
+// The same offer in a new data folder, where no record has an entry file.
+inline constexpr char kOfferWelcome[] = "Lexara has no dictionary yet.";
+inline constexpr char kOfferWelcomeChoose[] =
+    "Choose one of the dictionaries on this computer to import, or start an empty one:";
 inline constexpr char kOfferEmpty[] = "An empty dictionary";
 inline constexpr char kImportMenu[] = "&Import";
 inline constexpr char kImportEmptyItem[] = "&Empty Dictionary...";

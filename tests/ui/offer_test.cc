@@ -122,24 +122,31 @@ std::unique_ptr<Lexara> OfferTest::Start(const DataFolder& data, bool installed)
 
 void OfferTest::offerSaysWhyAndNamesTheInstalled_data() {
   QTest::addColumn<bool>("entry_file");  // a Missing.DIC that does not open
+  QTest::addColumn<bool>("other");       // a second record, "Demo", with its entry file
   QTest::addColumn<bool>("installed");
   QTest::addColumn<QString>("why");
   QTest::addColumn<QStringList>("links");
   const QString animals = QStringLiteral("Animals <Test> & Co");
   const QStringList all = {animals, QStringLiteral("birds"), QStringLiteral("Broken"),
                            QString::fromUtf8(text::kOfferEmpty)};
+  const QString welcome = QString::fromUtf8(text::kOfferWelcome) + u' ';
+  QTest::newRow("a new data folder")
+      << false << false << true << welcome + QString::fromUtf8(text::kOfferWelcomeChoose) << all;
   QTest::newRow("no entry file")
-      << false << true
+      << false << true << true
       << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
              QString::fromUtf8(text::kOfferChoose)
       << all;
   QTest::newRow("an entry file that does not open")
-      << true << true
+      << true << false << true
       << QString::fromUtf8(text::kOfferCannotOpen).arg("Missing") + u' ' +
              QString::fromUtf8(text::kOfferChoose)
       << all;
+  QTest::newRow("a new data folder, nothing installed")
+      << false << false << false << welcome + QString::fromUtf8(text::kOfferNoneInstalled)
+      << QStringList{QString::fromUtf8(text::kOfferEmpty)};
   QTest::newRow("nothing installed")
-      << false << false
+      << false << true << false
       << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
              QString::fromUtf8(text::kOfferNoneInstalled)
       << QStringList{QString::fromUtf8(text::kOfferEmpty)};
@@ -147,6 +154,7 @@ void OfferTest::offerSaysWhyAndNamesTheInstalled_data() {
 
 void OfferTest::offerSaysWhyAndNamesTheInstalled() {
   QFETCH(bool, entry_file);
+  QFETCH(bool, other);
   QFETCH(bool, installed);
   QFETCH(QString, why);
   QFETCH(QStringList, links);
@@ -158,6 +166,7 @@ void OfferTest::offerSaysWhyAndNamesTheInstalled() {
     data.Write(QStringLiteral("Missing.DIC"), data.Read(QStringLiteral("Demo.DIC")));
     QVERIFY(QDir(data.path()).mkdir(QStringLiteral("Missing.DAT")));
   }
+  if (other) data.EditConfig([](AppConfig& cfg) { cfg.m_arrDicts.push_back(cfg.m_arrDicts[0]); });
   std::unique_ptr<Lexara> lx = Start(data, installed);
   QVERIFY(lx);
   QVERIFY(lx->app().OfferShown());
