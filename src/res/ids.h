@@ -86,6 +86,11 @@ inline constexpr char kHelpFile[] = "LX.CHM";
 
 // The user guide's window.
 inline constexpr char kHelpCaption[] = "Lexara Help";
+// The guide's sections for users: from the heading kGuideFirstSection up to
+// the heading kGuideEndSection (the source layout) or the end; the build and
+// package sections before them are for developers.
+inline constexpr char kGuideFirstSection[] = "Using Lexara";
+inline constexpr char kGuideEndSection[] = "Layout";
 inline constexpr char kHelpMissing[] =
     "The user guide (README) is not installed with this copy of Lexara.";
 
