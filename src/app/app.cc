@@ -29,6 +29,7 @@
 #include "base/text.h"
 #include "config/history_file.h"
 #include "config/settings.h"
+#include "editor/editor_ids.h"
 #include "render/entry_html.h"
 #include "res/ids.h"
 #include "ui/edit_toolbar.h"
@@ -248,7 +249,10 @@ bool CCorvaneApp::InitInstance() {
   forgiving_ = std::make_unique<CForgiving>(
       env_, m_strFolder, &config_, ws_.get(),
       CForgiving::Host{[this](int k) { return AskSaveBeforeSwitch() && MakeCurrent(k); },
-                       [this](const std::u16string& markup) { ShowEntry(markup); }});
+                       [this](const std::u16string& markup) { ShowEntry(markup); },
+                       [this](const std::u16string& headword) {
+                         RunWordEditor(editor_text::kModeAdd, QString::fromStdU16String(headword));
+                       }});
   missed_ = std::make_unique<CMissedWordsKeeper>(this);
 
   auto* frame = new CMainFrame(this);

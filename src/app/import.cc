@@ -139,9 +139,18 @@ std::u16string CCorvaneApp::OfferMarkup() {
   const std::u16string& current = config_.CurrentDict().m_strName;
   const QString name = QString::fromStdU16String(current).toHtmlEscaped();
   const bool no_entry_file = !env_->Exists(EntryFilePathIn(m_strFolder, current));
-  const QString why = no_entry_file
+  // A new data folder: no record has its entry file yet.
+  bool welcome = true;
+  for (const CDictInfo& d : config_.m_arrDicts)
+    if (env_->Exists(EntryFilePathIn(m_strFolder, d.m_strName))) welcome = false;
+  const QString why = welcome ? Text(text::kOfferWelcome)
+                      : no_entry_file
                           ? Text(text::kOfferNoEntryFile).arg(name, name + QStringLiteral(".DIC"))
                           : Text(text::kOfferCannotOpen).arg(name);
+  const char* choose = !own_offered_.empty() ? text::kOfferChooseOwn
+                       : offered_.empty()    ? text::kOfferNoneInstalled
+                       : welcome             ? text::kOfferWelcomeChoose
+                                             : text::kOfferChoose;
   const auto link = [this](const QString& verb, const QString& argument, const QString& label) {
     return QStringLiteral("<a href=\"%1\">%2</a>")
         .arg(CommandLinks::Make(command_key_, verb, argument)
@@ -149,9 +158,6 @@ std::u16string CCorvaneApp::OfferMarkup() {
                  .toHtmlEscaped(),
              label.toHtmlEscaped());
   };
-  const char* choose = !own_offered_.empty() ? text::kOfferChooseOwn
-                       : offered_.empty()    ? text::kOfferNoneInstalled
-                                             : text::kOfferChoose;
   QString html = QStringLiteral("<p>%1 %2</p><ul>").arg(why, Text(choose));
   // The folder's own dictionaries first: opening one loses nothing and
   // takes no time.

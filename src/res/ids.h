@@ -99,6 +99,11 @@ inline constexpr char kHelpFile[] = "LX.CHM";
 
 // The user guide's window.
 inline constexpr char kHelpCaption[] = "Lexara Help";
+// The guide's sections for users: from the heading kGuideFirstSection up to
+// the heading kGuideEndSection (the source layout) or the end; the build and
+// package sections before them are for developers.
+inline constexpr char kGuideFirstSection[] = "Using Lexara";
+inline constexpr char kGuideEndSection[] = "Layout";
 inline constexpr char kHelpMissing[] =
     "The user guide (README) is not installed with this copy of Lexara.";
 
@@ -114,6 +119,10 @@ inline constexpr char kOfferChooseOwn[] =
     "empty one:";
 inline constexpr char kOfferNoneInstalled[] =
     "No dictd or StarDict dictionary is installed on this computer; create an empty one:";
+// The same offer in a new data folder, where no record has an entry file.
+inline constexpr char kOfferWelcome[] = "Lexara has no dictionary yet.";
+inline constexpr char kOfferWelcomeChoose[] =
+    "Choose one of the dictionaries on this computer to import, or start an empty one:";
 inline constexpr char kOfferEmpty[] = "An empty dictionary";
 inline constexpr char kImportMenu[] = "&Import";
 inline constexpr char kImportEmptyItem[] = "&Empty Dictionary...";

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "base/text.h"
 #include "res/ids.h"
 #include "ui/input_pane.h"
 #include "ui/url_guard.h"
@@ -164,30 +165,38 @@ void CForgiving::ShowMiss(const std::u16string& typed, const std::u16string& key
   miss_.hits = others_.Search(typed);
   const SuggestResult found = Suggest(*ws_, key, false);
   if (found.source == SuggestSource::kNear && !build_tried_) idle_build_.start();
-  miss_.suggestions = SuggestedHeadwords(found);
-  miss_markup_.clear();
-  if (miss_.hits.empty() && miss_.suggestions.empty()) return;
+  miss_.suggestions.clear();
+  for (const Suggestion& s : found.words)
+    miss_.suggestions.push_back(ws_->GetWrittenHeadwordAt(s.index));
   ++serial_;
-  const auto link = [this](const char* verb, size_t i, const std::u16string& label) {
+  const auto link = [this](const char* verb, size_t i, const QString& label) {
     const QUrl url = CommandLinks::Make(link_key_, QString::fromLatin1(verb),
                                         QStringLiteral("%1-%2").arg(serial_).arg(i));
     return QStringLiteral("<a href=\"%1\">%2</a>")
-        .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), Q(label).toHtmlEscaped());
+        .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), label.toHtmlEscaped());
   };
-  QString html;
+  const QString word = Q(Trim(typed));
+  const QString dict = Q(ws_->m_strName);
+  QString html =
+      QStringLiteral("<p class=\"no-entry\">%1</p>")
+          .arg(QString::fromUtf8(kNoEntryText).arg(word.toHtmlEscaped(), dict.toHtmlEscaped()));
   if (!miss_.hits.empty()) {
     QStringList names;
-    for (size_t i = 0; i < miss_.hits.size(); ++i) names << link("found-in", i, miss_.hits[i].name);
+    for (size_t i = 0; i < miss_.hits.size(); ++i)
+      names << link("found-in", i, Q(miss_.hits[i].name));
     html += QStringLiteral("<p class=\"found-in\">%1 %2</p>")
                 .arg(QString::fromUtf8(kFoundInText), names.join(QStringLiteral(", ")));
   }
   if (!miss_.suggestions.empty()) {
     QStringList words;
     for (size_t i = 0; i < miss_.suggestions.size(); ++i)
-      words << link("suggest", i, miss_.suggestions[i]);
+      words << link("suggest", i, Q(miss_.suggestions[i]));
     html += QStringLiteral("<p class=\"did-you-mean\">%1 %2</p>")
                 .arg(QString::fromUtf8(kDidYouMeanText), words.join(QStringLiteral(", ")));
   }
+  if (!ws_->read_only() && host_.add_word)
+    html += QStringLiteral("<p class=\"add-word\">%1</p>")
+                .arg(link("add", 0, QString::fromUtf8(kAddWordText).arg(word, dict)));
   miss_markup_ = html.toStdU16String();
   if (host_.show_entry) host_.show_entry(miss_markup_);
 }
@@ -212,6 +221,8 @@ void CForgiving::OnLink(const QString& verb, const QString& argument) {
     no_pick_ = false;
   } else if (verb == u"suggest" && i < miss_.suggestions.size()) {
     if (input_) input_->LookupChosen(miss_.suggestions[i]);
+  } else if (verb == u"add" && i == 0 && host_.add_word) {
+    host_.add_word(Trim(miss_.typed));
   }
 }
 

@@ -2,9 +2,10 @@
 // nothing that a miss shows:
 //   - the rule pane of the status bar: which word-form rule (or Hunspell
 //     dictionary) reduced the typed word to the base form shown;
-//   - on a miss, the entry pane's "Found in: ..." with the other
-//     dictionaries that have the word, and "Did you mean: ..." with the
-//     nearest headwords of the current one, all as the window's own links;
+//   - on a miss, the entry pane says so, then "Found in: ..." with the
+//     other dictionaries that have the word, "Did you mean: ..." with the
+//     nearest headwords of the current one, and an offer to add the word,
+//     all as the window's own links;
 //   - Follow Input Language: a word typed in the script of another
 //     dictionary makes that one current;
 //   - the Hunspell stems of the current dictionary's language.
@@ -47,6 +48,10 @@ class CInput;
 // The window's texts of the entry pane's lines.
 inline constexpr char kFoundInText[] = "Found in:";
 inline constexpr char kDidYouMeanText[] = "Did you mean:";
+// A miss ("%1" the word as typed, "%2" the current dictionary), and the link
+// that offers to add the word.
+inline constexpr char kNoEntryText[] = "No entry for \u201c%1\u201d in %2.";
+inline constexpr char kAddWordText[] = "Add \u201c%1\u201d to %2\u2026";
 
 inline constexpr int kIndexIdleMs = 3000;
 
@@ -61,6 +66,8 @@ class CForgiving : public QObject {
     std::function<bool(int k)> make_current;
     // Writes an entry text into the entry pane.
     std::function<void(const std::u16string& markup)> show_entry;
+    // Opens the word editor in add mode with this headword filled in.
+    std::function<void(const std::u16string& headword)> add_word;
   };
 
   // folder: the data folder with a trailing '/'. config and ws are
@@ -104,7 +111,7 @@ class CForgiving : public QObject {
   struct Miss {
     std::u16string typed;
     std::vector<OtherHit> hits;
-    std::vector<std::u16string> suggestions;
+    std::vector<std::u16string> suggestions;  // as the entries write them
   };
   void OnLink(const QString& verb, const QString& argument);
   void ShowMiss(const std::u16string& typed, const std::u16string& key);

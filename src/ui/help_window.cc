@@ -80,8 +80,40 @@ bool CHelpWindow::ShowGuide(const QString& path) {
   const bool html = suffix == u"html" || suffix == u"htm";
   browser_->setSource(QUrl::fromLocalFile(info.absoluteFilePath()),
                       html ? QTextDocument::HtmlResource : QTextDocument::MarkdownResource);
+  KeepUserSections();
   FitPictures();
   return true;
+}
+
+void CHelpWindow::KeepUserSections() {
+  QTextDocument* doc = browser_->document();
+  const QString first = QString::fromUtf8(text::kGuideFirstSection);
+  const QString end = QString::fromUtf8(text::kGuideEndSection);
+  QTextBlock start;
+  for (QTextBlock b = doc->begin(); b.isValid() && !start.isValid(); b = b.next())
+    if (b.blockFormat().headingLevel() > 0 && b.text().trimmed() == first) start = b;
+  if (!start.isValid()) return;
+  const int level = start.blockFormat().headingLevel();
+  QTextBlock stop;
+  for (QTextBlock b = start.next(); b.isValid() && !stop.isValid(); b = b.next()) {
+    const int l = b.blockFormat().headingLevel();
+    if (l > 0 && l <= level && b.text().trimmed() == end) stop = b;
+  }
+  QTextCursor c(doc);
+  if (stop.isValid()) {
+    // From the end of the block before it, so that no empty line is left.
+    c.setPosition(stop.position() - 1);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+  // The first block takes the place of the section's heading: it gets that
+  // heading's format, which the text keeps for its characters.
+  const QTextBlockFormat heading = start.blockFormat();
+  c.setPosition(0);
+  c.setPosition(start.position(), QTextCursor::KeepAnchor);
+  c.removeSelectedText();
+  c.setBlockFormat(heading);
+  browser_->moveCursor(QTextCursor::Start);
 }
 
 // Pictures wider than the window at its first size (the guide's screenshots)

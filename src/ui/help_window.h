@@ -20,8 +20,9 @@ class CHelpWindow : public QWidget {
   explicit CHelpWindow(QWidget* parent = nullptr);
 
   // Shows the guide of this file (.html or .htm as HTML, anything else as
-  // Markdown). A file that cannot be read, or an empty path, shows a short
-  // notice that the guide is missing; false then.
+  // Markdown): its sections for users, when it has the heading they begin
+  // with, else all of it. A file that cannot be read, or an empty path,
+  // shows a short notice that the guide is missing; false then.
   bool ShowGuide(const QString& path);
   QString GuidePath() const { return path_; }
   QTextBrowser* Browser() const { return browser_; }
@@ -35,6 +36,9 @@ class CHelpWindow : public QWidget {
  private:
   void OnLink(const QUrl& url);
   void FitPictures();
+  // Removes what comes before the users' first section and from the first
+  // section after them on.
+  void KeepUserSections();
   // Moves to an anchor of the guide, or to the heading whose name the
   // fragment spells as the web's Markdown renderers write them; false when
   // there is none.

@@ -112,7 +112,7 @@ void CWordString::FillList() {
   if (m_nTop > count - n) m_nTop = count - n;
   if (n == 0) return;
   std::vector<std::u16string> words;
-  ReadHeadwords(&words, m_nTop, m_nTop + n);
+  ReadWrittenHeadwords(&words, m_nTop, m_nTop + n);
   for (const auto& w : words) list_view_->AppendLine(w);
 }
 
@@ -151,7 +151,7 @@ void CWordString::CopySelectedHeadword() {
   uint64_t index = 0;
   if (!SelectedEntry(list_view_, m_nTop, GetListCount(), &index)) return;
   m_nCurrent = index;
-  list_view_->SetMainText(GetHeadwordAt(m_nCurrent));
+  list_view_->SetMainText(GetWrittenHeadwordAt(m_nCurrent));
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "wordbase/dict_files.h"
+#include "wordbase/headword_form.h"
 #include "wordbase/paths.h"
 #include "wordbase/word_forms.h"
 
@@ -299,6 +300,24 @@ void CWordString::ReadHeadwords(std::vector<std::u16string>* words, uint64_t fir
   for (uint64_t i = first; i < end; ++i) {
     reader.LineOf(i, &line);
     words->push_back(GetHeadword(Trim(line)));
+  }
+}
+
+std::u16string CWordString::GetWrittenHeadwordAt(uint64_t index) {
+  const CDictInfo& dict = config_->CurrentDict();
+  return WrittenHeadword(Trim(ReadEntryLine(index)), dict.m_strUpCase, dict.m_strLoCase);
+}
+
+void CWordString::ReadWrittenHeadwords(std::vector<std::u16string>* words, uint64_t first,
+                                       uint64_t end) {
+  words->clear();
+  EntryReader reader(*this);
+  if (!reader.OpenEntries()) return;
+  const CDictInfo& dict = config_->CurrentDict();
+  std::u16string line;
+  for (uint64_t i = first; i < end; ++i) {
+    reader.LineOf(i, &line);
+    words->push_back(WrittenHeadword(Trim(line), dict.m_strUpCase, dict.m_strLoCase));
   }
 }
 

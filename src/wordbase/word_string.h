@@ -144,6 +144,10 @@ class CWordString {
   // Headwords of the entries first .. end-1; empty when the entry file cannot
   // be opened.
   void ReadHeadwords(std::vector<std::u16string>* words, uint64_t first, uint64_t end);
+  // The same with each headword as the entry writes it (WrittenHeadword in
+  // headword_form.h): what the word list and the edit box show.
+  std::u16string GetWrittenHeadwordAt(uint64_t index);
+  void ReadWrittenHeadwords(std::vector<std::u16string>* words, uint64_t first, uint64_t end);
 
   // Search.
   std::u16string MapCase(std::u16string_view text) const;

@@ -412,6 +412,27 @@ TEST_F(WordListTest, ClickedLineBecomesCurrent) {
   ExpectConsistent("click");
 }
 
+// The page and the edit box show the headword as the entry writes it; the
+// key is still what is searched.
+TEST_F(WordListTest, ShowsTheWrittenHeadword) {
+  cfg_.m_arrDicts[0].m_strUpCase = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  cfg_.m_arrDicts[0].m_strLoCase = u"abcdefghijklmnopqrstuvwxyz";
+  Open({{u"haus", u"<b>Haus</b> house"},
+        {u"quonsethut", u"<b>quonset hut</b> a hut"},
+        {u"zebra", u"<b>Zebra, das</b> zebra"}});
+  ws_.SetPosition(0, true);
+  EXPECT_EQ(view_.lines, (std::vector<std::u16string>{u"Haus", u"quonset hut", u"zebra"}));
+  EXPECT_EQ(view_.main_text, u"Haus");
+  ws_.LineDown();
+  EXPECT_EQ(view_.main_text, u"quonset hut");
+  EXPECT_EQ(ws_.GetHeadwordAt(1), u"quonsethut");
+  // What the box shows looks its own entry up again.
+  Reset();
+  ws_.LookupText(u"quonset hut");
+  EXPECT_EQ(ws_.m_nCurrent, 1u);
+  EXPECT_EQ(view_.entry, u"<b>quonset hut</b> a hut");
+}
+
 TEST_F(WordListTest, EmptyWordBaseIgnoresEveryCommand) {
   Open({});
   for (Cmd c :

@@ -142,10 +142,14 @@ void ForgivingTest::missShowsFoundInAndDidYouMean() {
   QCOMPARE(CurrentName(lx), QStringLiteral("Demo"));
   QCOMPARE(lx.SelectedLine(), -1);
 
-  // A word that no dictionary and no suggestion fits leaves the pane cleared.
+  // A word that no dictionary and no suggestion fits says only that it is
+  // not there, with the offer to add it.
   lx.MainEdit()->setText(QStringLiteral("qqqqqqqqq"));
-  QTRY_VERIFY(IsCleared(ReadBody(lx.View())));
-  QVERIFY(lx.app().Forgiving()->MissMarkup().empty());
+  QTRY_VERIFY(BodyText(lx).startsWith(QString::fromUtf8(kNoEntryText).arg("qqqqqqqqq", "Demo")));
+  QVERIFY(BodyText(lx).contains(QString::fromUtf8(kAddWordText).arg("qqqqqqqqq", "Demo")));
+  QVERIFY(!BodyText(lx).contains(QString::fromUtf8(kFoundInText)));
+  QVERIFY(!BodyText(lx).contains(QString::fromUtf8(kDidYouMeanText)));
+  QVERIFY(!lx.app().Forgiving()->MissMarkup().empty());
   // An exact match shows only its entry.
   lx.MainEdit()->setText(QStringLiteral("dog"));
   QTRY_COMPARE(BodyText(lx), QStringLiteral("dog n. собака"));
@@ -229,7 +233,9 @@ void ForgivingTest::rulePaneNamesTheRule_data() {
   QTest::newRow("base form") << "walked" << QStringLiteral("walked → walk (-ed)") << "walk v. идти";
   QTest::newRow("plural") << "dogs" << QStringLiteral("dogs → dog (-s)") << "dog n. собака";
   QTest::newRow("exact") << "cat" << QString() << "cat n. кошка";
-  QTest::newRow("miss") << "qqqqqqq" << QString() << QString();
+  QTest::newRow("miss") << "qqqqqqq" << QString()
+                        << QString::fromUtf8(kNoEntryText).arg("qqqqqqq", "Demo") + "\n\n" +
+                               QString::fromUtf8(kAddWordText).arg("qqqqqqq", "Demo");
 }
 
 void ForgivingTest::rulePaneNamesTheRule() {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +18,11 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -132,6 +135,8 @@ class FrameTest : public QObject {
   void guideLinks_data();
   void guideLinks();
   void helpOfTheSelectDictionaryDialog();
+  void guideShowsTheUserSections_data();
+  void guideShowsTheUserSections();
   void guideMissing();
 
   void deleteEnabling_data();
@@ -179,6 +184,9 @@ void FrameTest::startShowsAFullPage() {
   Lexara& lx = *shared_;
   QStringList headwords;
   for (const QString& line : data_->EntryLines()) headwords << HeadwordOfLine(line);
+  // The list shows the headword as its entry writes it.
+  QVERIFY(headwords.contains(QStringLiteral("icecream")));
+  headwords.replaceInStrings(QStringLiteral("icecream"), QStringLiteral("ice-cream"));
   const int line = lx.MainEdit()->fontMetrics().height();
   const int lines = lx.List()->viewport()->height() / line;
   QVERIFY2(lines >= 3 && lines < headwords.size(), qPrintable(QString::number(lines)));
@@ -559,8 +567,12 @@ void FrameTest::helpTopicsShowsTheGuide() {
   QTRY_VERIFY(help->isVisible());
   QCOMPARE(QFileInfo(help->GuidePath()).fileName(), QStringLiteral("README.md"));
   const QString text = help->Browser()->toPlainText();
-  QVERIFY(text.contains(QStringLiteral("Using Lexara")));
+  QVERIFY(text.startsWith(QStringLiteral("Using Lexara")));
   QVERIFY(!text.contains(QStringLiteral("## ")));  // rendered, not the Markdown source
+  // The users' sections, not how to build or package the program.
+  QVERIFY(text.contains(QStringLiteral("lexara-cli")));
+  for (const char* developers : {"Set-up", "make test", "cpack -G DEB", "src/wordbase/"})
+    QVERIFY2(!text.contains(QString::fromUtf8(developers)), developers);
   QCOMPARE(help->windowTitle(), QString::fromUtf8(text::kHelpCaption));
   // Asked for again, the same window.
   help->hide();
@@ -645,6 +657,44 @@ void FrameTest::helpOfTheSelectDictionaryDialog() {
   QVERIFY(help->isVisible());
   QCOMPARE(help->parentWidget(), lx.Frame());
   help->hide();
+}
+
+void FrameTest::guideShowsTheUserSections_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("guide");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("build sections before, the source layout after")
+      << "README.md"
+      << "# Lexara\n\nA dictionary.\n\n## Set-up\n\nmake run\n\n## Using Lexara\n\n"
+         "Type a word.\n\n## Files\n\nNAME.DIC\n\n## Layout\n\nsrc/\n"
+      << "Using Lexara\nType a word.\nFiles\nNAME.DIC";
+  QTest::newRow("a smaller heading of that name stays")
+      << "README.md"
+      << "## Using Lexara\n\n### Layout\n\nthe panes\n\n## Layout\n\nsrc/\n"
+      << "Using Lexara\nLayout\nthe panes";
+  QTest::newRow("HTML") << "README.html"
+                        << "<h1>Lexara</h1><p>cmake</p><h2>Using Lexara</h2><p>Type.</p>"
+                        << "Using Lexara\nType.";
+  QTest::newRow("a guide without the heading is shown whole") << "guide.md"
+                                                              << "# Guide\n\nType a word.\n"
+                                                              << "Guide\nType a word.";
+}
+
+void FrameTest::guideShowsTheUserSections() {
+  QFETCH(QString, name);
+  QFETCH(QString, guide);
+  QFETCH(QString, shown);
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  QFile f(dir.filePath(name));
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(guide.toUtf8());
+  f.close();
+  CHelpWindow help;
+  QVERIFY(help.ShowGuide(f.fileName()));
+  QCOMPARE(help.Browser()->toPlainText(), shown);
+  // The first line is still a heading.
+  QVERIFY(help.Browser()->document()->begin().blockFormat().headingLevel() > 0);
 }
 
 void FrameTest::guideMissing() {

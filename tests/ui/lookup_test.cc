@@ -32,6 +32,14 @@
 namespace lexara::test {
 namespace {
 
+// The entry pane after a miss in Demo: it says so, then the lines there are
+// (more), then the offer to add the word.
+QString MissText(const QString& word, const QString& more = {}) {
+  return QStringLiteral("No entry for “%1” in Demo.\n\n").arg(word) +
+         (more.isEmpty() ? QString() : more + QStringLiteral("\n\n")) +
+         QStringLiteral("Add “%1” to Demo…").arg(word);
+}
+
 // The display text of some demo entries.
 const QString kCat = QStringLiteral("cat n. кошка, кот");
 const QString kDog = QStringLiteral("dog n. собака");
@@ -203,11 +211,10 @@ void LookupTest::typing_data() {
                                                                        << "dog "
                                                                        << "dog"
                                                                        << "dog" << kDog;
-  QTest::newRow("went: a miss clears the page, the list stands on window") << "went"
-                                                                           << "went"
-                                                                           << ""
-                                                                           << "window"
-                                                                           << "";
+  QTest::newRow("went: a miss says so, the list stands on window") << "went"
+                                                                   << "went"
+                                                                   << ""
+                                                                   << "window" << MissText("went");
   QTest::newRow("blanks only: the page is cleared, the list stays") << "  "
                                                                     << "  "
                                                                     << "house"
@@ -495,18 +502,18 @@ void LookupTest::paste_data() {
 
   const QString sentence = QStringLiteral("a sentence, with; all: marks.");
   // A miss shows no entry; "yellow" is within two letters of "hello".
-  QTest::newRow("hello, Ctrl+V in box 1000: looked up, a miss") << "hello"
-                                                                << "ctrl+v"
-                                                                << "hello"
-                                                                << ""
-                                                                << "hope"
-                                                                << "Did you mean: yellow";
-  QTest::newRow("one, two, the Paste button: looked up as a whole") << "one, two"
-                                                                    << "button"
-                                                                    << "one, two"
-                                                                    << ""
-                                                                    << "play"
-                                                                    << "";
+  QTest::newRow("hello, Ctrl+V in box 1000: looked up, a miss")
+      << "hello"
+      << "ctrl+v"
+      << "hello"
+      << ""
+      << "hope" << MissText("hello", "Did you mean: yellow");
+  QTest::newRow("one, two, the Paste button: looked up as a whole")
+      << "one, two"
+      << "button"
+      << "one, two"
+      << ""
+      << "play" << MissText("one, two");
   QTest::newRow("a sentence with all five marks, Ctrl+V: nothing happens") << sentence << "ctrl+v"
                                                                            << "house"
                                                                            << "house"
@@ -637,8 +644,7 @@ void LookupTest::drop_data() {
   QTest::newRow("a word offered as a move is still copied") << "yellow" << true << true << "yellow"
                                                             << "yellow" << kYellow;
   QTest::newRow("several words, looked up as typed") << "one two" << false << true << "one two"
-                                                     << "play"
-                                                     << "";
+                                                     << "play" << MissText("one two");
   QTest::newRow("a file, no text: refused") << "" << false << false << "house"
                                             << "house" << kHouse;
 }
@@ -679,13 +685,15 @@ void LookupTest::drop() {
 
   QCOMPARE(lx.MainEdit()->text(), box);
   QCOMPARE(lx.CurrentHeadword(), current);
-  if (shown.isEmpty()) {
+  // Nothing found (a miss says so): no line is selected.
+  if (shown.isEmpty() || shown.startsWith(QStringLiteral("No entry for")))
     QCOMPARE(lx.SelectedLine(), -1);
-    QTRY_VERIFY(IsCleared(ReadBody(lx.View())));
-  } else {
+  else
     QCOMPARE(lx.SelectedText(), current);
+  if (shown.isEmpty())
+    QTRY_VERIFY(IsCleared(ReadBody(lx.View())));
+  else
     QTRY_COMPARE(ReadBody(lx.View()).text, shown);
-  }
 }
 
 // --- copying the entry ------------------------------------------------------------------------

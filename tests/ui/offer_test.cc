@@ -148,21 +148,26 @@ void OfferTest::offerSaysWhyAndNamesTheInstalled_data() {
   const QString animals = QStringLiteral("Animals <Test> & Co");
   const QStringList all = {animals, QStringLiteral("birds"), QStringLiteral("Broken"),
                            QString::fromUtf8(text::kOfferEmpty)};
+  const QString welcome = QString::fromUtf8(text::kOfferWelcome) + u' ';
+  QTest::newRow("a new data folder")
+      << false << false << true << welcome + QString::fromUtf8(text::kOfferWelcomeChoose) << all;
   QTest::newRow("no entry file")
-      << false << false << true
+      << false << true << true
       << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
-             QString::fromUtf8(text::kOfferChoose)
-      << all;
+             QString::fromUtf8(text::kOfferChooseOwn)
+      << QStringList{QStringLiteral("Own")} + all;
   QTest::newRow("an entry file that does not open")
       << true << false << true
       << QString::fromUtf8(text::kOfferCannotOpen).arg("Missing") + u' ' +
              QString::fromUtf8(text::kOfferChoose)
       << all;
-  QTest::newRow("nothing installed")
-      << false << false << false
-      << QString::fromUtf8(text::kOfferNoEntryFile).arg("Missing", "Missing.DIC") + u' ' +
-             QString::fromUtf8(text::kOfferNoneInstalled)
+  QTest::newRow("a new data folder, nothing installed")
+      << false << false << false << welcome + QString::fromUtf8(text::kOfferNoneInstalled)
       << QStringList{QString::fromUtf8(text::kOfferEmpty)};
+  QTest::newRow("nothing installed") << true << false << false
+                                     << QString::fromUtf8(text::kOfferCannotOpen).arg("Missing") +
+                                            u' ' + QString::fromUtf8(text::kOfferNoneInstalled)
+                                     << QStringList{QString::fromUtf8(text::kOfferEmpty)};
   // The folder's own dictionaries that have their files come first; the
   // current one, which does not open, is not among them.
   QTest::newRow("the folder's own first")
@@ -253,7 +258,7 @@ void OfferTest::anInstalledOneImportsAndBecomesCurrent() {
   QCOMPARE(cfg.m_nCurDict, 1);
   QVERIFY(!lx->app().OfferShown());
   QTRY_VERIFY(IsCleared(ReadBody(lx->View())));
-  QCOMPARE(lx->ListLines(), (QStringList{"cat", "dog", "emu"}));
+  QCOMPARE(lx->ListLines(), (QStringList{"cat", "dog", "Emu"}));  // as the source writes it
   auto* pane = lx->Frame()->findChild<QLabel*>(QString::number(ids::kDictPane));
   QVERIFY(pane->text().startsWith(QStringLiteral(" animals:  ")));
   QVERIFY(QFile::exists(data.File(QStringLiteral("animals.DIC"))));
@@ -264,7 +269,7 @@ void OfferTest::anInstalledOneImportsAndBecomesCurrent() {
   QTest::keyClicks(lx->MainEdit(), QStringLiteral("Emu"));
   // The article's first line, its headword, is left out: the bold one stands for it.
   QTRY_COMPARE(ReadBody(lx->View()).text, QStringLiteral("Emu эму"));
-  QCOMPARE(lx->SelectedText(), QStringLiteral("emu"));
+  QCOMPARE(lx->SelectedText(), QStringLiteral("Emu"));
   QVERIFY(lx->told.isEmpty());
 }
 
@@ -306,7 +311,8 @@ void OfferTest::anImportIntoANewFolderIsCurrentAtTheNextStart() {
   QVERIFY(lx.Start());
   QCOMPARE(QString::fromStdU16String(lx.ws().m_strName), QStringLiteral("animals"));
   QVERIFY(!lx.app().OfferShown());
-  QCOMPARE(lx.ListLines(), (QStringList{"cat", "dog", "emu"}));
+  // The list shows each headword as its entry writes it.
+  QCOMPARE(lx.ListLines(), (QStringList{"cat", "dog", "Emu"}));
 }
 
 void OfferTest::theEmptyOneIsTheNewDictionaryDialog_data() {

@@ -149,9 +149,12 @@ void StartTest::firstStartOfAFolderTheCliMade() {
     frame->UpdateCommandUI();
     QVERIFY(lx.Action(ids::kViewToolbar)->isChecked());
     QVERIFY(lx.Action(ids::kViewStatusBar)->isChecked());
-    // The defaults name dictionaries without files: the entry pane says so.
+    // The defaults name dictionaries without files: a new folder, which the
+    // entry pane welcomes with the offer.
     QVERIFY(lx.app().OfferShown());
-    QTRY_VERIFY(ReadBody(lx.View()).text.contains(QStringLiteral("EngRus.DIC is missing")));
+    QTRY_VERIFY(
+        ReadBody(lx.View()).text.startsWith(QStringLiteral("Lexara has no dictionary yet.")));
+    QVERIFY(!ReadBody(lx.View()).text.contains(QStringLiteral("is missing")));
 
     frame->setGeometry(moved);
     QTRY_COMPARE(frame->geometry(), moved);
