@@ -73,8 +73,10 @@ int RunImport(Session& s, const Args& a) {
   if (imported.IsInvalidArgument()) return kExitRefused;  // the message has been shown
   if (!imported.ok()) return Fail(imported.message());
   // The word forms of its language through Hunspell, guessed from the script.
+  Status settings_damage;
   RememberHunspellGuess(Env::Default(), s.folder, s.config, s.config.m_arrDicts.back().m_strName,
-                        counts.language);
+                        counts.language, kHunspellFolder, &settings_damage);
+  WarnSettingsDamage(settings_damage);
   if (automatic) PrintLine("read as " + used);
   PrintLine(std::to_string(counts.articles) + " source articles, " +
             std::to_string(counts.entries) + " entries written, " + std::to_string(counts.merges) +
