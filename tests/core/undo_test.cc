@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "peak_memory.h"
 #include "test_util.h"
 #include "wordbase/journal.h"
 #include "wordbase/update.h"
@@ -345,6 +346,24 @@ TEST_F(UndoTest, ARecoveryTakesStepsWholeUpToTheFirstTornOne) {
   expected.insert(expected.begin() + 4, u"gnu@wildebeest");
   expected.insert(expected.begin() + 5, u"yak@bovine");
   EXPECT_EQ(Indexed(), expected);
+}
+
+// An edit log grown far past its records (a sparse tail) is read a record
+// at a time: the steps before the tail are replayed, and the recovery
+// never holds the tail in memory.
+TEST_F(UndoTest, AnEditLogIsReadARecordAtATime) {
+  Open();
+  Add(u"emu", u"bird");
+  Delete(u"bat");  // a delete is in the log only
+  const Lines seen = Indexed();
+  const std::string log = ws_->EditLogPath();
+  std::filesystem::resize_file(log, std::filesystem::file_size(log) + (uint64_t{256} << 20));
+  const test::ChildRun run = test::RunInChild([&] {
+    Restart();
+    return Indexed() == seen;
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_LT(run.peak_kib, 160 * 1024);
 }
 
 TEST_F(UndoTest, TheJournalKeepsWhatSavesDropNewestFirst) {
