@@ -248,10 +248,14 @@ class BodyWriter {
              std::u16string* out)
       : headword_(headword), abbreviations_(abbreviations), out_(out) {}
 
-  void Write(std::u16string_view body) {
+  // False when the output passes most_units (checked after each step, and
+  // no step writes more than a headword or a tag's text again).
+  bool Write(std::u16string_view body, size_t most_units) {
     body_ = body;
+    const size_t start = out_->size();
     bool line_start = true;
     for (size_t i = 0; i < body.size();) {
+      if (out_->size() - start > most_units) return false;
       const char16_t c = body[i];
       if (c == u'\n' || c == u'\r') {
         blanks_ = 0;
@@ -269,6 +273,7 @@ class BodyWriter {
       i = Step(i);
     }
     CloseAll();
+    return out_->size() - start <= most_units;
   }
 
  private:
@@ -435,12 +440,23 @@ class BodyWriter {
   }
   void Push(Open o) {
     FlushBreak();
+    // Every block edge and overlapping close writes the open elements
+    // again, so their number bounds what a tag may cost: beyond it a tag
+    // goes (its text stays), and so does the closing tag that ends it.
+    if (open_.size() >= kMostOpen) {
+      ++dropped_[o.name];
+      return;
+    }
     *out_ += o.html;
     open_.push_back(std::move(o));
   }
   // Closes the element `name` most recently opened, and opens again what
   // was opened inside it (DSL's tags may overlap; HTML's nest).
   void Close(const std::u16string& name) {
+    if (auto d = dropped_.find(name); d != dropped_.end() && d->second > 0) {
+      --d->second;
+      return;
+    }
     size_t k = open_.size();
     while (k > 0 && open_[k - 1].name != name) --k;
     if (k == 0) return;  // it closes nothing open: dropped
@@ -472,16 +488,21 @@ class BodyWriter {
     blanks_ = 0;
     for (size_t j = open_.size(); j-- > 0;) *out_ += open_[j].close;
     open_.clear();
+    dropped_.clear();
   }
+
+  // Elements open at once, the block among them.
+  static constexpr size_t kMostOpen = 16;
 
   std::u16string_view headword_;
   const DslAbbreviations& abbreviations_;
   std::u16string* out_;
   std::u16string_view body_;
   std::vector<Open> open_;
-  size_t blanks_ = 0;        // blanks read since the last thing shown
-  bool need_break_ = false;  // a line ended after text: <br> before the next
-  bool line_open_ = false;   // text since the last line break or block edge
+  std::map<std::u16string, size_t> dropped_;  // tags beyond kMostOpen not closed yet
+  size_t blanks_ = 0;                         // blanks read since the last thing shown
+  bool need_break_ = false;                   // a line ended after text: <br> before the next
+  bool line_open_ = false;                    // text since the last line break or block edge
 };
 
 // --- the language table ----------------------------------------------------------
@@ -536,7 +557,11 @@ class DslSource final : public RangedSource {
     if (!ViewRange(body, &bytes, error)) return false;
     Decode(bytes, &text_);
     const std::u16string& headword = articles_[tilde_[body]].headword;
-    AppendDslBodyAsHtml(text_, headword, abbreviations_, html);
+    if (!AppendDslBodyAsHtml(text_, headword, abbreviations_, html, most_units_)) {
+      *error = Fault(data_path_, ranges_[body].offset,
+                     "an article whose entry would be longer than 64 MiB, the most written");
+      return false;
+    }
     return true;
   }
   std::u16string_view ShownHeadword(size_t article) const override {
@@ -722,6 +747,7 @@ bool DslSource::Open(Env* env, const std::string& path, SourceError* error,
   if (!ReadDslFile(env, path, &file, error, progress)) return false;
   encoding_ = file.encoding;
   if (!OpenArticleData(env, path, &data_, error)) return false;
+  data_path_ = path;
   ranges_ = std::move(file.bodies);
   articles_.reserve(file.articles.size());
   tilde_.assign(ranges_.size(), 0);
@@ -824,9 +850,10 @@ DslHeadword ParseDslHeadword(std::u16string_view line) {
   return h;
 }
 
-void AppendDslBodyAsHtml(std::u16string_view body, std::u16string_view headword,
-                         const DslAbbreviations& abbreviations, std::u16string* out) {
-  BodyWriter(headword, abbreviations, out).Write(body);
+bool AppendDslBodyAsHtml(std::u16string_view body, std::u16string_view headword,
+                         const DslAbbreviations& abbreviations, std::u16string* out,
+                         size_t most_units) {
+  return BodyWriter(headword, abbreviations, out).Write(body, most_units);
 }
 
 std::u16string DslPlainText(std::u16string_view markup, std::u16string_view headword) {

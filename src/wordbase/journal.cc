@@ -206,8 +206,15 @@ class LinesFromTheEnd {
         failed_ = true;
         return kNone;
       }
-      for (size_t k = n; k >= 2; k -= 2)
-        if (block_[k - 2] == '\n' && block_[k - 1] == 0) return from + k - 2;
+      // The byte 0x0A searched for as the library does it, fast over long
+      // runs without one; a unit is one at an even offset with a zero after.
+      for (size_t end = n; end > 0;) {
+        const void* hit = ::memrchr(block_.data(), '\n', end);
+        if (!hit) break;
+        const size_t k = static_cast<size_t>(static_cast<const char*>(hit) - block_.data());
+        if (k % 2 == 0 && k + 1 < n && block_[k + 1] == 0) return from + k;
+        end = k;
+      }
       before = from;
     }
     return kNone;
