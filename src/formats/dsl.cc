@@ -297,12 +297,12 @@ class BodyWriter {
       return i + 1;
     }
     if (c == u'{' && b.substr(i, 2) == u"{{") {
-      const size_t end = b.find(u"}}", i + 2);
+      const size_t end = comment_end_.From(b, i + 2);
       if (end != std::u16string_view::npos) return end + 2;  // a comment
     }
     if (c == u'<' && b.substr(i, 2) == u"<<") {
-      const size_t end = b.find(u">>", i + 2);
-      const size_t line_end = b.find_first_of(u"\r\n", i);
+      const size_t end = link_end_.From(b, i + 2);
+      const size_t line_end = line_end_.From(b, i);
       if (end != std::u16string_view::npos && end < line_end) {
         const std::u16string word = DslPlainText(b.substr(i + 2, end - i - 2), headword_);
         if (!word.empty()) {
@@ -369,7 +369,7 @@ class BodyWriter {
       Push({u"com", u"<span class=\"dsl-com\" style=\"color:#808080\">", u"</span>", false});
     } else if (name == u"ref" || name == u"s" || name == u"url") {
       // Their text is a name: of a headword, of a media file, of a page.
-      const size_t close = FindClosing(body_, end + 1, name);
+      const size_t close = Closing(end + 1, name);
       if (close == std::u16string_view::npos) return end + 1;  // the tag is dropped
       const std::u16string text = DslPlainText(body_.substr(end + 1, close - end - 1), headword_);
       if (!text.empty()) {
@@ -402,7 +402,7 @@ class BodyWriter {
 
   // [p]: a label, with the title of its abbreviation when there is one.
   void PushLabel(size_t from) {
-    const size_t close = FindClosing(body_, from, u"p");
+    const size_t close = Closing(from, u"p");
     std::u16string html;
     if (close != std::u16string_view::npos) {
       const std::u16string label = DslPlainText(body_.substr(from, close - from), headword_);
@@ -493,6 +493,38 @@ class BodyWriter {
 
   // Elements open at once, the block among them.
   static constexpr size_t kMostOpen = 16;
+
+  // Where the next of something starts, remembered: every search goes
+  // forward from where the one before it started, so an answer at or past
+  // the new start (or none at all) stands, and a body with many tags that
+  // nothing closes costs one pass, not one pass a tag.
+  struct NextOf {
+    std::u16string_view what;  // empty: a line break
+    size_t from = std::u16string_view::npos, found = std::u16string_view::npos;
+    size_t From(std::u16string_view body, size_t at) {
+      if (from != std::u16string_view::npos && from <= at &&
+          (found == std::u16string_view::npos || found >= at))
+        return found;
+      from = at;
+      found = what.empty() ? body.find_first_of(u"\r\n", at) : body.find(what, at);
+      return found;
+    }
+  };
+  size_t Closing(size_t from, std::u16string_view name) {
+    auto it = closing_.find(name);
+    if (it == closing_.end()) it = closing_.emplace(std::u16string(name), Remembered{}).first;
+    Remembered& r = it->second;
+    if (r.from != std::u16string_view::npos && r.from <= from &&
+        (r.found == std::u16string_view::npos || r.found >= from))
+      return r.found;
+    r = {from, FindClosing(body_, from, name)};
+    return r.found;
+  }
+  struct Remembered {
+    size_t from = std::u16string_view::npos, found = std::u16string_view::npos;
+  };
+  NextOf comment_end_{u"}}"}, link_end_{u">>"}, line_end_{u""};
+  std::map<std::u16string, Remembered, std::less<>> closing_;
 
   std::u16string_view headword_;
   const DslAbbreviations& abbreviations_;
@@ -858,13 +890,18 @@ bool AppendDslBodyAsHtml(std::u16string_view body, std::u16string_view headword,
 
 std::u16string DslPlainText(std::u16string_view markup, std::u16string_view headword) {
   std::u16string out;
+  size_t no_comment_end = markup.size();  // no "}}" starts at or after it
   for (size_t i = 0; i < markup.size(); ++i) {
     const char16_t c = markup[i];
+    size_t comment_end = std::u16string_view::npos;
+    if (c == u'{' && markup.substr(i, 2) == u"{{" && i + 2 < no_comment_end) {
+      comment_end = markup.find(u"}}", i + 2);
+      if (comment_end == std::u16string_view::npos) no_comment_end = i + 2;
+    }
     if (c == u'\\' && i + 1 < markup.size()) {
       out.push_back(markup[++i]);
-    } else if (c == u'{' && markup.substr(i, 2) == u"{{" &&
-               markup.find(u"}}", i + 2) != std::u16string_view::npos) {
-      i = markup.find(u"}}", i + 2) + 1;
+    } else if (comment_end != std::u16string_view::npos) {
+      i = comment_end + 1;
     } else if (c == u'[' && TagEnd(markup, i) != std::u16string_view::npos) {
       i = TagEnd(markup, i);
     } else if (c == u'~') {
