@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QUrl>
-#include <QtLogging>
+#include <QtGlobal>
 
 #include "res/ids.h"
 #include "ui/input_pane.h"
