@@ -23,9 +23,15 @@ namespace fs = std::filesystem;
 
 // What the grown side files add: far more than any command may hold.
 constexpr uint64_t kGrowth = uint64_t{256} << 20;
-// What a command on a small dictionary may reach at its peak (the
-// sanitizers' own memory included).
+// What a command on a small dictionary may reach at its peak. The address
+// sanitizer's shadow memory and quarantine dwarf it: there only the
+// answers are checked.
 constexpr long kCeilingKib = 160 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
 
 // lexara-cli in a process of its own, with its output and peak memory.
 struct Measured {
@@ -93,7 +99,9 @@ TEST(BoundedInputs, AJournalIsReadARecordAtATime) {
 
   Measured m = MeasureCli(dir, {"journal"});
   ASSERT_EQ(m.run.status, 0) << m.err;
-  EXPECT_LT(m.run.peak_kib, kCeilingKib);
+  if (kMeasuresMemory) {
+    EXPECT_LT(m.run.peak_kib, kCeilingKib);
+  }
   const std::vector<nlohmann::json> records = test::JsonLines(m.out);
   ASSERT_EQ(records.size(), 2u) << m.out;
   EXPECT_EQ(records[0]["text"], "canine");
@@ -102,7 +110,9 @@ TEST(BoundedInputs, AJournalIsReadARecordAtATime) {
 
   m = MeasureCli(dir, {"restore", "2"});
   ASSERT_EQ(m.run.status, 0) << m.err;
-  EXPECT_LT(m.run.peak_kib, kCeilingKib);
+  if (kMeasuresMemory) {
+    EXPECT_LT(m.run.peak_kib, kCeilingKib);
+  }
   EXPECT_EQ(test::JsonLines(RunCli(dir, {"lookup", "cat"}).out)[0]["entry"], "feline");
   EXPECT_EQ(MeasureCli(dir, {"restore", "4"}).run.status, 2);
 }
@@ -120,7 +130,9 @@ TEST(BoundedInputs, ASuggestionIndexOutOfBoundsIsNeverMapped) {
   fs::resize_file(sug, fs::file_size(sug) + kGrowth);
   const Measured m = MeasureCli(dir, {"lookup", "wlak"});
   ASSERT_EQ(m.run.status, 0) << m.err;
-  EXPECT_LT(m.run.peak_kib, kCeilingKib);
+  if (kMeasuresMemory) {
+    EXPECT_LT(m.run.peak_kib, kCeilingKib);
+  }
   const std::vector<nlohmann::json> lines = test::JsonLines(m.out);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].dump().find("walk"), std::string::npos) << m.out;

@@ -363,7 +363,9 @@ TEST_F(UndoTest, AnEditLogIsReadARecordAtATime) {
     return Indexed() == seen;
   });
   EXPECT_EQ(run.status, 0);
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory dwarfs what is measured
   EXPECT_LT(run.peak_kib, 160 * 1024);
+#endif
 }
 
 TEST_F(UndoTest, TheJournalKeepsWhatSavesDropNewestFirst) {
