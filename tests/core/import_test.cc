@@ -1472,9 +1472,10 @@ TEST(ImportMemory, OneRangeUnderManyHeadwordsIsBounded) {
 // it longer is refused where its text starts, before it is made whole.
 TEST(ImportMemory, AnEntryOver64MiBIsRefused) {
   ScratchDir src, data;
-  const std::string text(size_t{40} << 20, 'y');  // 80 MiB as UTF-16
+  std::string text(size_t{40} << 20, 'y');  // 80 MiB as UTF-16
   WriteFile(src.File("long.index"), "long\tA\t" + DictdNumber(text.size()) + "\n");
   WriteFile(src.File("long.dict"), text);
+  text = {};  // not in the forked copy that runs the command
   const MeasuredRun r =
       MeasureCli(data.path(), {"import", "dictd", src.File("long.index"), "Long"});
   EXPECT_EQ(r.status, 2);

@@ -1,6 +1,7 @@
 // The peak memory of work done in a process of its own: a function run in
-// a forked child, or a program. The peak is the child's own (wait4), so
-// what the test process held before does not count.
+// a forked child, or a program. The peak is the child's (wait4), which
+// includes what this process held when it forked (not its earlier peak):
+// free large buffers before measuring.
 #pragma once
 
 #include <fcntl.h>
