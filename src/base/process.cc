@@ -37,6 +37,9 @@ std::string FindProgram(std::string_view name, std::string_view path) {
 
 namespace {
 
+// How long the pipes are read once the program has ended, at most.
+constexpr std::chrono::milliseconds kAfterExit{1000};
+
 // The pipes and file actions of a spawn, closed whatever happens.
 struct Pipe {
   int fd[2] = {-1, -1};
@@ -101,7 +104,7 @@ Status RunProcess(const ProcessRun& run, ProcessOutcome* outcome) {
   out.CloseWrite();
   err.CloseWrite();
 
-  const auto deadline = std::chrono::steady_clock::now() + run.time_limit;
+  auto deadline = std::chrono::steady_clock::now() + run.time_limit;
   bool exited = false;
   int status = 0;
   char buf[16384];
@@ -111,6 +114,10 @@ Status RunProcess(const ProcessRun& run, ProcessOutcome* outcome) {
       if (w == pid) {
         exited = true;
         ::kill(-pid, SIGKILL);  // what it left running would hold the pipes open
+        // What it wrote before it ended is in the pipes; a process it left
+        // outside its group (a session of its own) may hold them open for
+        // ever, so they are read for a moment more, not to their end.
+        deadline = std::min(deadline, std::chrono::steady_clock::now() + kAfterExit);
       }
     }
     if (out.fd[0] < 0 && err.fd[0] < 0 && exited) break;
@@ -134,6 +141,7 @@ Status RunProcess(const ProcessRun& run, ProcessOutcome* outcome) {
     const int wait_ms = static_cast<int>(std::min<int64_t>(left.count() + 1, n == 0 ? 20 : 100));
     const int ready = ::poll(fds, n, wait_ms);
     if (ready < 0 && errno != EINTR) break;
+    if (ready == 0 && exited) break;  // the pipes are quiet: all it wrote is read
     for (nfds_t k = 0; k < n && ready > 0; ++k) {
       if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       const ssize_t got = ::read(fds[k].fd, buf, sizeof buf);

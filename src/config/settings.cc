@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text.h"
+#include "config/json_text.h"
 
 namespace lexara {
 namespace {
@@ -43,8 +44,9 @@ std::string OtherMembers(const json& object, std::initializer_list<const char*> 
 }
 
 json ObjectOf(const std::string& text) {
-  if (text.empty()) return json::object();
-  json j = json::parse(text, nullptr, false);
+  json j;
+  std::string why;
+  if (text.empty() || !ParseBoundedJson(text, &j, &why)) return json::object();
   return j.is_object() ? j : json::object();
 }
 
@@ -56,10 +58,14 @@ std::string Settings::HunspellFor(std::u16string_view dict) const {
   return it->second;
 }
 
-Settings ParseSettings(std::string_view json_text) {
+Settings ParseSettings(std::string_view json_text, std::string* damage) {
   Settings s;
-  const json doc = json::parse(json_text, nullptr, false);
-  if (!doc.is_object()) return s;
+  json doc;
+  std::string why;
+  if (!ParseBoundedJson(json_text, &doc, &why) || !doc.is_object()) {
+    if (damage) *damage = why.empty() ? "not a JSON object" : why;
+    return s;
+  }
   if (auto it = doc.find(kFollowKey); it != doc.end() && it->is_boolean())
     s.follow_input_language = it->get<bool>();
   if (auto it = doc.find(kDictsKey); it != doc.end() && it->is_object()) {
@@ -109,16 +115,26 @@ std::string SerializeSettings(const Settings& settings) {
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-Settings ReadSettings(Env* env, const std::string& folder) {
+Settings ReadSettings(Env* env, const std::string& folder, Status* damage) {
+  const std::string path = folder + kSettingsFileName;
+  const auto damaged = [&](const std::string& why) {
+    if (damage) *damage = Status::Corruption(path + ": " + why + "; the defaults are used");
+    return Settings{};
+  };
+  if (damage) *damage = Status::OK();
   std::unique_ptr<File> f;
-  if (!env->Open(folder + kSettingsFileName, OpenMode::kRead, &f).ok()) return {};
+  if (!env->Open(path, OpenMode::kRead, &f).ok()) return {};
   uint64_t size = 0;
-  if (!f->Size(&size).ok() || size > kMaxSettingsBytes) return {};
+  if (!f->Size(&size).ok()) return {};
+  if (size > kMaxSettingsBytes) return damaged("larger than 4 MiB");
   std::string text(static_cast<size_t>(size), '\0');
   size_t got = 0;
   if (!f->ReadAt(0, text.data(), text.size(), &got).ok()) return {};
   text.resize(got);
-  return ParseSettings(text);
+  std::string why;
+  Settings s = ParseSettings(text, &why);
+  if (!why.empty()) return damaged(why);
+  return s;
 }
 
 Status WriteSettings(Env* env, const std::string& folder, const Settings& settings) {

@@ -48,14 +48,19 @@ struct Settings {
 };
 
 // The settings of a JSON text; whatever cannot be read keeps its default.
-Settings ParseSettings(std::string_view json_text);
+// A text that is not a JSON object, or nests deeper than kMaxJsonDepth, is
+// damaged: the defaults, with *damage (when given) saying why.
+Settings ParseSettings(std::string_view json_text, std::string* damage = nullptr);
 // The JSON text of the settings (indented, with a final line feed).
 // ParseSettings of it gives the same settings back.
 std::string SerializeSettings(const Settings& settings);
 
 // folder ends with '/' (or is empty for the working folder). Reads
-// folder + "Lexara.json"; nothing is ever written by a read.
-Settings ReadSettings(Env* env, const std::string& folder);
+// folder + "Lexara.json"; nothing is ever written by a read. A damaged file
+// (over 4 MiB, not a JSON object, nested too deep) gives the defaults and,
+// in *damage when given, a Corruption naming the file; a missing one gives
+// the defaults and OK.
+Settings ReadSettings(Env* env, const std::string& folder, Status* damage = nullptr);
 // Writes folder + "Lexara.json" through a temporary file that is synced and
 // renamed over it, so that a stop in between leaves the old file or the new
 // one, never a part. The old file stays when the write fails.

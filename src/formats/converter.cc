@@ -407,7 +407,7 @@ Status ImportConverted(Env* env, const std::string& folder, AppConfig* cfg,
     env->Remove(converted);
   }
   return ImportDictionary(env, folder, cfg, SourceFormat::kTab, tab, name, cases, progress, prompts,
-                          counts);
+                          counts, setup.limits);
 }
 
 Status ImportAuto(Env* env, const std::string& folder, AppConfig* cfg, const std::string& source,
@@ -416,7 +416,8 @@ Status ImportAuto(Env* env, const std::string& folder, AppConfig* cfg, const std
                   const ConverterSetup& setup) {
   *format = DetectImportFormat(env, source);
   if (SourceFormat f; !format->empty() && ParseSourceFormat(*format, &f))
-    return ImportDictionary(env, folder, cfg, f, source, name, cases, progress, prompts, counts);
+    return ImportDictionary(env, folder, cfg, f, source, name, cases, progress, prompts, counts,
+                            setup.limits);
   *format = kConverterProgram;
   return ImportConverted(env, folder, cfg, source, name, cases, progress, prompts, counts, setup);
 }

@@ -49,6 +49,8 @@ struct ConverterSetup {
   // when empty.
   std::string temp_root;
   std::chrono::milliseconds time_limit{std::chrono::minutes(30)};
+  // What the import of any source may write.
+  ImportLimits limits;
 };
 
 // The formats the installed pyglossary reads, as its --help lists them.

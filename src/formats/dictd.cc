@@ -91,6 +91,8 @@ std::u16string InfoOfEntry(std::string_view bytes) {
 // not list them; they are his when kMarkedArticlesNeeded of them hold one,
 // or (in a small dictionary) half of them and at least kFewMarkedArticles.
 constexpr size_t kSampledArticles = 64;
+// Of each, the bytes looked at.
+constexpr size_t kSampledBytes = size_t{1} << 20;
 constexpr size_t kMarkedArticlesNeeded = 8;
 constexpr size_t kFewMarkedArticles = 3;
 // How many "_abbr." headwords make an index one of Mueller's.
@@ -139,7 +141,11 @@ class DictdSource final : public RangedSource {
     // encoding the whole text has, and goes the quick way.
     bool ascii = true;
     if (const size_t after = AfterAsciiHeadwordLine(bytes, headword, &ascii); ascii) {
-      AppendSourceTextAsHtml(bytes.substr(after), html, &text_);
+      if (!AppendSourceTextAsHtml(bytes.substr(after), html, &text_, most_units_)) {
+        *error = PlaceOf(article);
+        error->what = "an article whose entry would be longer than 64 MiB, the most written";
+        return false;
+      }
     } else {
       DecodeSourceTextInto(bytes, &text_);
       AppendPlainTextAsHtml(std::u16string_view(text_).substr(AfterHeadwordLine(text_, headword)),
@@ -165,12 +171,20 @@ bool DictdSource::LooksLikeMueller(size_t abbreviation_headwords) {
   if (abbreviation_headwords >= kAbbreviationHeadwordsNeeded) return true;
   size_t marked = 0;
   const size_t n = std::min(articles_.size(), kSampledArticles);
+  std::u16string text;  // freed here: an article may be long
   for (size_t k = 0; k < n && marked < kMarkedArticlesNeeded; ++k) {
     std::string_view bytes;
     SourceError ignored;  // a damaged article is reported when it is read
     if (!ViewRange(articles_[k].body, &bytes, &ignored)) return false;
-    DecodeSourceTextInto(bytes, &text_);
-    marked += HasAbbreviationMark(text_);
+    // Its start is looked at, cut where a character begins.
+    if (bytes.size() > kSampledBytes) {
+      size_t cut = kSampledBytes;
+      while (cut > kSampledBytes - 4 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+      bytes = bytes.substr(0, cut);
+    }
+    DecodeSourceTextInto(bytes, &text);
+    marked += HasAbbreviationMark(text);
   }
   return marked >= kMarkedArticlesNeeded || (marked >= kFewMarkedArticles && 2 * marked >= n);
 }
@@ -197,6 +211,7 @@ bool DictdSource::Open(Env* env, const std::string& index_path, SourceError* err
     return false;
   }
   if (!source_data::OpenArticleData(env, dict_path, &data_, error)) return false;
+  data_path_ = dict_path;
 
   ProgressPhase phase(progress, u"Reading", index_size);
   std::vector<uint64_t> line_starts, line_numbers;  // of each article, for messages

@@ -248,10 +248,14 @@ class BodyWriter {
              std::u16string* out)
       : headword_(headword), abbreviations_(abbreviations), out_(out) {}
 
-  void Write(std::u16string_view body) {
+  // False when the output passes most_units (checked after each step, and
+  // no step writes more than a headword or a tag's text again).
+  bool Write(std::u16string_view body, size_t most_units) {
     body_ = body;
+    const size_t start = out_->size();
     bool line_start = true;
     for (size_t i = 0; i < body.size();) {
+      if (out_->size() - start > most_units) return false;
       const char16_t c = body[i];
       if (c == u'\n' || c == u'\r') {
         blanks_ = 0;
@@ -269,6 +273,7 @@ class BodyWriter {
       i = Step(i);
     }
     CloseAll();
+    return out_->size() - start <= most_units;
   }
 
  private:
@@ -292,12 +297,12 @@ class BodyWriter {
       return i + 1;
     }
     if (c == u'{' && b.substr(i, 2) == u"{{") {
-      const size_t end = b.find(u"}}", i + 2);
+      const size_t end = comment_end_.From(b, i + 2);
       if (end != std::u16string_view::npos) return end + 2;  // a comment
     }
     if (c == u'<' && b.substr(i, 2) == u"<<") {
-      const size_t end = b.find(u">>", i + 2);
-      const size_t line_end = b.find_first_of(u"\r\n", i);
+      const size_t end = link_end_.From(b, i + 2);
+      const size_t line_end = line_end_.From(b, i);
       if (end != std::u16string_view::npos && end < line_end) {
         const std::u16string word = DslPlainText(b.substr(i + 2, end - i - 2), headword_);
         if (!word.empty()) {
@@ -364,7 +369,7 @@ class BodyWriter {
       Push({u"com", u"<span class=\"dsl-com\" style=\"color:#808080\">", u"</span>", false});
     } else if (name == u"ref" || name == u"s" || name == u"url") {
       // Their text is a name: of a headword, of a media file, of a page.
-      const size_t close = FindClosing(body_, end + 1, name);
+      const size_t close = Closing(end + 1, name);
       if (close == std::u16string_view::npos) return end + 1;  // the tag is dropped
       const std::u16string text = DslPlainText(body_.substr(end + 1, close - end - 1), headword_);
       if (!text.empty()) {
@@ -397,7 +402,7 @@ class BodyWriter {
 
   // [p]: a label, with the title of its abbreviation when there is one.
   void PushLabel(size_t from) {
-    const size_t close = FindClosing(body_, from, u"p");
+    const size_t close = Closing(from, u"p");
     std::u16string html;
     if (close != std::u16string_view::npos) {
       const std::u16string label = DslPlainText(body_.substr(from, close - from), headword_);
@@ -435,12 +440,23 @@ class BodyWriter {
   }
   void Push(Open o) {
     FlushBreak();
+    // Every block edge and overlapping close writes the open elements
+    // again, so their number bounds what a tag may cost: beyond it a tag
+    // goes (its text stays), and so does the closing tag that ends it.
+    if (open_.size() >= kMostOpen) {
+      ++dropped_[o.name];
+      return;
+    }
     *out_ += o.html;
     open_.push_back(std::move(o));
   }
   // Closes the element `name` most recently opened, and opens again what
   // was opened inside it (DSL's tags may overlap; HTML's nest).
   void Close(const std::u16string& name) {
+    if (auto d = dropped_.find(name); d != dropped_.end() && d->second > 0) {
+      --d->second;
+      return;
+    }
     size_t k = open_.size();
     while (k > 0 && open_[k - 1].name != name) --k;
     if (k == 0) return;  // it closes nothing open: dropped
@@ -472,16 +488,53 @@ class BodyWriter {
     blanks_ = 0;
     for (size_t j = open_.size(); j-- > 0;) *out_ += open_[j].close;
     open_.clear();
+    dropped_.clear();
   }
+
+  // Elements open at once, the block among them.
+  static constexpr size_t kMostOpen = 16;
+
+  // Where the next of something starts, remembered: every search goes
+  // forward from where the one before it started, so an answer at or past
+  // the new start (or none at all) stands, and a body with many tags that
+  // nothing closes costs one pass, not one pass a tag.
+  struct NextOf {
+    std::u16string_view what;  // empty: a line break
+    size_t from = std::u16string_view::npos, found = std::u16string_view::npos;
+    size_t From(std::u16string_view body, size_t at) {
+      if (from != std::u16string_view::npos && from <= at &&
+          (found == std::u16string_view::npos || found >= at))
+        return found;
+      from = at;
+      found = what.empty() ? body.find_first_of(u"\r\n", at) : body.find(what, at);
+      return found;
+    }
+  };
+  size_t Closing(size_t from, std::u16string_view name) {
+    auto it = closing_.find(name);
+    if (it == closing_.end()) it = closing_.emplace(std::u16string(name), Remembered{}).first;
+    Remembered& r = it->second;
+    if (r.from != std::u16string_view::npos && r.from <= from &&
+        (r.found == std::u16string_view::npos || r.found >= from))
+      return r.found;
+    r = {from, FindClosing(body_, from, name)};
+    return r.found;
+  }
+  struct Remembered {
+    size_t from = std::u16string_view::npos, found = std::u16string_view::npos;
+  };
+  NextOf comment_end_{u"}}"}, link_end_{u">>"}, line_end_{u""};
+  std::map<std::u16string, Remembered, std::less<>> closing_;
 
   std::u16string_view headword_;
   const DslAbbreviations& abbreviations_;
   std::u16string* out_;
   std::u16string_view body_;
   std::vector<Open> open_;
-  size_t blanks_ = 0;        // blanks read since the last thing shown
-  bool need_break_ = false;  // a line ended after text: <br> before the next
-  bool line_open_ = false;   // text since the last line break or block edge
+  std::map<std::u16string, size_t> dropped_;  // tags beyond kMostOpen not closed yet
+  size_t blanks_ = 0;                         // blanks read since the last thing shown
+  bool need_break_ = false;                   // a line ended after text: <br> before the next
+  bool line_open_ = false;                    // text since the last line break or block edge
 };
 
 // --- the language table ----------------------------------------------------------
@@ -536,7 +589,11 @@ class DslSource final : public RangedSource {
     if (!ViewRange(body, &bytes, error)) return false;
     Decode(bytes, &text_);
     const std::u16string& headword = articles_[tilde_[body]].headword;
-    AppendDslBodyAsHtml(text_, headword, abbreviations_, html);
+    if (!AppendDslBodyAsHtml(text_, headword, abbreviations_, html, most_units_)) {
+      *error = Fault(data_path_, ranges_[body].offset,
+                     "an article whose entry would be longer than 64 MiB, the most written");
+      return false;
+    }
     return true;
   }
   std::u16string_view ShownHeadword(size_t article) const override {
@@ -722,6 +779,7 @@ bool DslSource::Open(Env* env, const std::string& path, SourceError* error,
   if (!ReadDslFile(env, path, &file, error, progress)) return false;
   encoding_ = file.encoding;
   if (!OpenArticleData(env, path, &data_, error)) return false;
+  data_path_ = path;
   ranges_ = std::move(file.bodies);
   articles_.reserve(file.articles.size());
   tilde_.assign(ranges_.size(), 0);
@@ -824,20 +882,26 @@ DslHeadword ParseDslHeadword(std::u16string_view line) {
   return h;
 }
 
-void AppendDslBodyAsHtml(std::u16string_view body, std::u16string_view headword,
-                         const DslAbbreviations& abbreviations, std::u16string* out) {
-  BodyWriter(headword, abbreviations, out).Write(body);
+bool AppendDslBodyAsHtml(std::u16string_view body, std::u16string_view headword,
+                         const DslAbbreviations& abbreviations, std::u16string* out,
+                         size_t most_units) {
+  return BodyWriter(headword, abbreviations, out).Write(body, most_units);
 }
 
 std::u16string DslPlainText(std::u16string_view markup, std::u16string_view headword) {
   std::u16string out;
+  size_t no_comment_end = markup.size();  // no "}}" starts at or after it
   for (size_t i = 0; i < markup.size(); ++i) {
     const char16_t c = markup[i];
+    size_t comment_end = std::u16string_view::npos;
+    if (c == u'{' && markup.substr(i, 2) == u"{{" && i + 2 < no_comment_end) {
+      comment_end = markup.find(u"}}", i + 2);
+      if (comment_end == std::u16string_view::npos) no_comment_end = i + 2;
+    }
     if (c == u'\\' && i + 1 < markup.size()) {
       out.push_back(markup[++i]);
-    } else if (c == u'{' && markup.substr(i, 2) == u"{{" &&
-               markup.find(u"}}", i + 2) != std::u16string_view::npos) {
-      i = markup.find(u"}}", i + 2) + 1;
+    } else if (comment_end != std::u16string_view::npos) {
+      i = comment_end + 1;
     } else if (c == u'[' && TagEnd(markup, i) != std::u16string_view::npos) {
       i = TagEnd(markup, i);
     } else if (c == u'~') {

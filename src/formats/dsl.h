@@ -48,8 +48,11 @@ using DslAbbreviations = std::map<std::u16string, std::u16string, std::less<>>;
 // The body of an article (its lines as the file has them, indentation and
 // line breaks included) as entry markup, appended to *out. `headword`
 // stands for each `~`; `abbreviations` give the [p] labels their titles.
-void AppendDslBodyAsHtml(std::u16string_view body, std::u16string_view headword,
-                         const DslAbbreviations& abbreviations, std::u16string* out);
+// False when what it appends would pass most_units code units: it stops
+// there, and *out holds a part.
+bool AppendDslBodyAsHtml(std::u16string_view body, std::u16string_view headword,
+                         const DslAbbreviations& abbreviations, std::u16string* out,
+                         size_t most_units = ~size_t{0});
 
 // The text of DSL markup without its tags, escapes and comments (what a
 // [ref] names, what an abbreviation stands for), trimmed; `~` as headword.

@@ -50,6 +50,11 @@ bool AppendArticle(Source* source, size_t article, std::u16string_view key,
   return true;
 }
 
+// A key for a message: UTF-8, cut to 64 units.
+std::string key_text(std::u16string_view key) {
+  return Utf16ToUtf8(key.substr(0, 64)) + (key.size() > 64 ? "..." : "");
+}
+
 // Writes units as UTF-16LE.
 Status WriteUnits(File* f, const std::u16string& units, std::string* bytes) {
   if constexpr (std::endian::native == std::endian::little)
@@ -68,7 +73,8 @@ Status WriteUnits(File* f, const std::u16string& units, std::string* bytes) {
 // file durable; folding made the plan's keys. The lines are gathered in code
 // units and written whenever they reach kWriteBlock bytes.
 Status WriteEntryLines(Env* env, const std::string& path, Source* source, const EntryPlan& plan,
-                       const KeyFolding& folding, ProgressSink* progress) {
+                       const KeyFolding& folding, uint64_t most_bytes,
+                       const std::string& source_path, ProgressSink* progress) {
   ProgressPhase phase(progress, u"Writing", plan.entries);
   std::unique_ptr<File> f;
   Status st = env->Open(path, OpenMode::kCreateFresh, &f);
@@ -82,8 +88,17 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
   const std::vector<SourceArticle>& articles = source->articles();
   std::vector<uint64_t> bodies;  // of the entry being built
   uint64_t done = 0;
+  uint64_t written = 0;  // bytes of the lines before this block
+  // A fault at the article that made the output too long.
+  const auto too_long = [&](size_t article, const std::string& what) {
+    SourceError fault = source->PlaceOf(article);
+    if (fault.file.empty()) fault.file = source_path;
+    fault.what = what;
+    return Status::Corruption(fault.Message());
+  };
   for (size_t first = 0; first < plan.items.size();) {
     const std::u16string& key = plan.items[first].key;
+    const size_t entry_start = lines.size();
     lines += key;
     lines += u'@';
     size_t end = first;
@@ -97,11 +112,25 @@ Status WriteEntryLines(Env* env, const std::string& path, Source* source, const 
       if (!AppendArticle(source, plan.items[end].article, key, folding, &lines, &shown, &fault))
         return fault.ToStatus();
       bodies.push_back(a.body);
+      const uint64_t entry_bytes = (lines.size() - entry_start) * sizeof(char16_t);
+      if (entry_bytes > kMaxEntryLineBytes)
+        return too_long(plan.items[end].article,
+                        "an entry longer than 64 MiB, the most written (" + key_text(key) + ")");
+      if (written + lines.size() * sizeof(char16_t) > most_bytes)
+        return too_long(plan.items[end].article,
+                        "the entries would take more than " + std::to_string(most_bytes >> 20) +
+                            " MiB, the most written for this source (--max-growth raises it)");
     }
     lines += u"\r\n";
     if (lines.size() * sizeof(char16_t) >= kWriteBlock) {
       if (st = WriteUnits(f.get(), lines, &bytes); !st.ok()) return write_fault();
+      written += lines.size() * sizeof(char16_t);
       lines.clear();
+      // An entry that was long leaves no long buffer behind it.
+      if (lines.capacity() > 2 * kWriteBlock) {
+        lines.shrink_to_fit();
+        lines.reserve(kWriteBlock / sizeof(char16_t) + 4096);
+      }
     }
     phase.At(++done);
     first = end;
@@ -287,18 +316,18 @@ EntryPlan PlanEntries(const std::vector<SourceArticle>& articles, const KeyFoldi
 Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, SourceFormat format,
                         const std::string& source_path, std::u16string_view typed_name,
                         CaseMode cases, ProgressSink* progress, Prompts* prompts,
-                        ImportCounts* counts) {
+                        ImportCounts* counts, const ImportLimits& limits) {
   const SourceOpener open = [&](std::unique_ptr<Source>* source) {
     return OpenSource(env, format, source_path, source, progress);
   };
   return ImportFromSource(env, folder, cfg, open, source_path, typed_name, cases, progress, prompts,
-                          counts);
+                          counts, limits);
 }
 
 Status ImportFromSource(Env* env, const std::string& folder, AppConfig* cfg,
                         const SourceOpener& open_source, const std::string& source_path,
                         std::u16string_view typed_name, CaseMode cases, ProgressSink* progress,
-                        Prompts* prompts, ImportCounts* counts) {
+                        Prompts* prompts, ImportCounts* counts, const ImportLimits& limits) {
   *counts = {};
   const std::u16string name = Trim(typed_name);
   if (!IsValidDictionaryName(name)) {
@@ -345,8 +374,20 @@ Status ImportFromSource(Env* env, const std::string& folder, AppConfig* cfg,
     return why;
   };
   {
-    const Status written =
-        WriteEntryLines(env, scratch_entries, source.get(), plan, folding, progress);
+    // The measure of the output: the source's text, or its file where the
+    // source does not tell.
+    uint64_t text_bytes = source->TextBytes();
+    if (text_bytes == 0) {
+      std::unique_ptr<File> f;
+      if (env->Open(source_path, OpenMode::kRead, &f).ok()) f->Size(&text_bytes);
+    }
+    const uint64_t growth = std::max<uint64_t>(limits.growth, 1);
+    const uint64_t most_bytes = text_bytes > (~uint64_t{0} - kImportOutputMargin) / growth
+                                    ? ~uint64_t{0}
+                                    : text_bytes * growth + kImportOutputMargin;
+    source->LimitArticleUnits(kMaxEntryLineBytes / sizeof(char16_t));
+    const Status written = WriteEntryLines(env, scratch_entries, source.get(), plan, folding,
+                                           most_bytes, source_path, progress);
     source.reset();  // its files are closed and its index freed
     plan.items = {};
     if (!written.ok()) return fail(written);

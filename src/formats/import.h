@@ -88,6 +88,18 @@ struct ImportCounts {
   std::string language;  // what the source declares (Source::language())
 };
 
+// What an import may write. Each entry is at most kMaxEntryLineBytes as
+// stored (64 MiB), and the entry file at most `growth` times the bytes of
+// the source's text (uncompressed) plus kImportOutputMargin: articles that
+// several headwords share are written under each, so the output is no
+// multiple of the input by itself. A source that would pass either stops
+// the import.
+inline constexpr uint64_t kDefaultImportGrowth = 16;
+inline constexpr uint64_t kImportOutputMargin = uint64_t{16} << 20;
+struct ImportLimits {
+  uint64_t growth = kDefaultImportGrowth;
+};
+
 // Creates the dictionary `name` from a source: a record as CreateDictionary
 // makes it (with the chosen case strings, and the source's info() as its
 // information text, shortened by ShortenInfo) appended to *cfg and made
@@ -114,7 +126,8 @@ struct ImportCounts {
 // failed, and the message says which file and why.
 Status ImportDictionary(Env* env, const std::string& folder, AppConfig* cfg, SourceFormat format,
                         const std::string& source, std::u16string_view name, CaseMode cases,
-                        ProgressSink* progress, Prompts* prompts, ImportCounts* counts);
+                        ProgressSink* progress, Prompts* prompts, ImportCounts* counts,
+                        const ImportLimits& limits = {});
 
 // Opens the source of ImportFromSource once the new name has been accepted.
 using SourceOpener = std::function<Status(std::unique_ptr<Source>* source)>;
@@ -124,7 +137,7 @@ using SourceOpener = std::function<Status(std::unique_ptr<Source>* source)>;
 Status ImportFromSource(Env* env, const std::string& folder, AppConfig* cfg,
                         const SourceOpener& open_source, const std::string& source_path,
                         std::u16string_view name, CaseMode cases, ProgressSink* progress,
-                        Prompts* prompts, ImportCounts* counts);
+                        Prompts* prompts, ImportCounts* counts, const ImportLimits& limits = {});
 
 // The headword as the bold lead of an imported entry shows it: control
 // characters as spaces, trimmed.

@@ -280,7 +280,8 @@ Step MarkupOf(const unsigned char* in, size_t i, size_t e, char16_t* p) {
 
 }  // namespace
 
-void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u16string* scratch) {
+bool AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u16string* scratch,
+                            size_t most_units) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::array<bool, 128>& space = AsciiSpace();
   size_t b = 0, e = bytes.size();
@@ -311,6 +312,14 @@ void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u1
     for (size_t k = b; k + 1 < e; ++k)
       if (in[k] == '\r' && in[k + 1] == '\n') grow -= 4;
 
+  // Too long before a unit is made: the units of UTF-8 are one for each
+  // byte that starts a character and one more for each of four bytes
+  // (Latin-1, one a byte, is checked by the caller behind it).
+  if ((e - b) + grow > most_units) {
+    size_t units = 0;
+    for (size_t k = b; k < e; ++k) units += ((in[k] & 0xC0) != 0x80) + (in[k] >= 0xF0);
+    if (units + grow > most_units) return false;
+  }
   // Sixteen units of room more than the markup takes: a block of ASCII is
   // written whole before the unit that needs care is written over its rest.
   constexpr size_t kSlack = 16;
@@ -363,6 +372,7 @@ void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u1
     DecodeSourceTextInto(bytes, scratch);
     AppendPlainTextAsHtml(*scratch, out);
   }
+  return true;
 }
 
 uint32_t BigEndian32(const unsigned char* p) {

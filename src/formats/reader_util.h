@@ -49,7 +49,10 @@ bool Utf8Into(std::string_view s, std::u16string* out);
 // bytes where it can be: trimmed of ASCII white space, then decoded and
 // escaped straight into *out. Text that is not UTF-8, or that has white
 // space beyond ASCII at an end, takes the two steps through *scratch.
-void AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u16string* scratch);
+// False, with nothing appended, when what it would append is sure to pass
+// most_units code units.
+bool AppendSourceTextAsHtml(std::string_view bytes, std::u16string* out, std::u16string* scratch,
+                            size_t most_units = ~size_t{0});
 
 // Where text goes on after its first line (white space before the line
 // passed over) and that line's break, when the line is the headword again:
@@ -119,6 +122,18 @@ std::string FirstExisting(Env* env, const std::string& stem,
 
 // A source whose bodies are ranges of one data file: body k is ranges_[k].
 class RangedSource : public Source {
+ public:
+  uint64_t TextBytes() const override {
+    return data_ && data_->Size() != kUnknownSize ? data_->Size() : 0;
+  }
+  SourceError PlaceOf(size_t article) const override {
+    SourceError place;
+    place.file = data_path_;
+    const uint64_t body = articles_[article].body;
+    if (!data_path_.empty() && body < ranges_.size()) place.position = ranges_[body].offset;
+    return place;
+  }
+
  protected:
   // The bytes of a body's range (as ArticleData::View gives them: valid
   // until the next read); false (with *error set when a read failed) for a
@@ -130,6 +145,7 @@ class RangedSource : public Source {
 
   std::unique_ptr<ArticleData> data_;
   std::vector<Range> ranges_;
+  std::string data_path_;  // the file data_ reads, for PlaceOf
 
  private:
   std::string scratch_;  // of ViewRange

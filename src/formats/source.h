@@ -107,12 +107,28 @@ class Source {
   virtual std::u16string_view ShownHeadword(size_t article) const {
     return articles_[article].headword;
   }
+  // The most code units AppendArticleText should append for one article:
+  // a source that can tell before it decodes an article that its text
+  // would pass them fails (with a message naming the article's byte)
+  // instead of making it. The caller checks what was appended all the same.
+  void LimitArticleUnits(size_t most_units) { most_units_ = most_units; }
+  // The bytes of text the articles are read from (uncompressed), the
+  // measure of what an import may write; 0 when it is not known.
+  virtual uint64_t TextBytes() const { return 0; }
+  // Where the text of articles()[article] is, for a message that names a
+  // byte ("FILE: byte N: what"); its position is kNoSourcePlace when the
+  // source cannot tell.
+  virtual SourceError PlaceOf(size_t article) const {
+    (void)article;
+    return {};
+  }
 
  protected:
   std::vector<SourceArticle> articles_;
   std::u16string info_;
   std::string language_;
   std::u16string alphabet_;
+  size_t most_units_ = ~size_t{0};
 };
 
 // Opens a source and reads its index. path is the dictd ".index" file (its

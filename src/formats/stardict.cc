@@ -257,6 +257,7 @@ bool StarDictSource::Open(Env* env, const std::string& ifo_path, SourceError* er
     return false;
   }
   if (!source_data::OpenArticleData(env, dict_path_, &data_, error)) return false;
+  data_path_ = dict_path_;
   std::vector<uint64_t> records;  // where each word's record starts, for messages
   if (!ReadIdx(env, idx_path, idx_size, word_count, offset_bytes, progress, &records, error))
     return false;

@@ -43,6 +43,7 @@ bool TabSource::Open(Env* env, const std::string& path, SourceError* error,
     return false;
   }
   data_ = source_data::PlainArticleData(path, std::move(f), size);
+  data_path_ = path;
 
   ProgressPhase phase(progress, u"Reading", size);
   std::string text;

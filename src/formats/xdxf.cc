@@ -553,6 +553,7 @@ bool XdxfSource::Open(Env* env, const std::string& path, SourceError* error,
   info_ += text;
 
   if (!OpenArticleData(env, path, &data_, error)) return false;
+  data_path_ = path;
   size_t past_end = 0;
   if (!data_->Prepare(ranges_, &past_end, error)) return false;
   if (past_end != ranges_.size()) {

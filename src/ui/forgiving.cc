@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QUrl>
+#include <QtGlobal>
 
 #include "base/text.h"
 #include "res/ids.h"
@@ -30,6 +31,19 @@ class Busy {
   bool* flag_;
 };
 
+// A damaged "Lexara.json" gives the defaults; said once a run, on the
+// standard error as Qt's warnings are.
+Settings ReadSettingsOrWarn(Env* env, const std::string& folder) {
+  static bool warned = false;
+  Status damage;
+  Settings settings = ReadSettings(env, folder, &damage);
+  if (!damage.ok() && !warned) {
+    warned = true;
+    qWarning("%s", damage.ToString().c_str());
+  }
+  return settings;
+}
+
 }  // namespace
 
 CForgiving::CForgiving(Env* env, std::string folder, AppConfig* config, CWordString* ws, Host host,
@@ -40,7 +54,7 @@ CForgiving::CForgiving(Env* env, std::string folder, AppConfig* config, CWordStr
       config_(config),
       ws_(ws),
       host_(std::move(host)),
-      settings_(ReadSettings(env, folder_)),
+      settings_(ReadSettingsOrWarn(env, folder_)),
       pool_(std::move(stemmer_folder)),
       others_(env, folder_) {
   others_.SetStemming(&settings_, &pool_);
@@ -85,7 +99,7 @@ void CForgiving::DictionaryOpened() {
 
 void CForgiving::DictionarySaved() { build_tried_ = false; }
 
-void CForgiving::ReloadSettings() { settings_ = ReadSettings(env_, folder_); }
+void CForgiving::ReloadSettings() { settings_ = ReadSettingsOrWarn(env_, folder_); }
 
 void CForgiving::SetFollowInputLanguage(bool on) {
   // Read afresh: the Select Dictionary dialog may have stored a choice.

@@ -2,10 +2,15 @@
 // separator is the first "@"; a line without "@" may use U+0001 instead.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace lexara {
+
+// The longest entry line an import writes, in bytes as stored (UTF-16,
+// without its line end); the journal reads no longer line back.
+inline constexpr uint64_t kMaxEntryLineBytes = uint64_t{64} << 20;
 
 inline constexpr char16_t kSeparator = u'@';
 inline constexpr char16_t kAltSeparator = u'\u0001';

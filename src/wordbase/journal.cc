@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "base/text.h"
 #include "wordbase/paths.h"
@@ -155,38 +156,123 @@ void CutJournal(Env* env, const std::string& path, uint64_t old_size) {
   if (env->Open(path, OpenMode::kWriteExisting, &f).ok()) f->SetLength(old_size);
 }
 
-Status ReadJournal(Env* env, const std::string& path, std::vector<JournalRecord>* newest_first) {
-  newest_first->clear();
-  if (!env->Exists(path)) return Status::OK();
-  std::string bytes;
-  Status s = ReadWholeFile(env, path, &bytes);
-  if (!s.ok()) return s;
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  // Whole lines only: the last one, without its line feed, was cut short.
-  std::vector<std::u16string_view> lines;
-  const std::u16string_view all(text);
-  for (size_t from = 0; from < all.size();) {
-    const size_t lf = all.find(u'\n', from);
-    if (lf == std::u16string_view::npos) break;
-    lines.push_back(all.substr(from, lf - from));
-    from = lf + 1;
+namespace {
+
+// The lines of a journal from its end, each without its line feed: a
+// block of the file in memory at a time, and a line only when it is short
+// enough to be one a record holds. Whatever follows the last line feed (a
+// record cut short) is no line.
+class LinesFromTheEnd {
+ public:
+  LinesFromTheEnd(File* file, uint64_t size) : file_(file) {
+    cursor_ = size & ~uint64_t{1};  // a last byte on its own is half a unit
+    const uint64_t lf = LineFeedBefore(cursor_);
+    cursor_ = lf == kNone ? 0 : lf + 2;
   }
-  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+
+  // The line before the last one given (its bytes in *units, or *too_long
+  // set and nothing read); false at the start of the file or on a failed
+  // read (then failed() says so).
+  bool Previous(std::u16string* units, bool* too_long) {
+    if (cursor_ == 0 || failed_) return false;
+    const uint64_t end = cursor_ - 2;  // at its line feed
+    const uint64_t lf = LineFeedBefore(end);
+    const uint64_t start = lf == kNone ? 0 : lf + 2;
+    if (failed_) return false;
+    cursor_ = start;
+    *too_long = end - start > kMaxJournalLineBytes;
+    units->clear();
+    if (*too_long) return true;
+    units->resize(static_cast<size_t>((end - start) / 2));
+    size_t got = 0;
+    if (!file_->ReadAt(start, units->data(), units->size() * 2, &got).ok() ||
+        got != units->size() * 2) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr uint64_t kNone = ~uint64_t{0};
+  static constexpr uint64_t kBlock = 1 << 20;
+
+  // The offset of the last U+000A that starts before `before` (even), or
+  // kNone.
+  uint64_t LineFeedBefore(uint64_t before) {
+    while (before >= 2) {
+      const uint64_t from = before > kBlock ? before - kBlock : 0;
+      const size_t n = static_cast<size_t>(before - from);
+      block_.resize(n);
+      size_t got = 0;
+      if (!file_->ReadAt(from, block_.data(), n, &got).ok() || got != n) {
+        failed_ = true;
+        return kNone;
+      }
+      // The byte 0x0A searched for as the library does it, fast over long
+      // runs without one; a unit is one at an even offset with a zero after.
+      for (size_t end = n; end > 0;) {
+        const void* hit = ::memrchr(block_.data(), '\n', end);
+        if (!hit) break;
+        const size_t k = static_cast<size_t>(static_cast<const char*>(hit) - block_.data());
+        if (k % 2 == 0 && k + 1 < n && block_[k + 1] == 0) return from + k;
+        end = k;
+      }
+      before = from;
+    }
+    return kNone;
+  }
+
+  File* file_;
+  uint64_t cursor_ = 0;  // where the lines not given yet end
+  std::string block_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+Status ScanJournal(Env* env, const std::string& path,
+                   const std::function<bool(JournalRecord&&)>& visit) {
+  if (!env->Exists(path)) return Status::OK();
+  std::unique_ptr<File> f;
+  Status s = env->Open(path, OpenMode::kRead, &f);
+  uint64_t size = 0;
+  if (s.ok()) s = f->Size(&size);
+  if (!s.ok()) return s;
+  LinesFromTheEnd lines(f.get(), size);
+  // Read from the end, a record is a line and the header before it that
+  // gives its length; a line that no header claims is passed over.
+  std::u16string line, before;
+  bool line_too_long = false, before_too_long = false, have_line = false;
+  while (lines.Previous(&before, &before_too_long)) {
     JournalRecord r;
     uint64_t units = 0;
-    if (!ParseHeader(lines[k], &r.op, &r.time, &units)) continue;
-    std::u16string_view line = lines[k + 1];
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    // A header whose line was cut short (and ended by a later append) is
-    // passed over, and so is one whose line is missing.
-    if (line.size() != units) continue;
-    r.line.assign(line);
-    newest_first->push_back(std::move(r));
-    ++k;
+    if (have_line && !line_too_long && !before_too_long &&
+        ParseHeader(before, &r.op, &r.time, &units)) {
+      std::u16string_view text(line);
+      if (!text.empty() && text.back() == u'\r') text.remove_suffix(1);
+      if (text.size() == units) {
+        r.line.assign(text);
+        if (!visit(std::move(r))) return Status::OK();
+        have_line = false;
+        continue;
+      }
+    }
+    std::swap(line, before);
+    line_too_long = before_too_long;
+    have_line = true;
   }
-  std::reverse(newest_first->begin(), newest_first->end());
+  if (lines.failed()) return Status::IOError(path + ": cannot be read");
   return Status::OK();
+}
+
+Status ReadJournal(Env* env, const std::string& path, std::vector<JournalRecord>* newest_first) {
+  newest_first->clear();
+  return ScanJournal(env, path, [&](JournalRecord&& r) {
+    newest_first->push_back(std::move(r));
+    return true;
+  });
 }
 
 }  // namespace lexara

@@ -13,12 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/env.h"
 #include "base/status.h"
+#include "wordbase/entry_line.h"
 
 namespace lexara {
 
@@ -58,7 +60,18 @@ Status AppendJournal(Env* env, const std::string& path, const std::vector<Journa
 // Takes back an append: the journal is cut to old_size (removed when it was
 // 0: it did not exist).
 void CutJournal(Env* env, const std::string& path, uint64_t old_size);
-// Every whole record, newest first. A missing journal holds none.
+// The longest line a record holds, in bytes as stored: the longest entry
+// line (kMaxEntryLineBytes) with its CR. A longer line is no record's.
+inline constexpr uint64_t kMaxJournalLineBytes = kMaxEntryLineBytes + 2;
+
+// Hands every whole record to visit, newest first, until visit returns
+// false. The journal is read from its end, a block and a record at a time,
+// so memory stays within one record whatever the file's size; a run of
+// bytes with no line feed is passed over (read, never held). A missing
+// journal holds none.
+Status ScanJournal(Env* env, const std::string& path,
+                   const std::function<bool(JournalRecord&&)>& visit);
+// Every whole record, newest first.
 Status ReadJournal(Env* env, const std::string& path, std::vector<JournalRecord>* newest_first);
 
 // "2026-12-19T01:02:03Z".

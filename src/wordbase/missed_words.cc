@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/text.h"
+#include "config/json_text.h"
 #include "wordbase/keys.h"
 #include "wordbase/lookup.h"
 #include "wordbase/stems.h"
@@ -47,7 +48,9 @@ Status MissedWords::Load() {
   size_t got = 0;
   if (!(st = f->ReadAt(0, text.data(), text.size(), &got)).ok()) return st;
   text.resize(got);
-  const json doc = json::parse(text, nullptr, false);
+  json doc;
+  std::string why;
+  if (!ParseBoundedJson(text, &doc, &why)) return Status::Corruption(path_ + ": " + why);
   auto list = doc.is_object() ? doc.find(kWordsKey) : doc.end();
   if (!doc.is_object() || list == doc.end() || !list->is_array())
     return Status::Corruption(path_ + ": not a list of words");

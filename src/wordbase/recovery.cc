@@ -83,18 +83,23 @@ bool CWordString::ReplayEditLog(const std::vector<uint64_t>& saved,
                                 size_t cut_short, const std::vector<size_t>& base_order,
                                 uint64_t* damaged_after) {
   *damaged_after = kNoPosition;
-  std::string log;
-  if (!env_->Exists(EditLogPath()) || !ReadWholeFile(env_, EditLogPath(), &log).ok() ||
-      log.size() < kLogHeaderSize)
+  // Read a record at a time: the log's size is checked against what its
+  // records may hold, never trusted for an allocation.
+  std::unique_ptr<File> log;
+  uint64_t log_size = 0;
+  char header[kLogHeaderSize];
+  size_t got = 0;
+  if (!env_->Exists(EditLogPath()) || !env_->Open(EditLogPath(), OpenMode::kRead, &log).ok() ||
+      !log->Size(&log_size).ok() || log_size < kLogHeaderSize ||
+      !log->ReadAt(0, header, kLogHeaderSize, &got).ok() || got != kLogHeaderSize)
     return false;
-  const char* p = log.data();
   // The header must name the saved lines of this entry file.
-  if (std::memcmp(p, "LXEDITS1", 8) != 0 || Get64(p + 8) != saved.back() ||
-      Get64(p + 16) != saved.size() - 1 || Get64(p + 40) != Fnv(p, 40))
+  if (std::memcmp(header, "LXEDITS1", 8) != 0 || Get64(header + 8) != saved.back() ||
+      Get64(header + 16) != saved.size() - 1 || Get64(header + 40) != Fnv(header, 40))
     return false;
   FileStamp stamp;
   if (!env_->Stamp(IndexFilePath(), &stamp).ok()) stamp = FileStamp{};
-  if (Get64(p + 24) != stamp.device || Get64(p + 32) != stamp.inode) return false;
+  if (Get64(header + 24) != stamp.device || Get64(header + 32) != stamp.inode) return false;
   std::vector<uint64_t> base;
   base.reserve(first);
   for (size_t k : base_order) base.push_back(records[k]);
@@ -102,34 +107,48 @@ bool CWordString::ReplayEditLog(const std::vector<uint64_t>& saved,
   dropped_.clear();
   base_end_ = saved.back();
   const size_t n = records.size() - 1;
+  // No step changes more than every line of the file twice (erased from
+  // the index and inserted): a record that says it does is damaged.
+  const uint64_t most_changes = 2 * static_cast<uint64_t>(records.size());
   // A step is taken whole or not at all, and the first that does not fit
   // (torn, or naming a line that is not there) ends the replay: what it
   // gives is the dictionary as a finished step left it.
   std::vector<IndexOp> ops;
+  std::string record;
   uint64_t inserted = 0;  // the greatest offset a replayed step inserted
-  uint64_t at = kLogHeaderSize;
-  for (; at + 24 <= log.size();) {
-    const uint64_t head = Get64(p + at);
+  for (uint64_t at = kLogHeaderSize; at + 24 <= log_size;) {
+    char head_bytes[8];
+    if (!log->ReadAt(at, head_bytes, 8, &got).ok() || got != 8) {
+      *damaged_after = inserted;
+      break;
+    }
+    const uint64_t head = Get64(head_bytes);
     const uint64_t count = head & 0xFFFFFFFFu;
     const uint64_t kind = head >> 32;
     const uint64_t size = 24 + count * 16;
-    const bool known = kind <= static_cast<uint64_t>(EditKind::kRecover);
+    const bool known = kind <= static_cast<uint64_t>(EditKind::kRecover) && count <= most_changes;
     // The last record cut short (a stop while it was written) was a step
     // never taken; a record damaged in any other way hides the steps after
     // it, whose lines are then taken as the recovery without a log takes
     // them.
-    if (known && count <= (log.size() - at) / 16 && at + size > log.size()) break;
-    if (!known || count > (log.size() - at) / 16 ||
-        Get64(p + at + size - 8) != Fnv(p + at, size - 8)) {
+    if (known && count <= (log_size - at) / 16 && at + size > log_size) break;
+    if (!known || count > (log_size - at) / 16) {
       *damaged_after = inserted;
       break;
     }
-    const int64_t time = static_cast<int64_t>(Get64(p + at + 8));
+    record.resize(static_cast<size_t>(size));
+    if (!log->ReadAt(at, record.data(), record.size(), &got).ok() || got != record.size() ||
+        Get64(record.data() + size - 8) != Fnv(record.data(), size - 8)) {
+      *damaged_after = inserted;
+      break;
+    }
+    const char* p = record.data();
+    const int64_t time = static_cast<int64_t>(Get64(p + 8));
     ops.clear();
     bool fits = true;
     for (uint64_t k = 0; k < count && fits; ++k) {
-      const uint64_t index = Get64(p + at + 16 + 16 * k);
-      const uint64_t offset = Get64(p + at + 24 + 16 * k);
+      const uint64_t index = Get64(p + 16 + 16 * k);
+      const uint64_t offset = Get64(p + 24 + 16 * k);
       const bool insert = (index & kInsertBit) != 0;
       if (insert) {
         // A line that starts in the file and was appended whole.

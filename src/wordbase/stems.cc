@@ -229,10 +229,12 @@ std::string GuessHunspellForWordBase(CWordString& ws, std::string_view declared_
 
 std::string RememberHunspellGuess(Env* env, const std::string& folder, const AppConfig& cfg,
                                   std::u16string_view name, std::string_view declared_language,
-                                  const std::string& hunspell_folder) {
-  Settings settings = ReadSettings(env, folder);
+                                  const std::string& hunspell_folder, Status* settings_damage) {
+  Status damage;
+  Settings settings = ReadSettings(env, folder, &damage);
   if (auto it = settings.hunspell.find(std::u16string(name)); it != settings.hunspell.end())
     return it->second;
+  if (settings_damage) *settings_damage = damage;
   AppConfig one;
   for (const CDictInfo& d : cfg.m_arrDicts)
     if (d.m_strName == name) one.m_arrDicts.push_back(d);
@@ -241,6 +243,8 @@ std::string RememberHunspellGuess(Env* env, const std::string& folder, const App
   ws.SetReadOnly(true);
   if (!ws.OpenForReading()) return {};
   const std::string guess = GuessHunspellForWordBase(ws, declared_language, hunspell_folder);
+  // A damaged file stays as it is: the guess is made again next time.
+  if (!damage.ok()) return guess;
   settings.hunspell[std::u16string(name)] = guess;
   if (!WriteSettings(env, folder, settings).ok()) return {};
   return guess;

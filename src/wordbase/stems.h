@@ -92,10 +92,13 @@ std::string GuessHunspellForWordBase(CWordString& ws, std::string_view declared_
 // "Lexara.json" in folder names no Hunspell dictionary for it, stores the
 // guess of GuessHunspellForWordBase ("none" when nothing fits). The new
 // dictionary is only read, in place. The Hunspell dictionary it has now;
-// empty when it cannot be read or the settings cannot be written.
+// empty when it cannot be read or the settings cannot be written. A
+// damaged "Lexara.json" is left as it is (the guess is returned, not
+// stored) and *settings_damage, when given, says why.
 std::string RememberHunspellGuess(Env* env, const std::string& folder, const AppConfig& cfg,
                                   std::u16string_view name, std::string_view declared_language = {},
-                                  const std::string& hunspell_folder = kHunspellFolder);
+                                  const std::string& hunspell_folder = kHunspellFolder,
+                                  Status* settings_damage = nullptr);
 
 // The entry of the first stem of text (trimmed, as typed) that the word
 // base holds: each stem is case-mapped through the dictionary's case

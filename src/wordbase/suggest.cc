@@ -134,6 +134,8 @@ class Ranking {
 constexpr char kMagic[8] = {'L', 'X', 'S', 'U', 'G', 'I', 'D', 'X'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 80;
+// The longest record: two length bytes and a key of kSuggestKeyLimit units.
+constexpr uint64_t kMaxRecordBytes = 2 + 2 * kSuggestKeyLimit;
 
 struct Header {
   uint64_t count = 0;      // keys, one per entry
@@ -252,6 +254,19 @@ SuggestIndexState OpenIndex(CWordString& ws, IndexFile* index) {
   if (!InIndexOrder(ws)) return SuggestIndexState::kUnusable;
   if (!ws.env()->Open(SuggestPath(ws), OpenMode::kRead, &index->file).ok())
     return SuggestIndexState::kMissing;
+  // The header first, and the size it gives checked against the entries,
+  // before the body is mapped or read: a file grown past what its records
+  // can hold is damaged without a byte of it in memory.
+  uint64_t size = 0;
+  char head[kHeaderSize];
+  size_t got = 0;
+  if (!index->file->Size(&size).ok() || !index->file->ReadAt(0, head, kHeaderSize, &got).ok() ||
+      got != kHeaderSize || !DecodeHeader(head, size, &index->header))
+    return SuggestIndexState::kDamaged;
+  if (index->header.count != ws.GetWordCount()) return SuggestIndexState::kStale;
+  if (index->header.body_size < 2 * index->header.count ||
+      index->header.body_size / kMaxRecordBytes > index->header.count)
+    return SuggestIndexState::kDamaged;
   if (!index->file->Map(&index->data, &index->size).ok()) {
     uint64_t size = 0;
     if (!index->file->Size(&size).ok()) return SuggestIndexState::kDamaged;

@@ -182,6 +182,12 @@ std::string FakeConverter(const ScratchDir& dir, const std::string& body) {
 }
 
 bool Alive(pid_t pid) { return kill(pid, 0) == 0; }
+// Alive and not a zombie that no one has reaped yet.
+bool Running(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+}
 
 TEST(ImportConverted, AHangingConverterIsKilledAtTheLimitAndLeavesNothing) {
   ScratchDir fake, src, temp;
@@ -214,6 +220,34 @@ TEST(ImportConverted, AHangingConverterIsKilledAtTheLimitAndLeavesNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(Alive(shell));
   EXPECT_FALSE(Alive(child));  // the whole group
+}
+
+// A converter that has ended with its output written is done, even while
+// a process it left outside its group (a session of its own) holds its
+// output pipes open: the import goes on without waiting for that one.
+TEST(ImportConverted, AConverterThatEndedIsDoneWhateverHoldsItsPipes) {
+  ScratchDir fake, src, temp;
+  const std::string pid_file = src.File("pid");
+  const std::string search = FakeConverter(
+      fake, "printf 'cat\\tx\\n' > \"$2\"\nsetsid sh -c 'echo $$ > " + test::ShellQuote(pid_file) +
+                "; exec sleep 30' &\nwhile [ ! -s " + test::ShellQuote(pid_file) +
+                " ]; do :; done\necho 'done' >&2\nexit 0\n");
+  WriteFile(src.File("d.slob"), "slob");
+  Target t;
+  ConverterSetup setup;
+  setup.search_path = search;
+  setup.temp_root = temp.path();
+  setup.time_limit = std::chrono::seconds(60);
+  const Status st = t.Import(src.File("d.slob"), setup);
+  pid_t held = 0;
+  std::istringstream(ReadFile(pid_file)) >> held;
+  ASSERT_GT(held, 0);
+  // Still there when the import is done: it was not waited for.
+  EXPECT_TRUE(Running(held));
+  kill(held, SIGKILL);
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(t.cfg.m_arrDicts.size(), 5u);
+  EXPECT_TRUE(Listing(temp.path()).empty());
 }
 
 TEST(ImportConverted, AFailingConverterSaysWhyAndLeavesNothing) {

@@ -20,6 +20,7 @@
 #include "formats/import.h"
 #include "gzip_util.h"
 #include "test_util.h"
+#include "wordbase/paths.h"
 
 namespace lexara {
 namespace {
@@ -189,6 +190,41 @@ TEST(DslBody, BrokenMarkupStaysCheckedHtml) {
                  u"a\rb\x01"
                  u"c"),
             u"a b c <a href=\"#a b c\">a b c</a>");
+}
+
+// Tags that stay open are written again at every block and overlapping
+// close; at most 16 are open at once, so the output grows with the body,
+// and what it opens it closes.
+TEST(DslBody, TagsLeftOpenCostOutputInProportion) {
+  for (const std::string unit : {"[m1][b]", "[m1][c red][sup][sub][u]", "[b][/i][i]"}) {
+    SCOPED_TRACE(unit);
+    std::string body;
+    for (int k = 0; k < 500; ++k) body += unit;
+    const std::u16string once = Body(body);
+    const std::u16string twice = Body(body + body);
+    EXPECT_LT(twice.size(), 2 * once.size() + 2 * 1024);
+    EXPECT_LT(once.size(), 40 * body.size());
+    for (const std::u16string tag : {u"b", u"sup", u"div", u"span"}) {
+      size_t opened = 0, closed = 0;
+      for (size_t at = twice.find(u"<" + tag); at != std::u16string::npos;
+           at = twice.find(u"<" + tag, at + 1))
+        opened += twice[at + 1 + tag.size()] == u'>' || twice[at + 1 + tag.size()] == u' ';
+      for (size_t at = twice.find(u"</" + tag + u">"); at != std::u16string::npos;
+           at = twice.find(u"</" + tag + u">", at + 1))
+        ++closed;
+      EXPECT_EQ(opened, closed) << Utf16ToUtf8(tag);
+    }
+  }
+  // Beyond the sixteen, a tag goes with its closing tag, and its text stays.
+  std::string deep;
+  for (int k = 0; k < 20; ++k) deep += "[i]";
+  deep += "x";
+  for (int k = 0; k < 20; ++k) deep += "[/i]";
+  std::u16string expected;
+  for (int k = 0; k < 16; ++k) expected += u"<i>";
+  expected += u"x";
+  for (int k = 0; k < 16; ++k) expected += u"</i>";
+  EXPECT_EQ(Body(deep + " y"), expected + u" y");
 }
 
 TEST(DslHeadwordLine, UnsortedPartsEscapesAndComments) {
@@ -414,6 +450,24 @@ TEST(ImportDsl, BrokenSources) {
     EXPECT_EQ(r.lines, c.lines) << c.what;
     EXPECT_EQ(r.counts.skipped, c.skipped) << c.what;
   }
+}
+
+// A body whose entry would pass 64 MiB (a ~ for a long headword, many
+// times) is refused at its first byte while it is being written: nothing
+// of the import stays.
+TEST(ImportDsl, AnEntryOver64MiBIsRefusedWhereItsBodyStarts) {
+  const std::string headword(size_t{64} << 10, 'a');
+  const std::string bytes = headword + "\n\t" + std::string(600, '~') + "\n";
+  ScratchDir src;
+  const std::string path = src.File("long.dsl");
+  WriteFile(path, bytes);
+  DataFolder data;
+  const Imported r = Import(data, path);
+  EXPECT_EQ(r.status.message(),
+            path + ": byte " + std::to_string(headword.size() + 1) +
+                ": an article whose entry would be longer than 64 MiB, the most written");
+  for (const char* left : {"Dsl.DIC", "Dsl.DAT", kSaveFileName})
+    EXPECT_FALSE(std::filesystem::exists(data.dir.File(left))) << left;
 }
 
 // lexara-cli: the command, its counts, and the index language reaching the

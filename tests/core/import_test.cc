@@ -1559,6 +1559,66 @@ TEST(ImportMemory, PeakIsOneEntryNotTheWholeSource) {
   EXPECT_LT(static_cast<uint64_t>(r.peak_kb) * 1024, entry_file + (uint64_t{32} << 20));
 }
 
+// Index lines that all name one range write it under each headword: the
+// output is bounded by a multiple of the source's text (which an option
+// raises), and the memory by one entry, never by the output.
+TEST(ImportMemory, OneRangeUnderManyHeadwordsIsBounded) {
+  ScratchDir src;
+  constexpr int kLines = 40;
+  const std::string text(size_t{1} << 20, 'x');  // 1 MiB: entries of 2 MiB
+  std::string index;
+  for (int k = 0; k < kLines; ++k)
+    index += "word" + std::string(1, static_cast<char>('a' + k % 26)) +
+             std::string(1, static_cast<char>('a' + k / 26)) + "\tA\t" + DictdNumber(text.size()) +
+             "\n";
+  WriteFile(src.File("same.index"), index);
+  WriteFile(src.File("same.dict"), text);
+  {
+    ScratchDir data;
+    const MeasuredRun r =
+        MeasureCli(data.path(), {"import", "dictd", src.File("same.index"), "Same"});
+    EXPECT_EQ(r.status, 2);
+    // 16 times the 1 MiB of text and 16 MiB: 32 MiB, where 80 would be written.
+    EXPECT_NE(r.err.find(src.File("same.dict") +
+                         ": byte 0: the entries would take more than 32 MiB, the most written "
+                         "for this source (--max-growth raises it)"),
+              std::string::npos)
+        << r.err;
+    for (const char* left : {"Same.DIC", "Same.DAT", kSaveFileName})
+      EXPECT_FALSE(std::filesystem::exists(data.File(left))) << left;
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(r.peak_kb, 64 * 1024);
+#endif
+  }
+  ScratchDir data;
+  const MeasuredRun r = MeasureCli(
+      data.path(), {"import", "dictd", src.File("same.index"), "Same", "--max-growth", "100"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(std::filesystem::file_size(data.File("Same.DIC")), uint64_t{kLines} * (2 << 20));
+}
+
+// An entry is at most 64 MiB as stored: an article whose text would make
+// it longer is refused where its text starts, before it is made whole.
+TEST(ImportMemory, AnEntryOver64MiBIsRefused) {
+  ScratchDir src, data;
+  std::string text(size_t{40} << 20, 'y');  // 80 MiB as UTF-16
+  WriteFile(src.File("long.index"), "long\tA\t" + DictdNumber(text.size()) + "\n");
+  WriteFile(src.File("long.dict"), text);
+  text = {};  // not in the forked copy that runs the command
+  const MeasuredRun r =
+      MeasureCli(data.path(), {"import", "dictd", src.File("long.index"), "Long"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find(src.File("long.dict") +
+                       ": byte 0: an article whose entry would be longer than 64 MiB, the most "
+                       "written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(data.File(kSaveFileName)));
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(r.peak_kb, 120 * 1024);
+#endif
+}
+
 // --- the installed Debian dictionaries -------------------------------------
 
 std::string DictzipDecompress(const std::string& path, const std::string& scratch) {

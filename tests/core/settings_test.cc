@@ -67,6 +67,38 @@ TEST(SettingsTest, WhatAReadMakesOfAFile) {
   }
 }
 
+// Nesting is bounded: 64 deep is read, one more is a damaged file, and so
+// is a document nested far beyond what any stack takes by recursion.
+TEST(SettingsTest, ADocumentNestedTooDeepIsDamaged) {
+  const auto nested = [](size_t depth) {
+    return "{\"follow_input_language\": false, \"x\": " + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + "}";
+  };
+  for (const auto& [depth, damaged] :
+       std::vector<std::pair<size_t, bool>>{{64, false}, {65, true}, {100000, true}}) {
+    SCOPED_TRACE(depth);
+    std::string why;
+    const Settings s = ParseSettings(nested(depth), &why);
+    EXPECT_EQ(s.follow_input_language, damaged);  // the default, or the file's false
+    EXPECT_EQ(why.empty(), !damaged) << why;
+    if (!damaged) {
+      EXPECT_FALSE(SerializeSettings(s).empty());
+    }
+  }
+  ScratchDir dir;
+  const std::string deep = nested(100000);
+  test::WriteFile(dir.File(kSettingsFileName), deep);
+  Status damage;
+  EXPECT_EQ(ReadSettings(Env::Default(), dir.path(), &damage), Settings{});
+  EXPECT_TRUE(damage.IsCorruption()) << damage.ToString();
+  EXPECT_NE(damage.ToString().find(kSettingsFileName), std::string::npos);
+  EXPECT_EQ(test::ReadFile(dir.File(kSettingsFileName)), deep);
+  // A missing file is no damage.
+  std::filesystem::remove(dir.File(kSettingsFileName));
+  ReadSettings(Env::Default(), dir.path(), &damage);
+  EXPECT_TRUE(damage.ok());
+}
+
 TEST(SettingsTest, HunspellForTellsNoneFromAName) {
   Settings s;
   s.hunspell = {{u"RusEng", "ru_RU"}, {u"EngRus", kNoHunspell}};

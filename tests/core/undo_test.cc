@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "peak_memory.h"
 #include "test_util.h"
 #include "wordbase/journal.h"
 #include "wordbase/update.h"
@@ -412,6 +413,26 @@ TEST_F(UndoTest, TheEditLogHashIsTheDocumentedOne) {
   const std::string doc = ReadFile(std::string(LEXARA_SOURCE_DIR) + "/doc/wordbase-format.md");
   EXPECT_NE(doc.find("1469598103934665603 (0x14650FB0739D0383)"), std::string::npos);
   EXPECT_NE(doc.find("0x44BD2BD473CCF799"), std::string::npos);
+}
+
+// An edit log grown far past its records (a sparse tail) is read a record
+// at a time: the steps before the tail are replayed, and the recovery
+// never holds the tail in memory.
+TEST_F(UndoTest, AnEditLogIsReadARecordAtATime) {
+  Open();
+  Add(u"emu", u"bird");
+  Delete(u"bat");  // a delete is in the log only
+  const Lines seen = Indexed();
+  const std::string log = ws_->EditLogPath();
+  std::filesystem::resize_file(log, std::filesystem::file_size(log) + (uint64_t{256} << 20));
+  const test::ChildRun run = test::RunInChild([&] {
+    Restart();
+    return Indexed() == seen;
+  });
+  EXPECT_EQ(run.status, 0);
+#if !defined(__SANITIZE_ADDRESS__)  // its shadow memory dwarfs what is measured
+  EXPECT_LT(run.peak_kib, 160 * 1024);
+#endif
 }
 
 TEST_F(UndoTest, TheJournalKeepsWhatSavesDropNewestFirst) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <memory>
@@ -110,6 +111,7 @@ class ForgivingTest : public QObject {
   void hunspellStemIsShown();
   void scriptSwitchesBothWays();
   void followInputLanguageOff();
+  void settingsNestedTooDeepGiveTheDefaults();
   void unsavedChangesKeepTheDictionary();
   void hunspellBoxStoresItsChoice();
   void suggestionIndexIsMadeAfterAMissAndAPause();
@@ -333,6 +335,26 @@ void ForgivingTest::followInputLanguageOff() {
   again.MainEdit()->setText(QStringLiteral("собака"));
   QTRY_VERIFY(BodyText(again).contains(QStringLiteral("Found in: RusEng")));
   QCOMPARE(CurrentName(again), QStringLiteral("Demo"));
+}
+
+// A Lexara.json nested far too deep for any recursion is damaged: the
+// window starts with the defaults (Follow Input Language on), says so once,
+// and leaves the file as it was.
+void ForgivingTest::settingsNestedTooDeepGiveTheDefaults() {
+  DataFolder data;
+  QVERIFY(data.ok());
+  MakeThree(data);
+  const QByteArray deep = "{\"follow_input_language\": false, \"x\": " + QByteArray(100000, '[') +
+                          QByteArray(100000, ']') + "}";
+  data.Write(QString::fromLatin1(kSettingsFileName), deep);
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Lexara\\.json: nested deeper than 64"));
+  Lexara lx(data);
+  QVERIFY(lx.Start());
+  Type(lx.MainEdit(), QStringLiteral("кошка"));
+  QTRY_COMPARE(CurrentName(lx), QStringLiteral("RusEng"));
+  QFile file(QString::fromStdString(data.folder()) + QString::fromLatin1(kSettingsFileName));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), deep);
 }
 
 // Switching would have to ask about the changes at a keystroke: the

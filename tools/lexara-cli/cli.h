@@ -10,6 +10,7 @@
 #include "base/prompts.h"
 #include "base/text.h"
 #include "config/config_file.h"
+#include "config/settings.h"
 #include "wordbase/word_string.h"
 
 namespace lexara::cli {
@@ -74,6 +75,12 @@ struct Session {
     return result;
   }
 };
+
+// "Lexara.json" of folder; a damaged file gives the defaults, and its
+// first reading in a run says so on standard error.
+Settings ReadSettingsOrWarn(const std::string& folder);
+// That warning, for a damage found elsewhere; said once a run.
+void WarnSettingsDamage(const Status& damage);
 
 struct Args {
   std::vector<std::string> positional;

@@ -127,6 +127,20 @@ bool Session::OpenForReading() {
   return OpenDictionary();
 }
 
+void WarnSettingsDamage(const Status& damage) {
+  static bool warned = false;
+  if (damage.ok() || warned) return;
+  warned = true;
+  std::fprintf(stderr, "lexara-cli: warning: %s\n", damage.ToString().c_str());
+}
+
+Settings ReadSettingsOrWarn(const std::string& folder) {
+  Status damage;
+  Settings settings = ReadSettings(Env::Default(), folder, &damage);
+  WarnSettingsDamage(damage);
+  return settings;
+}
+
 // --- commands ----------------------------------------------------------------
 
 namespace {
@@ -139,7 +153,7 @@ struct Stemming {
 };
 
 Stemming& StemmingIn(const std::string& folder) {
-  static Stemming stemming{ReadSettings(Env::Default(), folder), StemmerPool()};
+  static Stemming stemming{ReadSettingsOrWarn(folder), StemmerPool()};
   return stemming;
 }
 

@@ -91,7 +91,7 @@ int RunMisses(Session& s, const Args& a) {
   }
   // Words that have an entry by now are not listed (the file is left as it is).
   if (!missed.words().empty() && s.OpenForReading()) {
-    const Settings settings = ReadSettings(Env::Default(), s.folder);
+    const Settings settings = ReadSettingsOrWarn(s.folder);
     StemmerPool pool;
     const Stemmer* stemmer = pool.Get(settings.HunspellFor(s.ws->m_strName));
     missed.DropFound([&](std::u16string_view word) {

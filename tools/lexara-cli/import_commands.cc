@@ -55,6 +55,13 @@ int RunImport(Session& s, const Args& a) {
       return Fail("--time-limit is a number of seconds, not " + limit);
     setup.time_limit = std::chrono::seconds(seconds);
   }
+  if (a.Has("--max-growth")) {
+    const std::string growth = a.Get("--max-growth", "");
+    uint64_t n = 0;
+    if (!ParseU64(growth, &n) || n == 0)
+      return Fail("--max-growth is a whole number from 1 on, not " + growth);
+    setup.limits.growth = n;
+  }
   SourceFormat format = SourceFormat::kTab;
   const bool automatic = a.positional[0] == "auto";
   if (!automatic && !ParseSourceFormat(a.positional[0], &format))
@@ -65,17 +72,19 @@ int RunImport(Session& s, const Args& a) {
   ImportCounts counts;
   std::string used;  // the reader that auto chose
   const Status imported =
-      automatic
-          ? ImportAuto(Env::Default(), s.folder, &s.config, a.positional[1],
-                       Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts, &used,
-                       setup)
-          : ImportDictionary(Env::Default(), s.folder, &s.config, format, a.positional[1],
-                             Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts);
+      automatic ? ImportAuto(Env::Default(), s.folder, &s.config, a.positional[1],
+                             Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts, &counts,
+                             &used, setup)
+                : ImportDictionary(Env::Default(), s.folder, &s.config, format, a.positional[1],
+                                   Utf8ToUtf16(a.positional[2]), cases, &s.progress, &s.prompts,
+                                   &counts, setup.limits);
   if (imported.IsInvalidArgument()) return kExitRefused;  // the message has been shown
   if (!imported.ok()) return Fail(imported.message());
   // The word forms of its language through Hunspell, guessed from the script.
+  Status settings_damage;
   RememberHunspellGuess(Env::Default(), s.folder, s.config, s.config.m_arrDicts.back().m_strName,
-                        counts.language);
+                        counts.language, kHunspellFolder, &settings_damage);
+  WarnSettingsDamage(settings_damage);
   if (automatic) PrintLine("read as " + used);
   PrintLine(std::to_string(counts.articles) + " source articles, " +
             std::to_string(counts.entries) + " entries written, " + std::to_string(counts.merges) +

@@ -1,6 +1,7 @@
 #include "journal_commands.h"
 
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "wordbase/dict_files.h"
@@ -17,7 +18,9 @@ int Fail(const std::string& why, int status = kExitError) {
   return status;
 }
 
-bool ReadRecords(Session& s, std::vector<JournalRecord>* records, int* rc) {
+// Hands the records of the current dictionary's journal to visit, newest
+// first, as ScanJournal does.
+bool ScanRecords(Session& s, const std::function<bool(JournalRecord&&)>& visit, int* rc) {
   const std::u16string& name = s.config.CurrentDict().m_strName;
   if (!IsValidDictionaryName(name)) {
     // Built in place: GCC 12 at -O3 takes a literal + string chain here
@@ -29,7 +32,7 @@ bool ReadRecords(Session& s, std::vector<JournalRecord>* records, int* rc) {
     return false;
   }
   const std::string path = JournalPathIn(s.folder, name);
-  if (Status st = ReadJournal(Env::Default(), path, records); !st.ok()) {
+  if (Status st = ScanJournal(Env::Default(), path, visit); !st.ok()) {
     *rc = Fail("cannot read " + path + ": " + st.ToString());
     return false;
   }
@@ -40,19 +43,20 @@ bool ReadRecords(Session& s, std::vector<JournalRecord>* records, int* rc) {
 
 int RunJournal(Session& s, const Args& a) {
   if (!a.positional.empty()) return Fail("journal takes no arguments");
-  std::vector<JournalRecord> records;
   int rc = kExitOk;
-  if (!ReadRecords(s, &records, &rc)) return rc;
-  for (size_t k = 0; k < records.size(); ++k) {
-    const JournalRecord& r = records[k];
-    const json j{{"n", k + 1},
+  // Printed as they are read: a long journal is never held whole.
+  uint64_t k = 0;
+  const auto print = [&](JournalRecord&& r) {
+    const json j{{"n", ++k},
                  {"headword", Utf16ToUtf8(GetHeadword(r.line))},
                  {"text", Utf16ToUtf8(GetEntryText(r.line))},
                  {"time", IsoTime(r.time)},
                  {"seconds", r.time},
                  {"op", r.op}};
     PrintLine(j.dump(-1, ' ', false, json::error_handler_t::replace));
-  }
+    return true;
+  };
+  if (!ScanRecords(s, print, &rc)) return rc;
   return kExitOk;
 }
 
@@ -60,13 +64,19 @@ int RunRestore(Session& s, const Args& a) {
   uint64_t n = 0;
   if (a.positional.size() != 1 || !ParseU64(a.positional[0], &n) || n == 0)
     return Fail("restore takes N, the number journal gives the record (1: the newest)");
-  std::vector<JournalRecord> records;
   int rc = kExitOk;
-  if (!ReadRecords(s, &records, &rc)) return rc;
-  if (n > records.size()) return Fail("no journal record " + a.positional[0]);
+  JournalRecord record;
+  uint64_t seen = 0;
+  const auto take = [&](JournalRecord&& r) {
+    if (++seen < n) return true;
+    record = std::move(r);
+    return false;
+  };
+  if (!ScanRecords(s, take, &rc)) return rc;
+  if (seen < n) return Fail("no journal record " + a.positional[0]);
   uint64_t at = 0;
   using R = CWordString::StoreResult;
-  switch (s.ws->RestoreJournalRecord(records[n - 1], &at)) {
+  switch (s.ws->RestoreJournalRecord(record, &at)) {
     case R::kStored:
       break;
     case R::kEmptyKey:
@@ -82,7 +92,7 @@ int RunRestore(Session& s, const Args& a) {
   std::u16string text;
   bool exact = false;
   const uint64_t index =
-      s.ws->FindWord(s.ws->MapCase(KeepLetters(GetHeadword(records[n - 1].line))), &text, &exact);
+      s.ws->FindWord(s.ws->MapCase(KeepLetters(GetHeadword(record.line))), &text, &exact);
   PrintLine(std::to_string(exact ? index : at));
   return saved;
 }

@@ -195,8 +195,9 @@ const std::vector<Command>& Commands() {
       {"import",
        RunImport,
        false,
-       {"--cases", "--time-limit"},
-       "import FORMAT SOURCE NAME [--cases auto|latin] [--time-limit SECONDS] | import --formats",
+       {"--cases", "--time-limit", "--max-growth"},
+       "import FORMAT SOURCE NAME [--cases auto|latin] [--time-limit SECONDS] [--max-growth N]\n"
+       "       | import --formats",
        "Creates the dictionary NAME from SOURCE and adds it to \"Lexara.cfg\". FORMAT is\n"
        "  dictd     SOURCE is the .index file, with its .dict.dz or .dict beside it\n"
        "  stardict  SOURCE is the .ifo file, with its .idx (.idx.gz), .dict (.dict.dz)\n"
@@ -209,6 +210,9 @@ const std::vector<Command>& Commands() {
        "            of its own is converted by pyglossary (python3-pyglossary), which\n"
        "            is stopped after --time-limit seconds (1800 unless told)\n"
        "import --formats lists the formats read, and how.\n"
+       "An entry may take 64 MiB, and the new entry file N times the bytes of the\n"
+       "source's text plus 16 MiB (--max-growth N, 16 unless told); a source that\n"
+       "would write more is refused.\n"
        "Each entry starts with the source's headword in bold; headwords with the same\n"
        "key are merged. --cases auto (the default) adds to the 26 Latin case pairs the\n"
        "capital of every small letter of the source's headwords, and every capital found\n"
