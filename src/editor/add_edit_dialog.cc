@@ -456,16 +456,29 @@ void CDialogAddEditWord::reject() {
 void CDialogAddEditWord::OnSave() {
   if (saving_ || closing_ || !m_pEditor) return;
   saving_ = true;
-  const bool html = !host_->TextView();
-  const QString token = QString::fromUtf8(html ? editor_text::kTokenHtml : editor_text::kTokenText);
-  m_pEditor->GetEditorText(token == QLatin1String(editor_text::kTokenHtml),
-                           [this](const QString& text) {
-                             saving_ = false;
-                             if (SaveEntry(text))
-                               accept();
-                             else
-                               emit SaveRefused();
-                           });
+  const auto store = [this](const QString& text) {
+    saving_ = false;
+    if (SaveEntry(text))
+      accept();
+    else
+      emit SaveRefused();
+  };
+  if (!host_->TextView()) {
+    m_pEditor->GetEditorText(true, store);
+    return;
+  }
+  // The text view stores the plain text: an entry whose markup holds more
+  // than its words is flattened only when the user says so.
+  m_pEditor->ReadTextAndMarkup([this, store](const QString& text, const QString& markup) {
+    if (!CLexaraViewEditor::PlainTextKeepsMarkup(text, markup) &&
+        host_->Ask(QString::fromUtf8(editor_text::kSaveAsPlainText),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes) {
+      saving_ = false;
+      emit SaveRefused();
+      return;
+    }
+    store(text);
+  });
 }
 
 bool CDialogAddEditWord::SaveEntry(const QString& text) {

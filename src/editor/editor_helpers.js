@@ -225,6 +225,27 @@ function markupWithBreaks() {
   });
   return copy.innerHTML;
 }
+// The markup that Save in HTML view stores, without the font element that
+// opening an entry puts around it (`wrapper`, as that markup writes it):
+// the entry's own markup.
+function entryMarkup(wrapper) {
+  var m = markupWithBreaks();
+  var b = d.body, t = d.createElement('template');
+  t.innerHTML = wrapper;
+  var w = t.content.firstChild, only = null;
+  if (!b || !w || w.nodeType !== 1) return m;
+  for (var n = b.firstChild; n; n = n.nextSibling) {
+    if (n.nodeType === 3 && !/\S/.test(n.data)) continue;
+    if (only || n.nodeType !== 1) return m;
+    only = n;
+  }
+  if (!only || !only.cloneNode(false).isEqualNode(w.cloneNode(false))) return m;
+  var c = d.createElement('template');
+  c.innerHTML = m;
+  for (var e = c.content.firstChild; e; e = e.nextSibling)
+    if (e.nodeType === 1) return e.innerHTML;
+  return m;
+}
 function output(name, minimum) {
   if ((status(name) & minimum) !== minimum) return [false, null];
   return [true, value(name)];

@@ -100,9 +100,13 @@ inline constexpr char kHtmlView[] = "HTML View";
 inline constexpr char kColorTitle[] = "Choose a Foreground Color";
 inline constexpr char kImageTitle[] = "Insert Image";
 inline constexpr char kImagePrompt[] = "Picture address (a file or URL):";
+inline constexpr char kImageBrowse[] = "&Browse\u2026";
+inline constexpr char kImageChooserTitle[] = "Choose a Picture";
 inline constexpr char kLinkTitle[] = "Hyperlink";
 inline constexpr char kLinkPrompt[] = "Link address:";
 inline constexpr char kDiscardChanges[] = "Discard the changes to this entry?";
+inline constexpr char kSaveAsPlainText[] =
+    "Save as plain text? The formatting, pictures and links of this entry will be lost.";
 inline constexpr char kModeAdd[] = "add";
 inline constexpr char kModeEdit[] = "edit";
 // Save's mode tokens: the markup of the body, or its plain text.

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -17,6 +18,7 @@
 #include "editor/editor_host.h"
 #include "editor/editor_ids.h"
 #include "editor/format_menu.h"
+#include "editor/picture_dialog.h"
 #include "render/entry_html.h"
 #include "ui/edit_toolbar.h"
 #include "ui/font_map.h"
@@ -413,13 +415,22 @@ void CLexaraViewEditor::AskAndInsert(int number, const char* title, const char* 
   std::weak_ptr<int> life = life_;
   QueryStatus({number}, [this, life, number, title, prompt, url_from_file](std::map<int, int> st) {
     if (life.expired() || !(st[number] & idm::kSupported)) return;
-    QInputDialog dlg(window());
-    dlg.setObjectName(QString::fromLatin1(EngineCommand(number)));
-    dlg.setWindowTitle(QString::fromUtf8(title));
-    dlg.setLabelText(QString::fromUtf8(prompt));
-    dlg.setInputMode(QInputDialog::TextInput);
-    if (dlg.exec() != QDialog::Accepted || life.expired()) return;
-    const QString text = dlg.textValue().trimmed();
+    QString text;
+    if (number == idm::kImage) {
+      // A picture: typed, or chosen among the local pictures.
+      CPictureDialog dlg(window());
+      dlg.setObjectName(QString::fromLatin1(EngineCommand(number)));
+      if (dlg.exec() != QDialog::Accepted || life.expired()) return;
+      text = dlg.textValue().trimmed();
+    } else {
+      QInputDialog dlg(window());
+      dlg.setObjectName(QString::fromLatin1(EngineCommand(number)));
+      dlg.setWindowTitle(QString::fromUtf8(title));
+      dlg.setLabelText(QString::fromUtf8(prompt));
+      dlg.setInputMode(QInputDialog::TextInput);
+      if (dlg.exec() != QDialog::Accepted || life.expired()) return;
+      text = dlg.textValue().trimmed();
+    }
     if (text.isEmpty()) return;
     const QString value =
         url_from_file ? QUrl::fromUserInput(text, QString(), QUrl::AssumeLocalFile).toString()
@@ -527,6 +538,35 @@ void CLexaraViewEditor::GetEditorText(bool html, std::function<void(const QStrin
   RunScript(html ? QStringLiteral("(dropTypingMarks(), markupWithBreaks())")
                  : QStringLiteral("(dropTypingMarks(), d.body ? d.body.innerText : '')"),
             [done](const QVariant& v) { done(LineFeedsAsSpaces(v.toString())); });
+}
+
+void CLexaraViewEditor::ReadTextAndMarkup(
+    std::function<void(const QString& text, const QString& markup)> done) {
+  const QString wrapper = QString::fromStdU16String(
+      BuildEditingHtml(host_->OutputFont(), host_->OutputFontHeight(), u""));
+  RunScript(QStringLiteral("(dropTypingMarks(), [d.body ? d.body.innerText : '', entryMarkup(%1)])")
+                .arg(Literal(wrapper)),
+            [done](const QVariant& v) {
+              const QVariantList l = v.toList();
+              done(LineFeedsAsSpaces(l.value(0).toString()), l.value(1).toString());
+            });
+}
+
+bool CLexaraViewEditor::PlainTextKeepsMarkup(const QString& text, const QString& markup) {
+  const auto without_spaces = [](const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+      if (!c.isSpace()) out.append(c);
+    return out;
+  };
+  QString shown = markup;
+  shown.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+  shown.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+  // Not an "&amp;" that plain text would turn into an entity ("&amp;lt;").
+  static const QRegularExpression amp(QStringLiteral("&amp;(?![A-Za-z0-9#]+;)"));
+  shown.replace(amp, QStringLiteral("&"));
+  return without_spaces(text) == without_spaces(shown);
 }
 
 void CLexaraViewEditor::ReadBodyHtml(std::function<void(bool ok, const QString&)> done) {

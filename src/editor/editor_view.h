@@ -92,6 +92,15 @@ class CLexaraViewEditor : public QWebEngineView, public CCmdUITarget {
   void GetEditorText(bool html, std::function<void(const QString&)> done);
   // Every U+000A of `text` as a space.
   static QString LineFeedsAsSpaces(QString text);
+  // What Save in text view would store (GetEditorText's plain text) and the
+  // entry's own markup: the body's markup as Save in HTML view stores it,
+  // without the font element that opening an entry puts around it.
+  void ReadTextAndMarkup(std::function<void(const QString& text, const QString& markup)> done);
+  // Storing `text` in place of `markup` loses nothing but white space. The
+  // markup's spellings of characters that plain text shows the same ("&amp;",
+  // "&gt;", "&nbsp;") count as those characters; "&lt;" does not, since a
+  // stored "<" would be read as markup.
+  static bool PlainTextKeepsMarkup(const QString& text, const QString& markup);
   // The body's inner HTML as the engine writes it out; ok is false when
   // there is no body.
   void ReadBodyHtml(std::function<void(bool ok, const QString& html)> done);

@@ -99,6 +99,15 @@ bool IsLocalImage(const QString& path) {
       .startsWith(QLatin1String("image/"));
 }
 
+QString LocalImageFilter() {
+  QStringList patterns;
+  for (const char* s : kImageSuffixes) {
+    const QString suffix = QString::fromLatin1(s);
+    patterns << QStringLiteral("*.") + suffix << QStringLiteral("*.") + suffix.toUpper();
+  }
+  return QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
 bool MayLoad(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type) {
   using R = QWebEngineUrlRequestInfo;
   const QString scheme = url.scheme();

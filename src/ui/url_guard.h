@@ -52,6 +52,10 @@ void ApplyEntrySettings(QWebEngineSettings* settings);
 // extension and by content.
 bool IsLocalImage(const QString& path);
 
+// The file chooser's filter of the pictures IsLocalImage takes by name:
+// "Pictures (*.png *.PNG ...)".
+QString LocalImageFilter();
+
 // The guard's rule for one request.
 bool MayLoad(const QUrl& url, QWebEngineUrlRequestInfo::ResourceType type);
 

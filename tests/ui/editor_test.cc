@@ -11,11 +11,13 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFontDatabase>
 #include <QHelpEvent>
+#include <QImage>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <algorithm>
@@ -48,6 +51,7 @@
 #include "editor/editor_view.h"
 #include "editor/format_bar.h"
 #include "editor/format_menu.h"
+#include "editor/picture_dialog.h"
 #include "res/ids.h"
 #include "text_fit.h"
 #include "ui/edit_toolbar.h"
@@ -1281,11 +1285,18 @@ class EditorTest : public QObject {
                     QVERIFY(Type(dlg->Editor(), QStringLiteral("linked")));
                     QVERIFY(Select(dlg->Editor(), QStringLiteral("linked")));
                     QString asked;
-                    WhenModal<QInputDialog>([&](QInputDialog* d) {
-                      asked = d->windowTitle();
-                      d->setTextValue(answer);
-                      d->accept();
-                    });
+                    if (command == e::kInsertImage)
+                      WhenModal<CPictureDialog>([&](CPictureDialog* d) {
+                        asked = d->windowTitle();
+                        d->setTextValue(answer);
+                        d->accept();
+                      });
+                    else
+                      WhenModal<QInputDialog>([&](QInputDialog* d) {
+                        asked = d->windowTitle();
+                        d->setTextValue(answer);
+                        d->accept();
+                      });
                     QVERIFY(Press(dlg, command));
                     QTRY_VERIFY2(BodyHtml(dlg->Editor()).contains(markup),
                                  qPrintable(BodyHtml(dlg->Editor())));
@@ -1293,6 +1304,55 @@ class EditorTest : public QObject {
                                                           ? editor_text::kLinkTitle
                                                           : editor_text::kImageTitle));
                   }));
+  }
+
+  // Insert Image's file chooser offers pictures only, starts where the typed
+  // path points, and puts the chosen file into the box.
+  void pictureChooser_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("chosen");  // the chooser returns a file, or is cancelled
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("nothing typed, a file chosen") << "" << true << QDir::homePath();
+    QTest::newRow("a path typed, a file chosen") << "/tmp/elsewhere.png" << true << "/tmp";
+    QTest::newRow("chooser cancelled") << "/tmp/elsewhere.png" << false << "/tmp";
+  }
+  void pictureChooser() {
+    QFETCH(QString, typed);
+    QFETCH(bool, chosen);
+    QFETCH(QString, folder);
+    const QString picture = folder_->File(QStringLiteral("red cat.png"));
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(picture));
+    Program& p = *program_;
+    QString filter, started_in, boxed;
+    QVERIFY(Drive(
+        [&] { p.app().OnAddNewWord(); },
+        [&](CDialogAddEditWord* dlg) {
+          QVERIFY(Type(dlg->Editor(), QStringLiteral("pictured")));
+          WhenModal<CPictureDialog>([&](CPictureDialog* d) {
+            d->setTextValue(typed);
+            d->SetChooser([&](QWidget*, const QString&, const QString& dir, const QString& f) {
+              started_in = dir;
+              filter = f;
+              return chosen ? picture : QString();
+            });
+            QTest::mouseClick(d->BrowseButton(), Qt::LeftButton);
+            boxed = d->textValue();
+            d->accept();
+          });
+          QVERIFY(Press(dlg, e::kInsertImage));
+          const QString src = QUrl::fromLocalFile(chosen ? picture : typed).toString();
+          QTRY_VERIFY2(BodyHtml(dlg->Editor()).contains(src), qPrintable(BodyHtml(dlg->Editor())));
+        }));
+    QCOMPARE(boxed, chosen ? picture : typed);
+    QCOMPARE(started_in, folder);
+    // Pictures as the display loads them, by name: no other files.
+    for (const char* suffix :
+         {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.webp", "*.svg", "*.bmp", "*.ico", "*.PNG"})
+      QVERIFY2(filter.contains(QLatin1String(suffix)), qPrintable(filter));
+    QVERIFY2(!filter.contains(QLatin1String("*)")) && !filter.contains(QLatin1String("*.*")),
+             qPrintable(filter));
   }
 
   void positionCommands() {
@@ -1318,7 +1378,7 @@ class EditorTest : public QObject {
 
   void views_data() {
     QTest::addColumn<QList<int>>("clicks");  // view buttons pressed in turn
-    QTest::addColumn<bool>("text_view");
+    QTest::addColumn<bool>("text_view");     // also: the plain-text question, answered Yes
     QTest::addColumn<QString>("stored");
     QTest::newRow("HTML view") << QList<int>{} << false << "<b>strong</b> words";
     QTest::newRow("text view") << QList<int>{e::kTextViewButton} << true << "strong words";
@@ -1332,6 +1392,7 @@ class EditorTest : public QObject {
     QFETCH(bool, text_view);
     QFETCH(QString, stored);
     Program& p = *program_;
+    p.answer = QMessageBox::Yes;
     QString saved;
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
                   [&](CDialogAddEditWord* dlg) {
@@ -1355,6 +1416,107 @@ class EditorTest : public QObject {
                     saved = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
                   }));
     QCOMPARE(saved, stored);
+    QCOMPARE(p.asked, text_view ? QStringList{QString::fromUtf8(editor_text::kSaveAsPlainText)}
+                                : QStringList{});
+  }
+
+  // Save in text view stores the plain text; when that loses more of the
+  // entry than white space, the user is asked first.
+  void textViewAsksBeforeFlattening_data() {
+    QTest::addColumn<QString>("entry");  // the stored entry, opened for editing
+    QTest::addColumn<bool>("yes");       // the answer, when asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("stored");  // empty: nothing stored, the dialog stays open
+    QTest::addColumn<QString>("kept");    // then: what the document still holds
+    QTest::newRow("bold and a list, Yes") << "<b>walk</b> <ol><li>to go</li><li>a path</li></ol>"
+                                          << true << true << "walk to go a path"
+                                          << "";
+    QTest::newRow("bold and a list, No")
+        << "<b>walk</b> <ol><li>to go</li><li>a path</li></ol>" << false << true << ""
+        << "<b>walk</b> <ol><li>to go</li><li>a path</li></ol>";
+    QTest::newRow("a picture, No")
+        << "a cat <img src=\"file:///nowhere/cat.png\">" << false << true << ""
+        << "<img src=\"file:///nowhere/cat.png\">";
+    QTest::newRow("a link, No") << "see <a href=\"#cat\">cat</a>" << false << true << ""
+                                << "<a href=\"#cat\">cat</a>";
+    QTest::newRow("plain") << "to go on foot" << false << false << "to go on foot"
+                           << "";
+    QTest::newRow("plain, an ampersand and odd spaces")
+        << "rock &amp; roll,  music &gt; noise" << false << false << "rock & roll, music > noise"
+        << "";
+  }
+  void textViewAsksBeforeFlattening() {
+    QFETCH(QString, entry);
+    QFETCH(bool, yes);
+    QFETCH(bool, asked);
+    QFETCH(QString, stored);
+    QFETCH(QString, kept);
+    Program& p = *program_;
+    QVERIFY(p.ws().AddEntry(u"walk", entry.toStdU16String()));
+    p.app().Config().m_bTextView = 1;
+    p.answer = yes ? QMessageBox::Yes : QMessageBox::No;
+    p.Find(QStringLiteral("walk"));
+    QTRY_VERIFY(p.Action(ids::kEditCurrentWord)->isEnabled());
+    const uint64_t at = p.ws().m_nCurrent;
+    const int lines_before = static_cast<int>(folder_->EntryLines().size());
+    bool open_after = false;
+    QString html_after;
+    QVERIFY(Drive([&] { p.app().OnEditCurrentWord(); },
+                  [&](CDialogAddEditWord* dlg) {
+                    QSignalSpy refused(dlg, &CDialogAddEditWord::SaveRefused);
+                    QTRY_VERIFY(!BodyText(dlg->Editor()).isEmpty());
+                    Save(dlg);
+                    if (!stored.isEmpty()) {
+                      QTRY_VERIFY(!dlg->isVisible());
+                      return;
+                    }
+                    QTRY_COMPARE(refused.size(), 1);
+                    open_after = dlg->isVisible();
+                    html_after = BodyHtml(dlg->Editor());
+                  }));
+    QCOMPARE(p.asked,
+             asked ? QStringList{QString::fromUtf8(editor_text::kSaveAsPlainText)} : QStringList{});
+    if (asked) QCOMPARE(p.asked_buttons.value(0), QMessageBox::Yes | QMessageBox::No);
+    if (stored.isEmpty()) {
+      // No: back in the editor with the entry as it was, nothing written.
+      QVERIFY(open_after);
+      QVERIFY2(html_after.contains(kept), qPrintable(html_after));
+      QCOMPARE(static_cast<int>(folder_->EntryLines().size()), lines_before);
+      QCOMPARE(QString::fromStdU16String(p.ws().GetEntryTextAt(at)), entry);
+      return;
+    }
+    QCOMPARE(QString::fromStdU16String(p.ws().GetEntryTextAt(p.ws().m_nCurrent)), stored);
+  }
+
+  // The comparison behind that question, on the markup the engine writes.
+  void plainTextKeepsMarkup_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("same words") << "to go"
+                                << "to go" << true;
+    QTest::newRow("white space only") << "to go, on foot"
+                                      << "to  go,\non foot " << true;
+    QTest::newRow("no-break space") << "a b"
+                                    << "a&nbsp;b" << true;
+    QTest::newRow("ampersand and greater-than") << "a & b > c"
+                                                << "a &amp; b &gt; c" << true;
+    QTest::newRow("bold") << "walk"
+                          << "<b>walk</b>" << false;
+    QTest::newRow("line break") << "one two"
+                                << "one<br>two" << false;
+    QTest::newRow("a less-than would become markup") << "<b>"
+                                                     << "&lt;b&gt;" << false;
+    QTest::newRow("an ampersand that would become an entity") << "&lt;"
+                                                              << "&amp;lt;" << false;
+    QTest::newRow("a word added") << "to go"
+                                  << "to" << false;
+  }
+  void plainTextKeepsMarkup() {
+    QFETCH(QString, text);
+    QFETCH(QString, markup);
+    QFETCH(bool, keeps);
+    QCOMPARE(CLexaraViewEditor::PlainTextKeepsMarkup(text, markup), keeps);
   }
 
   // Line breaks that the engine reports as U+000A: no entry line holds one,
@@ -1389,6 +1551,8 @@ class EditorTest : public QObject {
     QFETCH(QString, stored);
     Program& p = *program_;
     p.app().Config().m_bTextView = text_view ? 1 : 0;
+    // The text view's line breaks go, and the user is asked first.
+    p.answer = QMessageBox::Yes;
     QString saved;
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
                   [&](CDialogAddEditWord* dlg) {
@@ -1404,12 +1568,14 @@ class EditorTest : public QObject {
                     saved = QString::fromStdU16String(p.ws().GetEntryTextAt(dlg->GetSavedIndex()));
                   }));
     QCOMPARE(saved, stored);
+    QCOMPARE(p.asked.size(), text_view ? 1 : 0);
   }
 
   // The user's way to the line break of the text view: Enter in the document.
   void typedLineBreakInTextView() {
     Program& p = *program_;
     p.app().Config().m_bTextView = 1;
+    p.answer = QMessageBox::Yes;
     QString saved;
     QVERIFY(Drive([&] { p.app().OnAddNewWord(); },
                   [&](CDialogAddEditWord* dlg) {
