@@ -420,6 +420,10 @@ int CCorvaneApp::ShownHistoryIndex() const {
   return QString::fromStdU16String(ws_->MapCase(t)) == m_pHistoryBox->itemText(sel) ? sel : -1;
 }
 
+bool CCorvaneApp::FollowLinkElsewhere(const std::u16string& word) {
+  return forgiving_ && forgiving_->FollowLink(word);
+}
+
 void CCorvaneApp::MarkLookupFromHistory() {
   m_bFromHistory = 1;
   if (!m_pHistoryBox || !m_pMainEdit) return;

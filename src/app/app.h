@@ -214,6 +214,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   void SuppressNextChange() override { m_bSuppressChange = true; }
   bool TakeSuppressedChange() override;
   void MarkLookupFromHistory() override;
+  bool FollowLinkElsewhere(const std::u16string& word) override;
   void AttachInputControls(CInput* input) override;
   void AttachInputView(CInput* input) override;
   void AttachOutput(COutput* output) override;

@@ -32,6 +32,7 @@ CDialogUpdateFromFile::CDialogUpdateFromFile(DictionaryHost* host, QWidget* pare
   edit_ = new QPlainTextEdit(this);
   edit_->setObjectName(QString::number(ids::kUpdateText));
   edit_->setAccessibleName(tr("Entries to update"));
+  edit_->setPlaceholderText(QString::fromUtf8(text::kUpdateTextPlaceholder));
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
   edit_->setWordWrapMode(QTextOption::NoWrap);
   edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

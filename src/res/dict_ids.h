@@ -46,6 +46,8 @@ inline constexpr char kNewDictionaryCaption[] = "New Dictionary";
 inline constexpr char kInfoCaption[] = "Information";
 inline constexpr char kUpCaseCaption[] = "UpCase/LoCase";
 inline constexpr char kUpdateFromFileCaption[] = "Update from file";
+// What the empty text box of that dialog shows: the form of its lines.
+inline constexpr char kUpdateTextPlaceholder[] = "headword@entry, one a line";
 
 inline constexpr char kNewDictionaryButtonText[] = "Create &new dictionary...";
 inline constexpr char kCleanDictionaryButtonText[] = "&Clean Dictionary...";

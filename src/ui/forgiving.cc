@@ -225,19 +225,41 @@ void CForgiving::OnLink(const QString& verb, const QString& argument) {
   if (!ok_serial || !ok_index || serial != serial_) return;
   if (verb == u"found-in" && i < miss_.hits.size()) {
     const Miss miss = miss_;  // the switch clears it
-    const int from = config_->m_nCurDict;
-    if (!host_.make_current || !host_.make_current(miss.hits[i].dict)) return;
-    came_from_ = from;
-    // The word is looked up there as typed; the script of the word must not
-    // lead straight back.
-    no_pick_ = true;
-    if (input_) input_->LookupChosen(miss.typed);
-    no_pick_ = false;
+    OpenThere(miss.hits[i].dict, miss.typed);
   } else if (verb == u"suggest" && i < miss_.suggestions.size()) {
     if (input_) input_->LookupChosen(miss_.suggestions[i]);
   } else if (verb == u"add" && i == 0 && host_.add_word) {
     host_.add_word(Trim(miss_.typed));
   }
+}
+
+bool CForgiving::OpenThere(int k, const std::u16string& word) {
+  const int from = config_->m_nCurDict;
+  if (!host_.make_current || !host_.make_current(k)) return false;
+  came_from_ = from;
+  // The word is looked up there as typed; the script of the word must not
+  // lead straight back.
+  no_pick_ = true;
+  if (input_) input_->LookupChosen(word);
+  no_pick_ = false;
+  return true;
+}
+
+bool CForgiving::FollowLink(const std::u16string& word) {
+  if (busy_ || !input_) return false;
+  std::vector<OtherHit> hits;
+  {
+    Busy busy(&busy_);
+    hits = others_.Search(word);
+  }
+  if (hits.empty()) return false;
+  if (hits.size() == 1) return OpenThere(hits.front().dict, word);
+  // The miss page of the word here, whose "Found in" line names them all;
+  // the script of the word does not pick one of them.
+  no_pick_ = true;
+  input_->LookupChosen(word);
+  no_pick_ = false;
+  return true;
 }
 
 void CForgiving::StartIndexBuild() {

@@ -95,6 +95,14 @@ class CForgiving : public QObject {
   // After the lookup flow ran on the typed text.
   void AfterLookup(const std::u16string& typed);
 
+  // A headword link of an entry to a word that the current dictionary does
+  // not have (a reversed dictionary links the headwords of its source). In
+  // one other dictionary: that one becomes current, after the save question
+  // as every switch asks it, and shows the word. In several: the miss page
+  // of the word, whose "Found in" line offers them. In none: nothing.
+  // False when nothing was done.
+  bool FollowLink(const std::u16string& word);
+
   bool FollowInputLanguage() const { return settings_.follow_input_language; }
   // Sets the option and stores it in "Lexara.json".
   void SetFollowInputLanguage(bool on);
@@ -120,6 +128,9 @@ class CForgiving : public QObject {
   // The main edit box's text replaced as if the user had typed it.
   void Retype(const std::u16string& text);
   void SwitchTo(int k, const std::u16string& typed);
+  // Makes record k current and looks `word` up there as chosen; the script
+  // of the word does not lead back.
+  bool OpenThere(int k, const std::u16string& word);
 
   Env* env_;
   std::string folder_;

@@ -191,15 +191,18 @@ void COutput::OnHistoryChosen(int index) {
 }
 
 // A link to a word of this dictionary (its headword or a form that reduces
-// to one) looks it up as if the user had typed it; a link to anything else
-// does nothing.
+// to one) looks it up as if the user had typed it; a word of other
+// dictionaries only is taken to them (a reversed dictionary links the
+// headwords of its source); a link to anything else does nothing.
 void COutput::OnHeadwordLink(const QString& word) {
   CInput* input = host_->InputView();
   CWordString* ws = host_->WordBase();
   if (!input || !ws) return;
   const LookupOutcome found = LookupWord(*ws, word.toStdU16String());
-  if (found.match != LookupOutcome::Match::kExact && found.match != LookupOutcome::Match::kBase)
+  if (found.match != LookupOutcome::Match::kExact && found.match != LookupOutcome::Match::kBase) {
+    host_->FollowLinkElsewhere(word.toStdU16String());
     return;
+  }
   input->LookupChosen(word.toStdU16String());
 }
 

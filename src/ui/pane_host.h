@@ -43,6 +43,13 @@ class PaneHost {
   virtual bool TakeSuppressedChange() = 0;
   // The lookup that just ran came from the history box's selected item.
   virtual void MarkLookupFromHistory() = 0;
+  // A headword link to a word the current dictionary does not have: taken
+  // to the other dictionaries (CForgiving::FollowLink); false when nothing
+  // was done.
+  virtual bool FollowLinkElsewhere(const std::u16string& word) {
+    (void)word;
+    return false;
+  }
 
   // The panes lend their controls: the input pane before its first layout
   // (AttachInputControls) and itself after it (AttachInputView); the output

@@ -923,6 +923,8 @@ void DictsTest::updateFromFile() {
     QPlainTextEdit* box = up->TextEdit();
     QCOMPARE(box->objectName(), QStringLiteral("1000"));
     QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    // The empty box names the form of its lines.
+    QCOMPARE(box->placeholderText(), QStringLiteral("headword@entry, one a line"));
     up->resize(600, 400);
     QTRY_COMPARE(up->width(), 600);
     QCOMPARE(box->geometry(), QRect(4, 4, 592, 367));

@@ -106,6 +106,8 @@ class ForgivingTest : public QObject {
   void didYouMeanLinkLooksTheWordUp();
   void linksOfAnOlderMissDoNothing();
   void entryMarkupCannotUseTheLinks();
+  void headwordLinkToOtherDictionaries_data();
+  void headwordLinkToOtherDictionaries();
   void rulePaneNamesTheRule_data();
   void rulePaneNamesTheRule();
   void hunspellStemIsShown();
@@ -226,6 +228,86 @@ void ForgivingTest::entryMarkupCannotUseTheLinks() {
   QVERIFY(ClickInDisplay(lx.View(), QStringLiteral("a")));
   QTest::qWait(300);
   QCOMPARE(CurrentName(lx), QStringLiteral("Demo"));
+}
+
+// An entry's link to a word that the current dictionary does not have (a
+// reversed dictionary links the headwords of its source) is taken to the
+// dictionaries that have it.
+void ForgivingTest::headwordLinkToOtherDictionaries_data() {
+  QTest::addColumn<QString>("link");
+  QTest::addColumn<bool>("modified");    // unsaved changes in Demo
+  QTest::addColumn<QString>("answer");   // to the save question: "", "Yes", "Cancel"
+  QTest::addColumn<QString>("current");  // afterwards
+  QTest::addColumn<QString>("shown");    // the entry pane's text, or the start of it
+  QTest::newRow("in one other dictionary") << "colour" << false << ""
+                                           << "Extra"
+                                           << "colour n. British";
+  QTest::newRow("in one other, another script") << "собака" << false << ""
+                                                << "RusEng"
+                                                << "dog";
+  QTest::newRow("in one other, unsaved changes saved") << "colour" << true << "Yes"
+                                                       << "Extra"
+                                                       << "colour n. British";
+  QTest::newRow("in one other, switch cancelled") << "colour" << true << "Cancel"
+                                                  << "Demo"
+                                                  << "see colour";
+  QTest::newRow("in two others: the miss page")
+      << "кошка" << false << ""
+      << "Demo"
+      << QString::fromUtf8(kNoEntryText).arg(QStringLiteral("кошка"), QStringLiteral("Demo"));
+  QTest::newRow("in none: nothing") << "nosuchword" << false << ""
+                                    << "Demo"
+                                    << "see colour";
+}
+
+void ForgivingTest::headwordLinkToOtherDictionaries() {
+  QFETCH(QString, link);
+  QFETCH(bool, modified);
+  QFETCH(QString, answer);
+  QFETCH(QString, current);
+  QFETCH(QString, shown);
+  DataFolder data;
+  QVERIFY(data.ok());
+  // The link as the reversal writes one.
+  data.SetEntries({"a@a", "cat@cat n. кошка",
+                   QStringLiteral("links@see <a id=\"t\" href=\"#%1\">colour</a>").arg(link),
+                   "z@z"});
+  AddDictionary(data, u"Extra", {"a@a", "colour@colour n. British", "z@z", "кошка@cat"});
+  AddDictionary(data, u"RusEng", {"а@а", "кошка@cat, puss", "собака@dog", "я@я"}, kRusUp, kRusLo);
+  Lexara lx(data);
+  lx.answer = [&](const QString&, QMessageBox::StandardButtons) {
+    return answer == u"Yes" ? QMessageBox::Yes : QMessageBox::Cancel;
+  };
+  QVERIFY(lx.Start());
+  lx.MainEdit()->setText(QStringLiteral("links"));
+  QTRY_COMPARE(BodyText(lx), QStringLiteral("see colour"));
+  if (modified) {
+    QVERIFY(lx.ws().AddEntry(u"mouse", u"mouse n. мышь"));
+    lx.ws().m_bModified = true;
+  }
+  QVERIFY(ClickInDisplay(lx.View(), QStringLiteral("#t")));
+  QTRY_VERIFY2(BodyText(lx).trimmed().startsWith(shown), qPrintable(BodyText(lx)));
+  QCOMPARE(CurrentName(lx), current);
+  QCOMPARE(lx.asked,
+           answer.isEmpty() ? QStringList{} : QStringList{QString::fromUtf8(text::kSaveQuestion)});
+  if (answer == u"Yes") QVERIFY(data.EntryLines().join(u'\n').contains(QStringLiteral("mouse@")));
+  if (current != u"Demo") {
+    QCOMPARE(lx.MainEdit()->text(), link);
+    QCOMPARE(lx.SelectedText(), link);
+  }
+  if (link == u"кошка") {
+    const QString text = BodyText(lx);
+    QVERIFY2(text.contains(QStringLiteral("Found in: Extra, RusEng")), qPrintable(text));
+    bool live = false;
+    QCOMPARE(LinkTexts(lx, QStringLiteral("p.found-in a"), &live),
+             (QStringList{"Extra", "RusEng"}));
+    QVERIFY(live);
+  }
+  if (link == u"nosuchword") {
+    // Nothing happened: the word was not looked up.
+    QTest::qWait(300);
+    QCOMPARE(lx.MainEdit()->text(), QStringLiteral("links"));
+  }
 }
 
 void ForgivingTest::rulePaneNamesTheRule_data() {

@@ -526,6 +526,14 @@ void OfferTest::aReversedDictionaryFromTheMenu() {
   QVERIFY2(html.indexOf(QStringLiteral("href=\"#Cat\"")) <
                html.indexOf(QStringLiteral("href=\"#kitten\"")),
            qPrintable(html));
+
+  // A link names a headword of the source, which the reversed dictionary
+  // does not have: it leads to that entry in the source.
+  QVERIFY(ClickInDisplay(lx.View(), QStringLiteral("a[href='#kitten']")));
+  QTRY_COMPARE(QString::fromStdU16String(lx.ws().m_strName), QStringLiteral("Demo"));
+  QTRY_COMPARE(ReadBody(lx.View()).text, QStringLiteral("kitten котёнок; кошка"));
+  QCOMPARE(lx.CurrentHeadword(), QStringLiteral("kitten"));
+  QVERIFY(lx.asked.isEmpty());
 }
 
 // File, Import, From a File: the format is found from the file, the name
