@@ -24,6 +24,7 @@
 #include "ui/favourites_dialog.h"
 #include "ui/main_frame.h"
 #include "ui/web_view.h"
+#include "wordbase/dict_files.h"
 
 namespace lexara::test {
 namespace {
@@ -95,6 +96,7 @@ class FavouritesTest : public QObject {
   void exportWritesOneCardALine();
   void starsOutliveAnEditAndARestart();
   void aDamagedListIsKeptAside();
+  void eachDictionaryKeepsItsOwn();
 };
 
 // Ctrl+D toggles the star of the entry shown, by its headword as written;
@@ -126,6 +128,13 @@ void FavouritesTest::ctrlDStarsTheWordShown() {
   QTRY_COMPARE(w.Pane(), QString());
   QVERIFY(!w.Checked());
   QVERIFY(!data.Read(QStringLiteral("Demo.FAVOURITES")).contains("Haus"));
+  // The key is the window's, in the entry pane as in the box.
+  QWidget* display = lx.View()->focusProxy() ? lx.View()->focusProxy() : lx.View();
+  display->setFocus();
+  QTest::keyClick(display, Qt::Key_D, Qt::ControlModifier);
+  QTRY_COMPARE(w.Pane(), kStar + QStringLiteral(" Haus"));
+  QTest::keyClick(display, Qt::Key_D, Qt::ControlModifier);
+  QTRY_COMPARE(w.Pane(), QString());
 
   // A miss shows no entry: the command is off, and its key does nothing.
   lx.MainEdit()->setText(QStringLiteral("xyzzy"));
@@ -292,6 +301,46 @@ void FavouritesTest::aDamagedListIsKeptAside() {
   QVERIFY(data.Read(QStringLiteral("Demo.FAVOURITES")).contains("\"cat\""));
   QCOMPARE(lx.told.size(), 1);
   QVERIFY2(lx.told[0].contains(QStringLiteral("Demo.FAVOURITES.bad")), qPrintable(lx.told[0]));
+}
+
+// A switch reads the other dictionary's list; a dictionary deleted while
+// current takes its list with it, and none is written back for it.
+void FavouritesTest::eachDictionaryKeepsItsOwn() {
+  DataFolder data;
+  data.SetEntries(kEntries);
+  data.Write(QStringLiteral("Other.DIC"),
+             EntryFileBytes(
+                 {QStringLiteral("a@a"), QStringLiteral("zebra@zebra"), QStringLiteral("z@z")}));
+  data.EditConfig([](AppConfig& cfg) { cfg.m_arrDicts.emplace_back(u"Other", u""); });
+  Window w(data);
+  QVERIFY(w.Start());
+  Lexara& lx = *w.lx;
+  QVERIFY(LookUp(lx, QStringLiteral("cat"), kCatText));
+  QTRY_VERIFY(lx.Action(ids::kAddToFavourites)->isEnabled());
+  w.CtrlD();
+  QTRY_VERIFY(w.Checked());
+  QVERIFY(lx.app().MakeCurrent(1));
+  QVERIFY(w.Keeper()->List()->items().empty());
+  // Opening it (its offset index is built first) can leave no window
+  // active here.
+  lx.Frame()->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(lx.Frame()));
+  QVERIFY(LookUp(lx, QStringLiteral("zebra"), QStringLiteral("zebra")));
+  QTRY_VERIFY(lx.Action(ids::kAddToFavourites)->isEnabled());
+  QVERIFY(!w.Checked());
+  w.CtrlD();
+  QTRY_VERIFY(w.Checked());
+  QVERIFY(data.Read(QStringLiteral("Other.FAVOURITES")).contains("zebra"));
+  QVERIFY(!data.Read(QStringLiteral("Demo.FAVOURITES")).contains("zebra"));
+  // Deleted as File, Open does it: the files and the record, then the one
+  // now current is opened.
+  QVERIFY(DeleteDictionary(Env::Default(), lx.app().DataFolder(), &lx.app().Config()).ok());
+  QVERIFY(lx.app().ReopenCurrentDictionary());
+  QVERIFY(!QFile::exists(data.File(QStringLiteral("Other.FAVOURITES"))));
+  QCOMPARE(w.Keeper()->List()->items().size(), size_t{1});
+  QCOMPARE(w.Keeper()->List()->items()[0].headword, std::u16string(u"cat"));
+  lx.CloseConfirmed();
+  QVERIFY(!QFile::exists(data.File(QStringLiteral("Other.FAVOURITES"))));
 }
 
 }  // namespace lexara::test
