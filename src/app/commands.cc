@@ -157,7 +157,7 @@ bool CCorvaneApp::CanGoBack() const {
 bool CCorvaneApp::CanGoForward() const { return ShownHistoryIndex() > 0; }
 
 bool CCorvaneApp::CanAddToFavourites() const {
-  return favourites_ && favourites_->List() && !favourites_->CurrentHeadword().empty();
+  return favourites_ && favourites_->List() && favourites_->HasCurrent();
 }
 
 // --- File ----------------------------------------------------------------------

@@ -72,7 +72,8 @@ std::u16string CFavouritesKeeper::CurrentHeadword() const {
 
 void CFavouritesKeeper::Refresh() {
   const std::u16string headword = CurrentHeadword();
-  starred_ = list_ && !headword.empty() && list_->Contains(headword);
+  has_current_ = !headword.empty();
+  starred_ = list_ && has_current_ && list_->Contains(headword);
   if (pane_) pane_->setText(starred_ ? Q(kFavouriteStar + (u" " + headword)) : QString());
   if (CMainFrame* frame = app_->MainFrame()) {
     if (QAction* a = frame->Action(ids::kAddToFavourites)) {

@@ -47,7 +47,9 @@ class CFavouritesKeeper : public QObject {
   // The headword of the entry shown, as the entry writes it (empty when no
   // entry is shown).
   std::u16string CurrentHeadword() const;
-  // Whether the word shown has a star (as of the last refresh).
+  // Whether an entry is shown, and whether its word has a star (as of the
+  // last refresh, which follows every entry shown).
+  bool HasCurrent() const { return has_current_; }
   bool Starred() const { return starred_; }
   // Ctrl+D: stars the word shown, or takes its star away.
   void Toggle();
@@ -76,6 +78,7 @@ class CFavouritesKeeper : public QObject {
   std::u16string name_;  // the dictionary list_ belongs to
   QPointer<QLabel> pane_;
   QTimer refresh_;
+  bool has_current_ = false;
   bool starred_ = false;
   FileChooser chooser_;
 };

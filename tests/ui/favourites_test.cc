@@ -139,8 +139,7 @@ void FavouritesTest::ctrlDStarsTheWordShown() {
   // A miss shows no entry: the command is off, and its key does nothing.
   lx.MainEdit()->setText(QStringLiteral("xyzzy"));
   QTRY_VERIFY(lx.SelectedLine() < 0);
-  lx.Frame()->UpdateCommandUI();
-  QVERIFY(!lx.Action(ids::kAddToFavourites)->isEnabled());
+  QTRY_VERIFY(!lx.Action(ids::kAddToFavourites)->isEnabled());
   lx.app().RunCommand(ids::kAddToFavourites);
   QVERIFY(w.Keeper()->List()->items().empty());
 }
