@@ -24,6 +24,7 @@
 #include <future>
 #include <memory>
 
+#include "app/favourites.h"
 #include "app/writing.h"
 #include "base/prompts.h"
 #include "base/text.h"
@@ -254,11 +255,13 @@ bool CCorvaneApp::InitInstance() {
                          RunWordEditor(editor_text::kModeAdd, QString::fromStdU16String(headword));
                        }});
   missed_ = std::make_unique<CMissedWordsKeeper>(this);
+  favourites_ = std::make_unique<CFavouritesKeeper>(this);
 
   auto* frame = new CMainFrame(this);
   main_frame_ = frame;
   if (!frame->Create()) return false;
   forgiving_->AttachStatusBar(frame->statusBar());
+  favourites_->AttachStatusBar();
   if (frame->InputPane()) forgiving_->AttachInput(frame->InputPane());
   missed_->Watch(m_pMainEdit);
   LoadHistory();
@@ -370,6 +373,7 @@ bool CCorvaneApp::RefreshDictionary() {
     m_bReopen = 0;
     if (forgiving_) forgiving_->DictionaryOpened();
     if (missed_) missed_->DictionaryOpened();
+    if (favourites_) favourites_->DictionaryOpened();
   }
   SetOpenFailed(false);
   ws_->SetPosition(ws_->m_nCurrent, false);
@@ -472,6 +476,7 @@ void CCorvaneApp::ShowEntry(const std::u16string& entry_text) {
       BuildDisplayHtml(config_.CurrentDict().m_lfOutput, m_nFontHeight,
                        open_failed_ && entry_text.empty() ? OfferMarkup() : entry_text);
   m_pDisplayView->RenderHtml(QString::fromStdU16String(html));
+  if (favourites_) favourites_->ShownChanged();
 }
 
 bool CCorvaneApp::TakeSuppressedChange() {
@@ -557,6 +562,7 @@ void CCorvaneApp::InstallHook(int32_t window) { hook_->Call(ids::kHookInstall, w
 void CCorvaneApp::FrameClosing() {
   // Read only, the choices of this run are not kept.
   if (missed_ && !read_only_) missed_->FlushNow();
+  if (favourites_ && !read_only_) favourites_->SaveNow();
   if (history_file_ && !read_only_) history_file_->FlushNow();
   if (!read_only_ && !WriteConfig(env_, m_strFolder, config_))
     Tell(QString::fromUtf8(text::kConfigDenied));

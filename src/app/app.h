@@ -43,6 +43,7 @@ class CHelpWindow;
 class CMainFrame;
 class CForgiving;
 class CMissedWordsKeeper;
+class CFavouritesKeeper;
 class CLexaraViewWeb;
 class HistoryFile;
 class CProgressDlg;
@@ -142,6 +143,11 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   void OnMissedWords();
   void OnRestoreDeleted();
   CMissedWordsKeeper* MissedKeeper() const { return missed_.get(); }
+  // View, Add to Favourites and View, Favourites (favourites.cc).
+  void OnAddToFavourites();
+  void OnViewFavourites();
+  bool CanAddToFavourites() const;
+  CFavouritesKeeper* FavouritesKeeper() const { return favourites_.get(); }
   // The save question at exit (Yes and No).
   void AskSaveAtExit();
   // The save question before another dictionary becomes current (Yes, No
@@ -320,6 +326,7 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   QPointer<CHelpWindow> help_;
   std::unique_ptr<CForgiving> forgiving_;
   std::unique_ptr<CMissedWordsKeeper> missed_;
+  std::unique_ptr<CFavouritesKeeper> favourites_;
   std::unique_ptr<HistoryFile> history_file_;
   QTimer* history_flush_ = nullptr;
   // The item the last history lookup chose, and the text it left in box

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/app.h"
+#include "app/favourites.h"
 #include "app/writing.h"
 #include "base/text.h"
 #include "config/history_file.h"
@@ -57,6 +58,8 @@ const Command kCommands[] = {
     {ids::kEditRedo, &CCorvaneApp::OnRedo, &CCorvaneApp::CanRedo},
     {ids::kFindInEntries, &CCorvaneApp::OnFindInEntries, &CCorvaneApp::CanFindInEntries},
     {ids::kViewMissedWords, &CCorvaneApp::OnMissedWords, nullptr},
+    {ids::kAddToFavourites, &CCorvaneApp::OnAddToFavourites, &CCorvaneApp::CanAddToFavourites},
+    {ids::kViewFavourites, &CCorvaneApp::OnViewFavourites, nullptr},
     {ids::kRestoreDeleted, &CCorvaneApp::OnRestoreDeleted, nullptr},
 };
 
@@ -67,10 +70,12 @@ const Command* FindCommand(int id) {
 }
 
 // The commands that write into the data folder: off while it cannot be
-// written. (The missed words are a list the dictionary keeps there.)
+// written. (The missed words and the favourites are lists the dictionary
+// keeps there; the favourites can still be looked at and exported.)
 constexpr int kWritingCommands[] = {
-    ids::kFileSave, ids::kAddNewWord, ids::kEditCurrentWord, ids::kDeleteCurrentWord,
-    ids::kEditUndo, ids::kEditRedo,   ids::kViewMissedWords, ids::kRestoreDeleted,
+    ids::kFileSave,          ids::kAddNewWord,     ids::kEditCurrentWord,
+    ids::kDeleteCurrentWord, ids::kEditUndo,       ids::kEditRedo,
+    ids::kViewMissedWords,   ids::kRestoreDeleted, ids::kAddToFavourites,
 };
 
 bool WritesTheFolder(int id) {
@@ -120,6 +125,7 @@ void CCorvaneApp::ShowReadOnly() {
 
 bool CCorvaneApp::IsCommandChecked(int id) const {
   if (id == ids::kViewFollowInputLanguage) return forgiving_ && forgiving_->FollowInputLanguage();
+  if (id == ids::kAddToFavourites) return favourites_ && favourites_->Starred();
   return id == ids::kViewHistory && config_.m_bHideHistory == 0;
 }
 
@@ -149,6 +155,10 @@ bool CCorvaneApp::CanGoBack() const {
 }
 
 bool CCorvaneApp::CanGoForward() const { return ShownHistoryIndex() > 0; }
+
+bool CCorvaneApp::CanAddToFavourites() const {
+  return favourites_ && favourites_->List() && favourites_->HasCurrent();
+}
 
 // --- File ----------------------------------------------------------------------
 
@@ -260,6 +270,14 @@ void CCorvaneApp::OnHistoryBack() {
 
 void CCorvaneApp::OnHistoryForward() {
   if (CanGoForward()) WalkHistory(ShownHistoryIndex() - 1);
+}
+
+void CCorvaneApp::OnAddToFavourites() {
+  if (favourites_) favourites_->Toggle();
+}
+
+void CCorvaneApp::OnViewFavourites() {
+  if (favourites_) favourites_->ShowList();
 }
 
 void CCorvaneApp::OnFollowInputLanguage() {

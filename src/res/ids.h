@@ -40,6 +40,10 @@ inline constexpr int kRestoreDeleted = 32951;
 // View, Back and Forward: the older and the newer word of the history.
 inline constexpr int kHistoryBack = 32970;
 inline constexpr int kHistoryForward = 32971;
+// View, Add to Favourites (Ctrl+D; checked while the word shown has a star)
+// and View, Favourites.
+inline constexpr int kAddToFavourites = 32980;
+inline constexpr int kViewFavourites = 32981;
 
 // Controls.
 inline constexpr int kMainEdit = 1000;
@@ -60,6 +64,8 @@ inline constexpr int kIndicatorCaps = 59137;
 inline constexpr int kDictPane = 103;
 // Right of the dictionary pane: the rule that reduced the typed word.
 inline constexpr int kRulePane = 104;
+// The star of the word shown, when it is a favourite.
+inline constexpr int kFavouritePane = 105;
 
 // Timers.
 inline constexpr int kFrameTimer = 1111;

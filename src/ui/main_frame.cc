@@ -128,6 +128,10 @@ void CMainFrame::BuildActions() {
   AddAction(ids::kFindInEntries, tr("&Find in Entries..."), {},
             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)});
   AddAction(ids::kViewMissedWords, tr("&Missed Words..."), {}, {});
+  AddAction(ids::kAddToFavourites, tr("&Add to Favourites"), {},
+            {QKeySequence(Qt::CTRL | Qt::Key_D)})
+      ->setCheckable(true);
+  AddAction(ids::kViewFavourites, tr("Fa&vourites..."), {}, {});
   AddAction(ids::kRestoreDeleted, tr("&Restore Deleted Entries..."), {}, {});
 }
 
@@ -171,6 +175,8 @@ void CMainFrame::BuildMenus() {
   view->addAction(actions_[ids::kHistoryBack]);
   view->addAction(actions_[ids::kHistoryForward]);
   view->addAction(actions_[ids::kViewMissedWords]);
+  view->addAction(actions_[ids::kAddToFavourites]);
+  view->addAction(actions_[ids::kViewFavourites]);
   view->addAction(actions_[ids::kViewFollowInputLanguage]);
   view->addSeparator();
   view->addAction(actions_[ids::kViewMinimize]);
@@ -335,8 +341,10 @@ void CMainFrame::UpdateHistoryCommands() {
 
 void CMainFrame::UpdateCommandUI() {
   for (int id : {ids::kFileSave, ids::kEditCurrentWord, ids::kDeleteCurrentWord, ids::kEditUndo,
-                 ids::kEditRedo, ids::kFindInEntries, ids::kHistoryBack, ids::kHistoryForward})
+                 ids::kEditRedo, ids::kFindInEntries, ids::kHistoryBack, ids::kHistoryForward,
+                 ids::kAddToFavourites})
     actions_[id]->setEnabled(host_->IsCommandEnabled(id));
+  actions_[ids::kAddToFavourites]->setChecked(host_->IsCommandChecked(ids::kAddToFavourites));
   actions_[ids::kViewToolbar]->setChecked(toolbar_ && toolbar_->isVisible());
   actions_[ids::kViewStatusBar]->setChecked(statusBar()->isVisible());
   actions_[ids::kViewHistory]->setChecked(host_->IsCommandChecked(ids::kViewHistory));

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "config/font_record.h"
+#include "wordbase/favourites.h"
 #include "wordbase/journal.h"
 #include "wordbase/missed_words.h"
 #include "wordbase/paths.h"
@@ -60,11 +61,13 @@ Status IncorrectName(const std::u16string& name) {
 }
 
 // The files a dictionary keeps beside its entry file and offset index:
-// the suggestion index, the edit log, the missed words and the journal.
-// Each belongs to that dictionary alone and goes with it.
+// the suggestion index, the edit log, the missed words, the favourites (and
+// a damaged list of them kept aside) and the journal. Each belongs to that
+// dictionary alone and goes with it.
 std::vector<std::string> SideFilesOf(const std::string& folder, std::u16string_view name) {
-  return {SuggestIndexPathIn(folder, name), EditLogPathIn(folder, name),
-          MissedWordsPathIn(folder, name), JournalPathIn(folder, name)};
+  return {SuggestIndexPathIn(folder, name),      EditLogPathIn(folder, name),
+          MissedWordsPathIn(folder, name),       FavouritesPathIn(folder, name),
+          DamagedFavouritesPathIn(folder, name), JournalPathIn(folder, name)};
 }
 
 // Removes what exists of paths; true when something was removed.
@@ -189,7 +192,8 @@ CleanResult CleanDictionaryFiles(Env* env, const std::string& folder, const AppC
     return {s, Step::kEntryFile};
   }
   // The suggestion index and the edit log describe the entries that are
-  // gone. The missed words are still missed, and the journal keeps what
+  // gone. The missed words are still missed, the favourites name headwords
+  // that may come back, and the journal keeps what
   // earlier saves dropped, to be brought back into the cleaned dictionary.
   RemoveExisting(env, {SuggestIndexPathIn(folder, name), EditLogPathIn(folder, name)});
   // The next opening rebuilds the offset index from the emptied entry file.

@@ -28,7 +28,7 @@ inline constexpr size_t kMaxDictionaryNameBytes = 239;
 // Trims the typed name, checks it ("Incorrect name!", also for a name too
 // long for its files), refuses a name that is a record or whose entry file
 // exists ("Dictionary already exists!"), removes the suggestion index, edit
-// log, missed words and journal an earlier dictionary of that name left
+// log, missed words, favourites and journal an earlier dictionary of that name left
 // behind, writes the 20-byte entry file and then appends the record
 // (m_nCurDict unchanged). Not ok when nothing was created: InvalidArgument
 // for a refused name, or the file's failure, the message shown through
@@ -40,8 +40,8 @@ Status CreateDictionary(Env* env, const std::string& folder, AppConfig* cfg,
 // default case strings and a new dictionary's fonts.
 CDictInfo NewDictionaryRecord(std::u16string_view name);
 
-// Removes the suggestion index, edit log, missed words and journal that an
-// earlier dictionary of this name left behind; true when one was removed.
+// Removes the suggestion index, edit log, missed words, favourites and
+// journal that an earlier dictionary of this name left behind; true when one was removed.
 bool RemoveLeftSideFiles(Env* env, const std::string& folder, std::u16string_view name);
 
 // What cleaning a dictionary did: ok, or the failure (its message names the
@@ -61,14 +61,14 @@ struct CleanResult {
 
 // Rewrites the entry file of record m_nCurDict as the 16-byte "a@a\nz@z\n"
 // (where it lives, when it is a symbolic link) and removes its offset index
-// file, its suggestion index and its edit log (the missed words and the
-// journal stay). Fails when the name is not a valid one, the entry file cannot be
-// created or the offset index cannot be removed (NotFound when it is
-// missing).
+// file, its suggestion index and its edit log (the missed words, the
+// favourites and the journal stay). Fails when the name is not a valid one, the entry file cannot
+// be created or the offset index cannot be removed (NotFound when it is missing).
 CleanResult CleanDictionaryFiles(Env* env, const std::string& folder, const AppConfig& cfg);
 
 // Removes the files of record m_nCurDict (the offset index, the suggestion
-// index, the edit log and the missed words only when the entry file went; a
+// index, the edit log, the missed words and the favourites only when the
+// entry file went; a
 // symbolic link, not what it leads to), moves its journal aside as
 // NAME.JOURNAL.deleted (replacing an older one) with them, removes the record
 // and keeps m_nCurDict on a record. Does nothing (InvalidArgument) when only

@@ -203,10 +203,12 @@ TEST_F(DictFilesTest, ANameTooLongForItsFilesIsRefused) {
   }
   ASSERT_TRUE(CreateDictionary(Env::Default(), dir_.path(), &cfg_, longest, &prompts_).ok());
   EXPECT_TRUE(FileExists(Dic(longest)));
-  // Its longest side file can be made too.
-  const std::string side = dir_.path() + "/" + Utf16ToUtf8(longest) + ".JOURNAL.deleted";
-  WriteFile(side, "x");
-  EXPECT_TRUE(FileExists(side));
+  // Its longest side files can be made too.
+  for (const char* ext : {".JOURNAL.deleted", ".FAVOURITES.part", ".FAVOURITES.bad"}) {
+    const std::string side = dir_.path() + "/" + Utf16ToUtf8(longest) + ext;
+    WriteFile(side, "x");
+    EXPECT_TRUE(FileExists(side)) << ext;
+  }
 }
 
 // --- cleaning -------------------------------------------------------------------
@@ -324,7 +326,8 @@ TEST_F(DictFilesTest, DeleteWithoutEntryFileKeepsOffsetIndexButDropsRecord) {
 
 // --- the files a dictionary keeps beside its entry file ---------------------------
 
-const char* const kSideExtensions[] = {".SUG", ".EDITS", ".MISSED", ".JOURNAL"};
+const char* const kSideExtensions[] = {".SUG",        ".EDITS",          ".MISSED",
+                                       ".FAVOURITES", ".FAVOURITES.bad", ".JOURNAL"};
 
 TEST_F(DictFilesTest, DeleteRemovesTheSideFilesOfThatDictionaryOnly) {
   cfg_ = ConfigOf({u"A", u"B"}, 0);
@@ -424,6 +427,7 @@ TEST_F(DictFilesTest, CleanDropsSuggestionIndexAndEditLogButKeepsMissedWordsAndJ
   EXPECT_FALSE(FileExists(dir_.File("RusEng.SUG")));
   EXPECT_FALSE(FileExists(dir_.File("RusEng.EDITS")));
   EXPECT_TRUE(FileExists(dir_.File("RusEng.MISSED")));
+  EXPECT_TRUE(FileExists(dir_.File("RusEng.FAVOURITES")));
   EXPECT_TRUE(FileExists(dir_.File("RusEng.JOURNAL")));
 }
 

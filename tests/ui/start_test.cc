@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <memory>
 
+#include "app/favourites.h"
 #include "app/writing.h"
 #include "base/env.h"
 #include "config/data_folder.h"
@@ -444,6 +445,9 @@ void StartTest::readOnlyFolderOpensForReading() {
     lx.MainEdit()->setText(QStringLiteral("apple"));
     QTRY_VERIFY(ReadBody(lx.View()).text.contains(QStringLiteral("яблоня")));
     QCOMPARE(lx.SelectedText(), QStringLiteral("apple"));
+    // Ctrl+D reaches the command past its enabling: no star, nothing written.
+    lx.app().RunCommand(ids::kAddToFavourites);
+    QVERIFY(lx.app().FavouritesKeeper()->List()->items().empty());
     // A word not found is not kept as missed: the list could not be written.
     lx.MainEdit()->setText(QStringLiteral("zzqx"));
     QTest::qWait(kMissedHoldMs + 300);
@@ -453,7 +457,8 @@ void StartTest::readOnlyFolderOpensForReading() {
     QVERIFY(tip.contains(QString::fromStdString(data.folder())));
     lx.Frame()->UpdateCommandUI();
     for (int id : {ids::kFileSave, ids::kAddNewWord, ids::kEditCurrentWord, ids::kDeleteCurrentWord,
-                   ids::kEditUndo, ids::kEditRedo, ids::kViewMissedWords, ids::kRestoreDeleted}) {
+                   ids::kEditUndo, ids::kEditRedo, ids::kViewMissedWords, ids::kRestoreDeleted,
+                   ids::kAddToFavourites}) {
       QAction* a = lx.Action(id);
       QVERIFY2(a && !a->isEnabled(), qPrintable(QString::number(id)));
       QCOMPARE(a->toolTip(), tip);
