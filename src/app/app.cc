@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QSplashScreen>
 #include <QTimer>
 #include <cerrno>
@@ -370,6 +371,7 @@ bool CCorvaneApp::RefreshDictionary() {
     m_bReopen = 0;
     if (forgiving_) forgiving_->DictionaryOpened();
     if (missed_) missed_->DictionaryOpened();
+    RestoreZoom();
   }
   SetOpenFailed(false);
   ws_->SetPosition(ws_->m_nCurrent, false);
@@ -554,6 +556,7 @@ void CCorvaneApp::FrameClosing() {
   // Read only, the choices of this run are not kept.
   if (missed_ && !read_only_) missed_->FlushNow();
   if (history_file_ && !read_only_) history_file_->FlushNow();
+  FlushZoom();
   if (!read_only_ && !WriteConfig(env_, m_strFolder, config_))
     Tell(QString::fromUtf8(text::kConfigDenied));
   hook_->Call(ids::kHookRemove, 0);

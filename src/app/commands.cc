@@ -58,6 +58,12 @@ const Command kCommands[] = {
     {ids::kFindInEntries, &CCorvaneApp::OnFindInEntries, &CCorvaneApp::CanFindInEntries},
     {ids::kViewMissedWords, &CCorvaneApp::OnMissedWords, nullptr},
     {ids::kRestoreDeleted, &CCorvaneApp::OnRestoreDeleted, nullptr},
+    {ids::kFindInEntry, &CCorvaneApp::OnFindInEntry, &CCorvaneApp::CanUseEntryPane},
+    {ids::kZoomIn, &CCorvaneApp::OnZoomIn, &CCorvaneApp::CanZoomIn},
+    {ids::kZoomOut, &CCorvaneApp::OnZoomOut, &CCorvaneApp::CanZoomOut},
+    {ids::kZoomActualSize, &CCorvaneApp::OnZoomActualSize, &CCorvaneApp::CanZoomActualSize},
+    {ids::kPrintEntry, &CCorvaneApp::OnPrintEntry, &CCorvaneApp::CanPrintEntry},
+    {ids::kSaveEntryAs, &CCorvaneApp::OnSaveEntryAs, &CCorvaneApp::CanSaveEntry},
 };
 
 const Command* FindCommand(int id) {
