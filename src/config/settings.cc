@@ -104,7 +104,12 @@ Settings ParseSettings(std::string_view json_text, std::string* damage) {
       if (IsZoomFactor(factor) && factor != 1.0) s.zoom[Utf8ToUtf16(z.key())] = factor;
     }
   }
-  s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey, kHistoryKey, kZoomKey});
+  // A "zoom" that is no object is not ours to read: it is kept as it is.
+  const auto zoom = doc.find(kZoomKey);
+  if (zoom != doc.end() && zoom->is_object())
+    s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey, kHistoryKey, kZoomKey});
+  else
+    s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey, kHistoryKey});
   return s;
 }
 

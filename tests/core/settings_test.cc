@@ -172,6 +172,11 @@ TEST(SettingsTest, ZoomByDictionary) {
   // Nothing zoomed leaves no member behind.
   s.zoom = {{u"EngRus", 1.0}};
   EXPECT_FALSE(json::parse(SerializeSettings(s)).contains("zoom"));
+  // A "zoom" of another kind is not ours: it stays until one is stored.
+  Settings other = ParseSettings("{\"zoom\": 2}");
+  EXPECT_EQ(json::parse(SerializeSettings(other))["zoom"], 2);
+  other.zoom = {{u"EngRus", 1.5}};
+  EXPECT_EQ(json::parse(SerializeSettings(other))["zoom"], json({{"EngRus", 1.5}}));
 }
 
 TEST(SettingsTest, AReadWritesNothing) {

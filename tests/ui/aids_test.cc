@@ -83,9 +83,13 @@ QStringList MenuTexts(const QMenu* menu) {
   return texts;
 }
 
+// The window active and the keyboard in the main edit box, as for typing:
+// the window's keys reach their commands.
 bool Activate(Lexara& lx) {
   lx.Frame()->activateWindow();
-  return QTest::qWaitForWindowActive(lx.Frame());
+  if (!QTest::qWaitForWindowActive(lx.Frame())) return false;
+  lx.MainEdit()->setFocus();
+  return QTest::qWaitFor([&lx] { return lx.MainEdit()->hasFocus(); }, 5000);
 }
 
 }  // namespace
@@ -217,12 +221,11 @@ void AidsTest::findBarCountsAndEscapeCloses() {
   data.SetEntries({"a@a", "cat@the cat sat; a Cat ran; cat food", "dog@no such word here", "z@z"});
   Lexara lx(data);
   QVERIFY(lx.Start());
-  QVERIFY(Activate(lx));
   QVERIFY(ShowEntry(lx, "cat", "the cat"));
   COutput* pane = lx.Frame()->OutputPane();
   CFindBar* bar = pane->FindBar();
   const QRect closed = lx.View()->geometry();
-  lx.MainEdit()->setFocus();
+  QVERIFY(Activate(lx));
   QTest::keyClick(lx.MainEdit(), Qt::Key_F, Qt::ControlModifier);
   QTRY_VERIFY(bar->isVisible());
   QVERIFY(bar->Box()->hasFocus());
@@ -293,6 +296,8 @@ void AidsTest::zoomIsKeptByDictionaryAcrossARestart() {
     QVERIFY(Activate(lx));
     QCOMPARE(lx.app().Zoom(), 1.1);
     QTRY_COMPARE(lx.View()->zoomFactor(), 1.1);
+    // The window's idle update enables the command once the display is up.
+    QTRY_VERIFY(lx.Action(ids::kZoomActualSize)->isEnabled());
     QTest::keyClick(lx.MainEdit(), Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(lx.app().Zoom(), 1.0);
     QVERIFY(!lx.app().IsCommandEnabled(ids::kZoomActualSize));
