@@ -2,12 +2,14 @@
 // page itself runs no script). Each call evaluates this file and then one
 // of the functions below.
 
-// The word-like run of text at the point (CSS pixels of the viewport), or
-// '' when the point is on no word: beside a line's end, between words, in
-// an empty part of the page.
+// The word-like run of text at the point (CSS pixels of the viewport), and
+// before it the compound it stands in when it is joined to its neighbours
+// by hyphens or apostrophes ("ice-cream"): [compound, word] or [word]; []
+// when the point is on no word (beside a line's end, between words, in an
+// empty part of the page).
 function lexaraWordAt(x, y) {
   var range = document.caretRangeFromPoint(x, y);
-  if (!range || range.startContainer.nodeType !== Node.TEXT_NODE) return '';
+  if (!range || range.startContainer.nodeType !== Node.TEXT_NODE) return [];
   var node = range.startContainer, text = node.data, at = range.startOffset;
   var words = [];
   if (typeof Intl === 'object' && Intl.Segmenter) {
@@ -29,11 +31,22 @@ function lexaraWordAt(x, y) {
     var boxes = r.getClientRects();
     for (var k = 0; k < boxes.length; ++k) {
       var b = boxes[k];
-      if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom)
-        return text.substring(w[0], w[1]);
+      if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) {
+        var joiner = /^[-\u2010\u2011'\u2019]$/;
+        var first = i, last = i;
+        while (first > 0 && words[first - 1][1] + 1 === words[first][0] &&
+               joiner.test(text.charAt(words[first - 1][1])))
+          --first;
+        while (last + 1 < words.length && words[last][1] + 1 === words[last + 1][0] &&
+               joiner.test(text.charAt(words[last][1])))
+          ++last;
+        var word = text.substring(w[0], w[1]);
+        if (first === last) return [word];
+        return [text.substring(words[first][0], words[last][1]), word];
+      }
     }
   }
-  return '';
+  return [];
 }
 
 // The body as a document of its own: {body, style, images}. body is the

@@ -56,7 +56,7 @@ void COutput::InitialUpdate() {
   connect(view_, &CLexaraViewWeb::HeadwordLinkClicked, this,
           [this](const QString& word) { OnHeadwordLink(word); });
   connect(view_, &CLexaraViewWeb::WordDoubleClicked, this,
-          [this](const QString& word) { LookUpWord(word); });
+          [this](const QStringList& words) { OnWordDoubleClicked(words); });
   connect(view_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { ShowEntryMenu(pos); });
   find_bar_ = new CFindBar(view_, this);
@@ -165,6 +165,19 @@ void COutput::ShowEntryMenu(const QPoint& pos) {
   menu_ = menu;
   emit EntryMenuOpening();
   menu->popup(view_->mapToGlobal(pos));
+}
+
+void COutput::OnWordDoubleClicked(const QStringList& words) {
+  if (words.isEmpty()) return;
+  CWordString* ws = host_->WordBase();
+  for (qsizetype i = 0; ws && i + 1 < words.size(); ++i) {
+    const LookupOutcome found = LookupWord(*ws, words[i].toStdU16String());
+    if (found.match == LookupOutcome::Match::kExact || found.match == LookupOutcome::Match::kBase) {
+      LookUpWord(words[i]);
+      return;
+    }
+  }
+  LookUpWord(words.last());
 }
 
 void COutput::LookUpWord(const QString& word) {

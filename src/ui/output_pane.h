@@ -81,6 +81,9 @@ class COutput : public QWidget {
   void OnHeadwordLink(const QString& word);
   // A word of the entry the user pointed at: looked up as chosen.
   void LookUpWord(const QString& word);
+  // A double click: the compound when the dictionary has it (or its base
+  // form), else the word.
+  void OnWordDoubleClicked(const QStringList& words);
   // The display in the place of the placeholder, once both the page is
   // ready and the window has been drawn.
   void ShowDisplayWhenDrawn();

@@ -275,8 +275,8 @@ bool CLexaraViewWeb::eventFilter(QObject* watched, QEvent* event) {
       QMetaObject::invokeMethod(
           this,
           [this, pos] {
-            WordAt(pos, [this](const QString& word) {
-              if (!word.isEmpty()) emit WordDoubleClicked(word);
+            WordAt(pos, [this](const QStringList& words) {
+              if (!words.isEmpty()) emit WordDoubleClicked(words);
             });
           },
           Qt::QueuedConnection);
@@ -295,12 +295,17 @@ bool CLexaraViewWeb::eventFilter(QObject* watched, QEvent* event) {
   return QWebEngineView::eventFilter(watched, event);
 }
 
-void CLexaraViewWeb::WordAt(const QPoint& pos, std::function<void(const QString&)> done) const {
+void CLexaraViewWeb::WordAt(const QPoint& pos, std::function<void(const QStringList&)> done) const {
   const double zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
   const QString call =
       QStringLiteral("lexaraWordAt(%1, %2)").arg(pos.x() / zoom).arg(pos.y() / zoom);
   page()->runJavaScript(WithHelpers(call), QWebEngineScript::ApplicationWorld,
-                        [done](const QVariant& v) { done(v.toString()); });
+                        [done](const QVariant& v) {
+                          QStringList words;
+                          for (const QVariant& w : v.toList())
+                            if (!w.toString().isEmpty()) words << w.toString();
+                          done(words);
+                        });
 }
 
 void CLexaraViewWeb::ReadStandalone(const QString& title,

@@ -53,9 +53,11 @@ class CLexaraViewWeb : public QWebEngineView {
   void ReadBody(std::function<void(const QString& html, const QString& text)> done) const;
 
   // The word of the page under `pos` (the view's own coordinates): the
-  // word-like run of the text there as the engine's word breaking sees it;
-  // empty when the point is on no word. Answered from the event loop.
-  void WordAt(const QPoint& pos, std::function<void(const QString& word)> done) const;
+  // word-like run of the text there as the engine's word breaking sees it,
+  // last, and before it the compound it is part of when hyphens or
+  // apostrophes join it to its neighbours ("ice-cream"); empty when the
+  // point is on no word. Answered from the event loop.
+  void WordAt(const QPoint& pos, std::function<void(const QStringList& words)> done) const;
   // The page as a file of its own: a whole HTML document of the body as
   // shown, the page's fonts and colours as inline style, local pictures
   // inside it as data; no script, no event handler, no reference to
@@ -72,8 +74,8 @@ class CLexaraViewWeb : public QWebEngineView {
   // A link to a word was clicked (the word as the link wrote it, decoded).
   void HeadwordLinkClicked(const QString& word);
   // The word under a double click (after the engine's own handling of it,
-  // which selects the word); never empty.
-  void WordDoubleClicked(const QString& word);
+  // which selects the word), as WordAt gives it; never empty.
+  void WordDoubleClicked(const QStringList& words);
   // The wheel turned with Ctrl held: steps > 0 to zoom in, < 0 to zoom out.
   // The engine does not see that wheel event.
   void ZoomWheel(int steps);

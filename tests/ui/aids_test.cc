@@ -29,9 +29,12 @@
 namespace lexara::test {
 namespace {
 
-const QStringList kEntries = {"a@a", "cat@a small animal that purrs; not a dog",
+const QStringList kEntries = {"a@a",
+                              "cat@a small animal that purrs; not a dog; likes ice-cream",
                               "dog@dog n. the animal that barks",
-                              "purr@purr v. to make the sound of a cat", "z@z"};
+                              "ice-cream@ice-cream n. a frozen sweet",
+                              "purr@purr v. to make the sound-of-a-cat noise",
+                              "z@z"};
 
 QString BodyText(Lexara& lx) { return ReadBody(lx.View()).text; }
 
@@ -124,7 +127,13 @@ void AidsTest::doubleClickLooksTheWordUp() {
   // A chosen word: the box shows the headword, and it has been read.
   QTRY_COMPARE(lx.MainEdit()->text(), QStringLiteral("purr"));
   QCOMPARE(lx.HistoryItems().value(0), QStringLiteral("purr"));
-  // A word of no entry gets the miss message.
+  // Part of a hyphenated headword: the headword.
+  QVERIFY(ShowEntry(lx, "cat", "a small animal"));
+  QTest::mouseDClick(EngineWidget(lx), Qt::LeftButton, {}, WordCentre(lx, "cream"));
+  QTRY_VERIFY(BodyText(lx).startsWith(QStringLiteral("ice-cream n.")));
+  // A word of no entry gets the miss message; of a compound that is no
+  // headword either, the word itself.
+  QVERIFY(ShowEntry(lx, "purr", "purr v."));
   const QPoint sound = WordCentre(lx, "sound");
   QTest::mouseDClick(EngineWidget(lx), Qt::LeftButton, {}, sound);
   QTRY_VERIFY(BodyText(lx).startsWith(QStringLiteral("No entry for \u201csound\u201d in Demo.")));
@@ -137,7 +146,7 @@ void AidsTest::doubleClickLooksTheWordUp() {
                      QPoint(lx.View()->width() - 20, barks.y()));
   QTest::mouseDClick(EngineWidget(lx), Qt::LeftButton, {}, WordCentre(lx, "animal"));
   QTRY_VERIFY(!words.isEmpty());
-  QCOMPARE(words.at(0).at(0).toString(), QStringLiteral("animal"));
+  QCOMPARE(words.at(0).at(0).toStringList(), QStringList{"animal"});
 }
 
 void AidsTest::lookUpCaption_data() {
