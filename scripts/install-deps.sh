@@ -29,6 +29,9 @@ PACKAGES=(
   zlib1g-dev
   clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
+  # Print... of the entry pane: Qt's print dialog (its CMake files come with
+  # qt6-base-dev).
+  libqt6printsupport6
   xvfb xauth
   fonts-dejavu-core fonts-noto-core
   # Real dictionaries for `make run` and the import tests, and the tools that

@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QSplashScreen>
 #include <QTimer>
 #include <cerrno>
@@ -374,6 +375,7 @@ bool CCorvaneApp::RefreshDictionary() {
     if (forgiving_) forgiving_->DictionaryOpened();
     if (missed_) missed_->DictionaryOpened();
     if (favourites_) favourites_->DictionaryOpened();
+    RestoreZoom();
   }
   SetOpenFailed(false);
   ws_->SetPosition(ws_->m_nCurrent, false);
@@ -564,6 +566,7 @@ void CCorvaneApp::FrameClosing() {
   if (missed_ && !read_only_) missed_->FlushNow();
   if (favourites_ && !read_only_) favourites_->SaveNow();
   if (history_file_ && !read_only_) history_file_->FlushNow();
+  FlushZoom();
   if (!read_only_ && !WriteConfig(env_, m_strFolder, config_))
     Tell(QString::fromUtf8(text::kConfigDenied));
   hook_->Call(ids::kHookRemove, 0);

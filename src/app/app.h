@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 class QComboBox;
 class QLineEdit;
 class QLocalServer;
+class QPrinter;
 class QMenu;
 class QScrollBar;
 class QSplashScreen;
@@ -148,6 +150,31 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   void OnViewFavourites();
   bool CanAddToFavourites() const;
   CFavouritesKeeper* FavouritesKeeper() const { return favourites_.get(); }
+  // The reading aids of the entry pane (reading.cc).
+  void OnFindInEntry();
+  void OnZoomIn();
+  void OnZoomOut();
+  void OnZoomActualSize();
+  void OnPrintEntry();
+  void OnSaveEntryAs();
+  bool CanUseEntryPane() const;
+  bool CanZoomIn() const;
+  bool CanZoomOut() const;
+  bool CanZoomActualSize() const;
+  bool CanPrintEntry() const;
+  bool CanSaveEntry() const;
+  // The entry pane's zoom factor for the current dictionary.
+  double Zoom() const { return zoom_; }
+  // Sets it (and keeps it for the dictionary): clamped to the factors the
+  // settings may hold.
+  void SetZoom(double factor);
+  // Print asks for the printer with this instead of the print dialog (true:
+  // print); Save Entry As asks for the file with this instead of the file
+  // dialog (given the name it suggests; empty: cancelled).
+  using PrintAsker = std::function<bool(QPrinter*)>;
+  using SaveChooser = std::function<QString(const QString& suggested)>;
+  void SetPrintAsker(PrintAsker ask) { print_asker_ = std::move(ask); }
+  void SetSaveChooser(SaveChooser choose) { save_chooser_ = std::move(choose); }
   // The save question at exit (Yes and No).
   void AskSaveAtExit();
   // The save question before another dictionary becomes current (Yes, No
@@ -303,6 +330,10 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   int ShownHistoryIndex() const;
   // Looks item i of the history box up as a choice in it.
   void WalkHistory(int i);
+  // The zoom kept for the current dictionary, into the display.
+  void RestoreZoom();
+  // The zoom changes not yet in "Lexara.json", written now.
+  void FlushZoom();
 
   Options options_;
   Env* env_;
@@ -334,6 +365,12 @@ class CCorvaneApp : public QObject, public FrameHost, public EditorHost, public 
   int walk_index_ = -1;
   QString walk_text_;
   mutable QPointer<QMenu> editor_menu_;  // the word editor's context menu
+  double zoom_ = 1.0;
+  std::map<std::u16string, double> zoom_unsaved_;  // by dictionary name
+  QTimer* zoom_flush_ = nullptr;
+  PrintAsker print_asker_;
+  SaveChooser save_chooser_;
+  std::unique_ptr<QPrinter> printer_;  // while a print runs
 };
 
 }  // namespace lexara

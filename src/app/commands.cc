@@ -61,6 +61,12 @@ const Command kCommands[] = {
     {ids::kAddToFavourites, &CCorvaneApp::OnAddToFavourites, &CCorvaneApp::CanAddToFavourites},
     {ids::kViewFavourites, &CCorvaneApp::OnViewFavourites, nullptr},
     {ids::kRestoreDeleted, &CCorvaneApp::OnRestoreDeleted, nullptr},
+    {ids::kFindInEntry, &CCorvaneApp::OnFindInEntry, &CCorvaneApp::CanUseEntryPane},
+    {ids::kZoomIn, &CCorvaneApp::OnZoomIn, &CCorvaneApp::CanZoomIn},
+    {ids::kZoomOut, &CCorvaneApp::OnZoomOut, &CCorvaneApp::CanZoomOut},
+    {ids::kZoomActualSize, &CCorvaneApp::OnZoomActualSize, &CCorvaneApp::CanZoomActualSize},
+    {ids::kPrintEntry, &CCorvaneApp::OnPrintEntry, &CCorvaneApp::CanPrintEntry},
+    {ids::kSaveEntryAs, &CCorvaneApp::OnSaveEntryAs, &CCorvaneApp::CanSaveEntry},
 };
 
 const Command* FindCommand(int id) {

@@ -15,6 +15,7 @@ constexpr char kFollowKey[] = "follow_input_language";
 constexpr char kDictsKey[] = "dictionaries";
 constexpr char kHunspellKey[] = "hunspell";
 constexpr char kHistoryKey[] = "history";
+constexpr char kZoomKey[] = "zoom";
 // A settings file is a few hundred bytes; a larger one than this is not ours.
 constexpr uint64_t kMaxSettingsBytes = 4 << 20;
 
@@ -29,6 +30,8 @@ bool IsHunspellName(const std::string& name) {
   }
   return true;
 }
+
+bool IsZoomFactor(double z) { return z >= kMinZoom && z <= kMaxZoom; }
 
 std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -56,6 +59,11 @@ std::string Settings::HunspellFor(std::u16string_view dict) const {
   auto it = hunspell.find(std::u16string(dict));
   if (it == hunspell.end() || it->second == kNoHunspell) return {};
   return it->second;
+}
+
+double Settings::ZoomFor(std::u16string_view dict) const {
+  auto it = zoom.find(std::u16string(dict));
+  return it == zoom.end() ? 1.0 : it->second;
 }
 
 Settings ParseSettings(std::string_view json_text, std::string* damage) {
@@ -88,7 +96,20 @@ Settings ParseSettings(std::string_view json_text, std::string* damage) {
       if (!word.empty()) s.history.push_back(std::move(word));
     }
   }
-  s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey, kHistoryKey});
+  if (auto it = doc.find(kZoomKey); it != doc.end() && it->is_object()) {
+    for (auto z = it->begin(); z != it->end(); ++z) {
+      if (!z->is_number()) continue;
+      const double factor = z->get<double>();
+      // NaN fails both comparisons.
+      if (IsZoomFactor(factor) && factor != 1.0) s.zoom[Utf8ToUtf16(z.key())] = factor;
+    }
+  }
+  // A "zoom" that is no object is not ours to read: it is kept as it is.
+  const auto zoom = doc.find(kZoomKey);
+  if (zoom != doc.end() && zoom->is_object())
+    s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey, kHistoryKey, kZoomKey});
+  else
+    s.other_members = OtherMembers(doc, {kFollowKey, kDictsKey, kHistoryKey});
   return s;
 }
 
@@ -112,6 +133,11 @@ std::string SerializeSettings(const Settings& settings) {
     if (!w.empty()) history.push_back(Utf16ToUtf8(w));
   }
   if (!history.empty()) doc[kHistoryKey] = std::move(history);
+  // Only the dictionaries shown larger or smaller than the actual size.
+  json zoom = json::object();
+  for (const auto& [name, factor] : settings.zoom)
+    if (IsZoomFactor(factor) && factor != 1.0) zoom[Utf16ToUtf8(name)] = factor;
+  if (!zoom.empty()) doc[kZoomKey] = std::move(zoom);
   return doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

@@ -21,6 +21,9 @@ inline constexpr char kSettingsFileName[] = "Lexara.json";
 inline constexpr char kNoHunspell[] = "none";
 // The words read that the history keeps, newest first.
 inline constexpr size_t kMaxHistoryWords = 50;
+// The entry pane's zoom factors that a file may hold; 1 is the actual size.
+inline constexpr double kMinZoom = 0.25;
+inline constexpr double kMaxZoom = 5.0;
 
 struct Settings {
   // View, Follow Input Language: the script of a typed word may make
@@ -33,10 +36,15 @@ struct Settings {
   // The history of the words read, newest first, at most kMaxHistoryWords;
   // no word is empty.
   std::vector<std::u16string> history;
+  // By dictionary name: the zoom factor of the entry pane, within kMinZoom
+  // and kMaxZoom. A name without a value shows at the actual size (1).
+  std::map<std::u16string, double> zoom;
 
   // The Hunspell dictionary set for a dictionary: empty when none is set or
   // it is kNoHunspell.
   std::string HunspellFor(std::u16string_view dict) const;
+  // The zoom factor kept for a dictionary: 1 when none is kept.
+  double ZoomFor(std::u16string_view dict) const;
 
   // Members of the file that the fields above do not cover, as the JSON
   // text of an object (top level) and by dictionary name (the members of

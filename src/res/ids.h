@@ -44,6 +44,14 @@ inline constexpr int kHistoryForward = 32971;
 // and View, Favourites.
 inline constexpr int kAddToFavourites = 32980;
 inline constexpr int kViewFavourites = 32981;
+// The reading aids of the entry pane: Edit, Find in Entry; View, Zoom In,
+// Zoom Out, Actual Size; File, Print and Save Entry As.
+inline constexpr int kFindInEntry = 32990;
+inline constexpr int kZoomIn = 32991;
+inline constexpr int kZoomOut = 32992;
+inline constexpr int kZoomActualSize = 32993;
+inline constexpr int kPrintEntry = 32994;
+inline constexpr int kSaveEntryAs = 32995;
 
 // Controls.
 inline constexpr int kMainEdit = 1000;
@@ -102,6 +110,13 @@ inline constexpr char kAboutText[] = "Lexara 2010.06";
 inline constexpr char kDictPaneInitial[] = "Date";
 inline constexpr char kCapsIndicator[] = "CAP";
 inline constexpr char kHelpFile[] = "LX.CHM";
+
+// Save Entry As: the file dialog's caption and filter, and its failure
+// ("%1" the file, "%2" the reason).
+inline constexpr char kSaveEntryCaption[] = "Save Entry As";
+inline constexpr char kSaveEntryFilter[] = "HTML files (*.html *.htm)";
+inline constexpr char kSaveEntryFailed[] = "Can't save the entry as \"%1\":\n%2";
+inline constexpr char kPrintFailed[] = "The entry could not be printed.";
 
 // The user guide's window.
 inline constexpr char kHelpCaption[] = "Lexara Help";

@@ -20,6 +20,7 @@
 #include "ui/input_pane.h"
 #include "ui/output_pane.h"
 #include "ui/pane_host.h"
+#include "ui/web_view.h"
 
 namespace lexara {
 
@@ -133,6 +134,22 @@ void CMainFrame::BuildActions() {
       ->setCheckable(true);
   AddAction(ids::kViewFavourites, tr("Fa&vourites..."), {}, {});
   AddAction(ids::kRestoreDeleted, tr("&Restore Deleted Entries..."), {}, {});
+  // The reading aids. The display never has the keyboard, so their keys
+  // are the window's. Ctrl+Shift+F stays Find in Entries (of the word base).
+  AddAction(ids::kFindInEntry, tr("&Find in Entry\u2026"), {},
+            {QKeySequence(Qt::CTRL | Qt::Key_F)});
+  AddAction(ids::kZoomIn, tr("Zoom &In"), {},
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  AddAction(ids::kZoomOut, tr("Zoom &Out"), {}, {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+  AddAction(ids::kZoomActualSize, tr("&Actual Size"), {}, {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  AddAction(ids::kPrintEntry, tr("&Print\u2026"), {}, {});
+  AddAction(ids::kSaveEntryAs, tr("Save &Entry As\u2026"), {}, {});
+  actions_[ids::kZoomIn]->setIcon(QIcon::fromTheme(QStringLiteral("zoom-in")));
+  actions_[ids::kZoomOut]->setIcon(QIcon::fromTheme(QStringLiteral("zoom-out")));
+  actions_[ids::kZoomActualSize]->setIcon(QIcon::fromTheme(QStringLiteral("zoom-original")));
+  actions_[ids::kPrintEntry]->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+  actions_[ids::kSaveEntryAs]->setIcon(QIcon::fromTheme(QStringLiteral("document-save-as")));
+  actions_[ids::kFindInEntry]->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
 }
 
 void CMainFrame::BuildMenus() {
@@ -154,6 +171,9 @@ void CMainFrame::BuildMenus() {
   import_menu_ = file->addMenu(QString::fromUtf8(text::kImportMenu));
   import_menu_->setObjectName(QString::number(ids::kFileImport));
   file->addSeparator();
+  file->addAction(actions_[ids::kSaveEntryAs]);
+  file->addAction(actions_[ids::kPrintEntry]);
+  file->addSeparator();
   file->addAction(actions_[ids::kAppExit]);
   QMenu* edit = bar->addMenu(tr("&Edit"));
   edit->addAction(actions_[ids::kEditUndo]);
@@ -167,6 +187,7 @@ void CMainFrame::BuildMenus() {
   edit->addAction(actions_[ids::kDeleteCurrentWord]);
   edit->addSeparator();
   edit->addAction(actions_[ids::kFindInEntries]);
+  edit->addAction(actions_[ids::kFindInEntry]);
   QMenu* view = bar->addMenu(tr("&View"));
   view->addAction(actions_[ids::kViewToolbar]);
   view->addAction(actions_[ids::kViewStatusBar]);
@@ -178,6 +199,10 @@ void CMainFrame::BuildMenus() {
   view->addAction(actions_[ids::kAddToFavourites]);
   view->addAction(actions_[ids::kViewFavourites]);
   view->addAction(actions_[ids::kViewFollowInputLanguage]);
+  view->addSeparator();
+  view->addAction(actions_[ids::kZoomIn]);
+  view->addAction(actions_[ids::kZoomOut]);
+  view->addAction(actions_[ids::kZoomActualSize]);
   view->addSeparator();
   view->addAction(actions_[ids::kViewMinimize]);
   QMenu* help = bar->addMenu(tr("&Help"));
@@ -316,6 +341,17 @@ bool CMainFrame::Create() {
 
   // The output pane first, then the input pane, which opens the dictionary.
   output_->InitialUpdate();
+  // The entry menu carries the window's commands on the entry after its own.
+  output_->SetMenuActions({actions_[ids::kFindInEntry], nullptr, actions_[ids::kZoomIn],
+                           actions_[ids::kZoomOut], actions_[ids::kZoomActualSize], nullptr,
+                           actions_[ids::kPrintEntry], actions_[ids::kSaveEntryAs]});
+  connect(output_, &COutput::EntryMenuOpening, this, [this] { UpdateCommandUI(); });
+  if (CLexaraViewWeb* view = output_->DisplayView())
+    connect(view, &CLexaraViewWeb::ZoomWheel, this, [this](int steps) {
+      const int id = steps > 0 ? ids::kZoomIn : ids::kZoomOut;
+      for (int i = 0; i < std::abs(steps); ++i)
+        if (host_->IsCommandEnabled(id)) host_->RunCommand(id);
+    });
   format_bar_->hide();
   toolbar_->show();
   input_->InitialUpdate();
@@ -342,7 +378,8 @@ void CMainFrame::UpdateHistoryCommands() {
 void CMainFrame::UpdateCommandUI() {
   for (int id : {ids::kFileSave, ids::kEditCurrentWord, ids::kDeleteCurrentWord, ids::kEditUndo,
                  ids::kEditRedo, ids::kFindInEntries, ids::kHistoryBack, ids::kHistoryForward,
-                 ids::kAddToFavourites})
+                 ids::kAddToFavourites, ids::kFindInEntry, ids::kZoomIn, ids::kZoomOut,
+                 ids::kZoomActualSize, ids::kPrintEntry, ids::kSaveEntryAs})
     actions_[id]->setEnabled(host_->IsCommandEnabled(id));
   actions_[ids::kAddToFavourites]->setChecked(host_->IsCommandChecked(ids::kAddToFavourites));
   actions_[ids::kViewToolbar]->setChecked(toolbar_ && toolbar_->isVisible());

@@ -11,6 +11,7 @@
 
 #include "config/config_file.h"
 #include "res/ids.h"
+#include "ui/find_bar.h"
 #include "ui/input_pane.h"
 #include "ui/pane_host.h"
 #include "ui/web_view.h"
@@ -18,6 +19,19 @@
 #include "wordbase/word_string.h"
 
 namespace lexara {
+
+QString LookUpText(const QString& selection) { return selection.simplified(); }
+
+QString LookUpCaption(const QString& selection) {
+  QString shown = LookUpText(selection);
+  if (shown.size() > kLookUpCaptionChars) {
+    int cut = kLookUpCaptionChars;
+    // Not between the two halves of a surrogate pair.
+    if (shown.at(cut - 1).isHighSurrogate()) --cut;
+    shown = shown.left(cut).trimmed() + QStringLiteral("\u2026");
+  }
+  return COutput::tr("Look Up \u201c%1\u201d").arg(shown);
+}
 
 COutput::COutput(PaneHost* host, QWidget* parent) : QWidget(parent), host_(host) {
   history_ = new QComboBox(this);
@@ -41,6 +55,14 @@ void COutput::InitialUpdate() {
   host_->AttachOutput(this);  // its page is loading already
   connect(view_, &CLexaraViewWeb::HeadwordLinkClicked, this,
           [this](const QString& word) { OnHeadwordLink(word); });
+  connect(view_, &CLexaraViewWeb::WordDoubleClicked, this,
+          [this](const QStringList& words) { OnWordDoubleClicked(words); });
+  connect(view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { ShowEntryMenu(pos); });
+  find_bar_ = new CFindBar(view_, this);
+  connect(find_bar_, &CFindBar::Closed, this, [this] { LayoutOutput(); });
+  // A new entry under an open bar: its matches are counted anew.
+  connect(view_, &CLexaraViewWeb::Rendered, find_bar_, [this] { find_bar_->Refind(); });
   // The display never keeps the keyboard: the list keys go on working.
   view_->setFocusPolicy(Qt::NoFocus);
   view_->installEventFilter(this);
@@ -84,16 +106,85 @@ void COutput::resizeEvent(QResizeEvent* event) {
 
 void COutput::LayoutOutput() {
   const int w = width(), h = height();
+  // An open find bar takes the top of the display's place.
+  int top = 4;
+  if (find_bar_ && find_bar_->isVisible()) {
+    const int fh = find_bar_->sizeHint().height();
+    find_bar_->setGeometry(4, 4, w - 8, fh);
+    top += fh + 4;
+  }
+  const auto place = [this, w, top](int bottom) {
+    if (view_) view_->setGeometry(4, top, w - 8, bottom - top);
+    if (placeholder_) placeholder_->setGeometry(4, top, w - 8, bottom - top);
+  };
   if (host_->Config().m_bHideHistory != 0) {
-    if (view_) view_->setGeometry(4, 4, w - 8, h - 8);
-    if (placeholder_) placeholder_->setGeometry(4, 4, w - 8, h - 8);
+    place(h - 4);
     history_->setGeometry(-110, -110, 0, 0);
     return;
   }
   const int hh = history_->sizeHint().height();
-  if (view_) view_->setGeometry(4, 4, w - 8, h - hh - 16);
-  if (placeholder_) placeholder_->setGeometry(4, 4, w - 8, h - hh - 16);
+  place(h - hh - 12);
   history_->setGeometry(4, h - hh - 8, w - 8, hh);
+}
+
+void COutput::OpenFindBar() {
+  if (!find_bar_) return;
+  find_bar_->Open();
+  LayoutOutput();
+}
+
+void COutput::SetMenuActions(const QList<QAction*>& actions) { menu_actions_ = actions; }
+
+void COutput::ShowEntryMenu(const QPoint& pos) {
+  if (!view_) return;
+  if (menu_) menu_->close();
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("entryMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const QString selection = view_->selectedText();
+  QAction* copy = menu->addAction(tr("Copy"));
+  copy->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy")));
+  connect(copy, &QAction::triggered, this, [this, has = !LookUpText(selection).isEmpty()] {
+    if (!view_) return;
+    if (has)
+      view_->page()->triggerAction(QWebEnginePage::Copy);
+    else
+      view_->CopyEntry();
+  });
+  QAction* look_up = menu->addAction(LookUpCaption(selection));
+  look_up->setEnabled(!LookUpText(selection).isEmpty());
+  connect(look_up, &QAction::triggered, this,
+          [this, word = LookUpText(selection)] { LookUpWord(word); });
+  menu->addSeparator();
+  for (QAction* a : menu_actions_) {
+    if (a)
+      menu->addAction(a);
+    else
+      menu->addSeparator();
+  }
+  menu_ = menu;
+  emit EntryMenuOpening();
+  menu->popup(view_->mapToGlobal(pos));
+}
+
+void COutput::OnWordDoubleClicked(const QStringList& words) {
+  if (words.isEmpty()) return;
+  CWordString* ws = host_->WordBase();
+  for (qsizetype i = 0; ws && i + 1 < words.size(); ++i) {
+    const LookupOutcome found = LookupWord(*ws, words[i].toStdU16String());
+    if (found.match == LookupOutcome::Match::kExact || found.match == LookupOutcome::Match::kBase) {
+      LookUpWord(words[i]);
+      return;
+    }
+  }
+  LookUpWord(words.last());
+}
+
+void COutput::LookUpWord(const QString& word) {
+  const QString text = LookUpText(word);
+  CInput* input = host_->InputView();
+  if (text.isEmpty() || !input) return;
+  input->LookupChosen(text.toStdU16String());
 }
 
 void COutput::TakeScrollKeys(const QList<QWidget*>& controls) {

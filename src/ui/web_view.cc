@@ -3,15 +3,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWheelEvent>
 #include <functional>
 
 #include "render/entry_html.h"
@@ -68,6 +73,38 @@ class DisplayPage : public QWebEnginePage {
  private:
   bool own_load_expected = false;
 };
+
+// The helpers of ui/display_helpers.js, then `call`.
+QString WithHelpers(const QString& call) {
+  static const QString helpers = [] {
+    QFile f(QStringLiteral(":/ui/display_helpers.js"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }();
+  return helpers + QStringLiteral("\n") + call;
+}
+
+QString HtmlEscaped(QString text) {
+  return text.replace(u'&', QStringLiteral("&amp;"))
+      .replace(u'<', QStringLiteral("&lt;"))
+      .replace(u'>', QStringLiteral("&gt;"))
+      .replace(u'"', QStringLiteral("&quot;"));
+}
+
+// A picture file as a data: URL; empty when it is not one that the page may
+// show, or is larger than a saved entry should carry.
+QString PictureData(const QString& file_url) {
+  constexpr qint64 kMaxPictureBytes = 16 << 20;
+  const QString path = QUrl(file_url).toLocalFile();
+  if (path.isEmpty() || !IsLocalImage(path) || QFileInfo(path).size() > kMaxPictureBytes) return {};
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.read(kMaxPictureBytes + 1);
+  if (bytes.size() > kMaxPictureBytes) return {};
+  const QString mime = QMimeDatabase().mimeTypeForFileNameAndData(path, bytes).name();
+  if (!mime.startsWith(QLatin1String("image/"))) return {};
+  return QStringLiteral("data:") + mime + QStringLiteral(";base64,") +
+         QString::fromLatin1(bytes.toBase64());
+}
 
 // The display that StartEngine made and no pane has taken yet.
 QPointer<CLexaraViewWeb>& StartedView() {
@@ -133,7 +170,8 @@ CLexaraViewWeb::CLexaraViewWeb(QWidget* parent) : QWebEngineView(parent) {
             QMetaObject::invokeMethod(
                 this, [this, url] { OnLinkClicked(url); }, Qt::QueuedConnection);
           });
-  setContextMenuPolicy(Qt::NoContextMenu);
+  // The entry pane offers a menu of its own (ui/output_pane.h).
+  setContextMenuPolicy(Qt::CustomContextMenu);
   page->loaded_handler = [this] { OnPageLoaded(); };
 }
 
@@ -143,6 +181,8 @@ void CLexaraViewWeb::InitialUpdate() { static_cast<DisplayPage*>(page())->LoadEn
 
 void CLexaraViewWeb::OnPageLoaded() {
   ready_ = true;
+  // A factor set before the load does not outlive it.
+  setZoomFactor(zoom_);
   if (pending_) {
     pending_ = false;
     Write(pending_html_);
@@ -210,6 +250,88 @@ void CLexaraViewWeb::CopyEntry() {
     mime->setText(text);
     QApplication::clipboard()->setMimeData(mime);
   });
+}
+
+}  // namespace lexara
+
+namespace lexara {
+
+// The engine draws the page in a widget of its own, made (and made anew) as
+// a child of the view: the double click and the wheel are taken there.
+bool CLexaraViewWeb::event(QEvent* event) {
+  if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child && child->isWidgetType()) child->installEventFilter(this);
+  }
+  return QWebEngineView::event(event);
+}
+
+bool CLexaraViewWeb::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    const auto* me = static_cast<QMouseEvent*>(event);
+    if (me->button() == Qt::LeftButton && !(me->modifiers() & ~Qt::KeypadModifier)) {
+      const QPoint pos = static_cast<QWidget*>(watched)->mapTo(this, me->position().toPoint());
+      // After the engine has had the click (it selects the word).
+      QMetaObject::invokeMethod(
+          this,
+          [this, pos] {
+            WordAt(pos, [this](const QStringList& words) {
+              if (!words.isEmpty()) emit WordDoubleClicked(words);
+            });
+          },
+          Qt::QueuedConnection);
+    }
+  } else if (event->type() == QEvent::Wheel) {
+    const auto* we = static_cast<QWheelEvent*>(event);
+    if (we->modifiers() & Qt::ControlModifier) {
+      // A notch is 120; a fine-grained wheel adds up to one.
+      wheel_rest_ += we->angleDelta().y();
+      const int steps = wheel_rest_ / 120;
+      wheel_rest_ -= steps * 120;
+      if (steps != 0) emit ZoomWheel(steps);
+      return true;
+    }
+  }
+  return QWebEngineView::eventFilter(watched, event);
+}
+
+void CLexaraViewWeb::WordAt(const QPoint& pos, std::function<void(const QStringList&)> done) const {
+  const double zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
+  const QString call =
+      QStringLiteral("lexaraWordAt(%1, %2)").arg(pos.x() / zoom).arg(pos.y() / zoom);
+  page()->runJavaScript(WithHelpers(call), QWebEngineScript::ApplicationWorld,
+                        [done](const QVariant& v) {
+                          QStringList words;
+                          for (const QVariant& w : v.toList())
+                            if (!w.toString().isEmpty()) words << w.toString();
+                          done(words);
+                        });
+}
+
+void CLexaraViewWeb::ReadStandalone(const QString& title,
+                                    std::function<void(const QString&)> done) const {
+  page()->runJavaScript(
+      WithHelpers(QStringLiteral("lexaraStandalone()")), QWebEngineScript::ApplicationWorld,
+      [title, done](const QVariant& v) {
+        const QVariantMap parts = v.toMap();
+        QString body = parts.value(QStringLiteral("body")).toString();
+        const QVariantList images = parts.value(QStringLiteral("images")).toList();
+        for (int i = 0; i < images.size(); ++i) {
+          const QString mark = QStringLiteral(" src=\"lexara-image:%1\"").arg(i);
+          const QString data = PictureData(images[i].toString());
+          body.replace(mark, data.isEmpty() ? QString() : QStringLiteral(" src=\"%1\"").arg(data));
+        }
+        done(QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                            "<title>%1</title>\n</head>\n<body style=\"%2\">\n%3\n</body>\n"
+                            "</html>\n")
+                 .arg(HtmlEscaped(title),
+                      HtmlEscaped(parts.value(QStringLiteral("style")).toString()), body));
+      });
+}
+
+void CLexaraViewWeb::SetZoom(double factor) {
+  zoom_ = factor;
+  setZoomFactor(factor);
 }
 
 }  // namespace lexara

@@ -52,6 +52,20 @@ class CLexaraViewWeb : public QWebEngineView {
   // Reads the body back (HTML and text) for tests and for Copy.
   void ReadBody(std::function<void(const QString& html, const QString& text)> done) const;
 
+  // The word of the page under `pos` (the view's own coordinates): the
+  // word-like run of the text there as the engine's word breaking sees it,
+  // last, and before it the compound it is part of when hyphens or
+  // apostrophes join it to its neighbours ("ice-cream"); empty when the
+  // point is on no word. Answered from the event loop.
+  void WordAt(const QPoint& pos, std::function<void(const QStringList& words)> done) const;
+  // The page as a file of its own: a whole HTML document of the body as
+  // shown, the page's fonts and colours as inline style, local pictures
+  // inside it as data; no script, no event handler, no reference to
+  // anything outside it (links but those to "#..." lose their target).
+  void ReadStandalone(const QString& title, std::function<void(const QString& html)> done) const;
+  // The zoom factor, kept across the page's load.
+  void SetZoom(double factor);
+
  signals:
   void Rendered();
   // The document has loaded (IsReady turned true); a write that waited is
@@ -59,6 +73,16 @@ class CLexaraViewWeb : public QWebEngineView {
   void Ready();
   // A link to a word was clicked (the word as the link wrote it, decoded).
   void HeadwordLinkClicked(const QString& word);
+  // The word under a double click (after the engine's own handling of it,
+  // which selects the word), as WordAt gives it; never empty.
+  void WordDoubleClicked(const QStringList& words);
+  // The wheel turned with Ctrl held: steps > 0 to zoom in, < 0 to zoom out.
+  // The engine does not see that wheel event.
+  void ZoomWheel(int steps);
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Write(const QString& html);
@@ -70,6 +94,8 @@ class CLexaraViewWeb : public QWebEngineView {
   bool pending_ = false;
   QString pending_html_;
   unsigned serial_ = 0;
+  double zoom_ = 1.0;
+  int wheel_rest_ = 0;  // of a wheel turned in smaller steps than a notch
 };
 
 }  // namespace lexara

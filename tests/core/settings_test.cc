@@ -141,6 +141,44 @@ TEST(SettingsTest, MembersOfANewerProgramSurviveARewrite) {
   EXPECT_EQ(doc["dictionaries"]["Old"], json({{"colour", "red"}, {"hunspell", "fr"}}));
 }
 
+// The entry pane's zoom by dictionary: what a file may hold, and what a
+// write keeps (1, the actual size, is never stored).
+TEST(SettingsTest, ZoomByDictionary) {
+  struct Case {
+    const char* text;
+    std::map<std::u16string, double> zoom;
+  };
+  const std::vector<Case> cases = {
+      {"{}", {}},
+      {"{\"zoom\": [1.5]}", {}},
+      {"{\"zoom\": {\"EngRus\": \"1.5\"}}", {}},
+      {"{\"zoom\": {\"EngRus\": 1.25, \"\xd0\x9a\": 2}}", {{u"EngRus", 1.25}, {u"\u041a", 2}}},
+      // Out of range, and the actual size, are no zoom of their own.
+      {"{\"zoom\": {\"A\": 0.1, \"B\": 6, \"C\": 1, \"D\": 0.25, \"E\": 5}}",
+       {{u"D", 0.25}, {u"E", 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseSettings(c.text).zoom, c.zoom);
+  }
+  Settings s;
+  s.zoom = {{u"EngRus", 1.25}, {u"RusEng", 1.0}, {u"Bad", 50}};
+  EXPECT_EQ(s.ZoomFor(u"EngRus"), 1.25);
+  EXPECT_EQ(s.ZoomFor(u"EngArm"), 1.0);
+  const json doc = json::parse(SerializeSettings(s));
+  EXPECT_EQ(doc["zoom"], json({{"EngRus", 1.25}}));
+  EXPECT_EQ(ParseSettings(SerializeSettings(s)).zoom,
+            (std::map<std::u16string, double>{{u"EngRus", 1.25}}));
+  // Nothing zoomed leaves no member behind.
+  s.zoom = {{u"EngRus", 1.0}};
+  EXPECT_FALSE(json::parse(SerializeSettings(s)).contains("zoom"));
+  // A "zoom" of another kind is not ours: it stays until one is stored.
+  Settings other = ParseSettings("{\"zoom\": 2}");
+  EXPECT_EQ(json::parse(SerializeSettings(other))["zoom"], 2);
+  other.zoom = {{u"EngRus", 1.5}};
+  EXPECT_EQ(json::parse(SerializeSettings(other))["zoom"], json({{"EngRus", 1.5}}));
+}
+
 TEST(SettingsTest, AReadWritesNothing) {
   for (const char* content : {static_cast<const char*>(nullptr), "", "{broken", "[1, 2]"}) {
     SCOPED_TRACE(content ? content : "(no file)");
