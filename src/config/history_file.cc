@@ -21,14 +21,9 @@ void HistoryFile::Set(std::vector<std::u16string> words) {
 }
 
 Status HistoryFile::Flush(int64_t now) {
-  if (!dirty_) return Status::OK();
-  if (written_ && now >= last_write_ && now - last_write_ < kHistoryFlushSeconds)
-    return Status::OK();
+  if (!dirty_ || !pace_.Due(now)) return Status::OK();
   Status st = Write();
-  if (st.ok()) {
-    written_ = true;
-    last_write_ = now;
-  }
+  if (st.ok()) pace_.Written(now);
   return st;
 }
 

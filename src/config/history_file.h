@@ -12,6 +12,7 @@
 
 #include "base/env.h"
 #include "base/status.h"
+#include "base/write_pace.h"
 
 namespace lexara {
 
@@ -45,8 +46,7 @@ class HistoryFile {
   std::string folder_;
   std::vector<std::u16string> words_;
   bool dirty_ = false;
-  bool written_ = false;  // last_write_ holds a time
-  int64_t last_write_ = 0;
+  WritePace pace_{kHistoryFlushSeconds};
 };
 
 }  // namespace lexara

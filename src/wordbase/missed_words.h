@@ -18,6 +18,7 @@
 
 #include "base/env.h"
 #include "base/status.h"
+#include "base/write_pace.h"
 #include "config/dict_info.h"
 #include "wordbase/word_string.h"
 
@@ -92,8 +93,7 @@ class MissedWords {
   std::u16string upcase_, locase_;
   std::vector<MissedWord> words_;
   bool dirty_ = false;
-  bool written_ = false;  // last_write_ holds a time
-  int64_t last_write_ = 0;
+  WritePace pace_{kMissedFlushSeconds};
 };
 
 // Whether the open word base has an entry for the word as the lookup finds
