@@ -74,7 +74,12 @@ void CFavouritesKeeper::Refresh() {
   const std::u16string headword = CurrentHeadword();
   has_current_ = !headword.empty();
   starred_ = list_ && has_current_ && list_->Contains(headword);
-  if (pane_) pane_->setText(starred_ ? Q(kFavouriteStar + (u" " + headword)) : QString());
+  if (pane_) {
+    // Appended piece by piece: GCC 12 sees a false overlap in a chain of +.
+    std::u16string text;
+    if (starred_) text.append(kFavouriteStar).append(u" ").append(headword);
+    pane_->setText(Q(text));
+  }
   if (CMainFrame* frame = app_->MainFrame()) {
     if (QAction* a = frame->Action(ids::kAddToFavourites)) {
       a->setChecked(starred_);
