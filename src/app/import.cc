@@ -345,15 +345,9 @@ bool CCorvaneApp::OfferFileArgument(const QString& path) {
     Tell(Text(text::kCopyFailed).arg(info.absoluteFilePath(), dest));
     return false;
   }
-  const size_t before = config_.m_arrDicts.size();
   const Status created = CreateDictionary(env_, m_strFolder, &config_, name, ws_->prompts());
-  if (config_.m_arrDicts.size() == before) return false;  // refused: the message was shown
-  if (!created.ok()) {
-    // No entry file of its own (the one there may be another program's).
-    config_.m_arrDicts.pop_back();
-    Tell(Text(text::kCopyFailed).arg(info.absoluteFilePath(), dest));
-    return false;
-  }
+  // Refused or not written: the message was shown, and no record was added.
+  if (!created.ok()) return false;
   if (!env_->Rename(copied.toStdString(), dest.toStdString()).ok()) {
     config_.m_arrDicts.pop_back();
     env_->Remove(dest.toStdString());  // the empty one just made

@@ -109,8 +109,5 @@ inline constexpr char kSaveAsPlainText[] =
     "Save as plain text? The formatting, pictures and links of this entry will be lost.";
 inline constexpr char kModeAdd[] = "add";
 inline constexpr char kModeEdit[] = "edit";
-// Save's mode tokens: the markup of the body, or its plain text.
-inline constexpr char kTokenHtml[] = "htm_T(";
-inline constexpr char kTokenText[] = "text";
 
 }  // namespace lexara::editor_text
