@@ -575,10 +575,13 @@ CliResult RunCliWithFileLimit(const ScratchDir& folder, uint64_t bytes,
   std::string cli = "prlimit --fsize=" + std::to_string(bytes) + " " +
                     test::ShellQuote(LEXARA_CLI_PATH) + " --data-dir " +
                     test::ShellQuote(folder.path());
-  for (const auto& a : args) cli += " " + test::ShellQuote(a);
-  const std::string cmd = "(trap '' XFSZ; " + cli + " 2>&1 >/dev/null </dev/null; echo $? >" +
-                          test::ShellQuote(io.File("status")) + ") | cat >" +
-                          test::ShellQuote(io.File("stderr"));
+  for (const auto& a : args) cli.append(" ").append(test::ShellQuote(a));
+  std::string cmd = "(trap '' XFSZ; ";
+  cmd.append(cli)
+      .append(" 2>&1 >/dev/null </dev/null; echo $? >")
+      .append(test::ShellQuote(io.File("status")))
+      .append(") | cat >")
+      .append(test::ShellQuote(io.File("stderr")));
   if (std::system(cmd.c_str()) != 0) return {-1, "", ""};
   return {std::atoi(test::ReadFile(io.File("status")).c_str()), "",
           test::ReadFile(io.File("stderr"))};

@@ -775,7 +775,9 @@ TEST(ConfigFileTest, LoadWritesNothing) {
       names.push_back(e.path().filename().string());
     EXPECT_EQ(names,
               c.file ? std::vector<std::string>{kConfigFileName} : std::vector<std::string>{});
-    if (c.file) EXPECT_EQ(dir.Get(kConfigFileName), *c.file);
+    if (c.file) {
+      EXPECT_EQ(dir.Get(kConfigFileName), *c.file);
+    }
   }
   // A folder that does not exist stays so.
   ScratchFolder dir;
@@ -882,7 +884,7 @@ TEST(ConfigWriteTest, AFullDiskSaysWhyAndKeepsTheOldFile) {
 // A link in the file's place, or in its part's, is replaced, never written
 // through; what it led to stays as it was, or missing.
 TEST(ConfigWriteTest, LinksAreReplacedNotFollowed) {
-  for (const std::string name :
+  for (const std::string& name :
        {std::string(kConfigFileName), std::string(kConfigFileName) + ".part"}) {
     for (const bool dangling : {false, true}) {
       SCOPED_TRACE(name + (dangling ? " dangling" : " to a file"));

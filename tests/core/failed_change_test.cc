@@ -131,7 +131,9 @@ TEST(FailedChange, TheNextOpenShowsWhatTheCommandReported) {
             CWordString ws(&env, dir.path(), &cfg, NullProgress(), &prompts);
             ASSERT_TRUE(ws.OpenWordBase());
             if (c.prepare) c.prepare(ws);
-            if (c.prepare_saves) ASSERT_TRUE(ws.SaveChanges());
+            if (c.prepare_saves) {
+              ASSERT_TRUE(ws.SaveChanges());
+            }
             env.ResetCounts();
             if (once)
               env.FailCall(kind, k);

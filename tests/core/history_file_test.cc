@@ -30,8 +30,10 @@ TEST(HistoryFileTest, WhatAReadMakesOfTheMember) {
   std::string fifty_two = "[";
   Words first_fifty;
   for (int i = 0; i < 52; ++i) {
-    fifty_two += (i ? ",\"w" : "\"w") + std::to_string(i) + "\"";
-    if (i < 50) first_fifty.push_back(u"w" + Utf8ToUtf16(std::to_string(i)));
+    std::string word = "w";
+    word.append(std::to_string(i));
+    fifty_two.append(i ? ",\"" : "\"").append(word).append("\"");
+    if (i < 50) first_fifty.push_back(Utf8ToUtf16(word));
   }
   fifty_two += "]";
   struct Case {
