@@ -16,6 +16,7 @@ constexpr char kDictsKey[] = "dictionaries";
 constexpr char kHunspellKey[] = "hunspell";
 constexpr char kHistoryKey[] = "history";
 constexpr char kZoomKey[] = "zoom";
+constexpr char kSourceKey[] = "source";
 // A settings file is a few hundred bytes; a larger one than this is not ours.
 constexpr uint64_t kMaxSettingsBytes = 4 << 20;
 
@@ -84,7 +85,11 @@ Settings ParseSettings(std::string_view json_text, std::string* damage) {
         const std::string value = h->get<std::string>();
         if (IsHunspellName(value)) s.hunspell[name] = value;
       }
-      std::string rest = OtherMembers(*d, {kHunspellKey});
+      if (auto f = d->find(kSourceKey); f != d->end() && f->is_string()) {
+        std::u16string from = Utf8ToUtf16(f->get<std::string>());
+        if (!from.empty()) s.source[name] = std::move(from);
+      }
+      std::string rest = OtherMembers(*d, {kHunspellKey, kSourceKey});
       if (!rest.empty()) s.other_dict_members[name] = std::move(rest);
     }
   }
@@ -124,6 +129,12 @@ std::string SerializeSettings(const Settings& settings) {
     json& d = dicts[Utf16ToUtf8(name)];
     if (!d.is_object()) d = json::object();
     d[kHunspellKey] = value;
+  }
+  for (const auto& [name, from] : settings.source) {
+    if (from.empty()) continue;
+    json& d = dicts[Utf16ToUtf8(name)];
+    if (!d.is_object()) d = json::object();
+    d[kSourceKey] = Utf16ToUtf8(from);
   }
   doc[kDictsKey] = std::move(dicts);
   // An empty history leaves no member behind.

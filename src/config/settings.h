@@ -39,6 +39,9 @@ struct Settings {
   // By dictionary name: the zoom factor of the entry pane, within kMinZoom
   // and kMaxZoom. A name without a value shows at the actual size (1).
   std::map<std::u16string, double> zoom;
+  // By dictionary name: the dictionary it was made from (a reversed one's
+  // source), where the links of its entries lead.
+  std::map<std::u16string, std::u16string> source;
 
   // The Hunspell dictionary set for a dictionary: empty when none is set or
   // it is kNoHunspell.
@@ -48,7 +51,8 @@ struct Settings {
 
   // Members of the file that the fields above do not cover, as the JSON
   // text of an object (top level) and by dictionary name (the members of
-  // its object other than "hunspell"). Empty when there are none.
+  // its object other than "hunspell" and "source"). Empty when there are
+  // none.
   std::string other_members;
   std::map<std::u16string, std::string> other_dict_members;
 

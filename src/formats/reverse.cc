@@ -636,6 +636,15 @@ Status ReverseDictionary(Env* env, const std::string& folder, AppConfig* cfg,
                                      CaseMode::kAuto, progress, prompts, &imported);
   if (!st.ok()) return st;
   counts->entries = imported.entries;
+  // Its links name headwords of `from`: a click on one leads there. A
+  // damaged settings file stays as it is; the links then offer every
+  // dictionary that has the word.
+  Status damage;
+  Settings settings = ReadSettings(env, folder, &damage);
+  if (damage.ok()) {
+    settings.source[Trim(name)] = std::u16string(from);
+    WriteSettings(env, folder, settings);
+  }
   return Status::OK();
 }
 

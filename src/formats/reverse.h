@@ -57,7 +57,9 @@ struct ReverseCounts {
 // and refused as an import refuses it (InvalidArgument, the message shown
 // through prompts); NotFound when `from` is no record; Corruption when its
 // entries hold no word of another script than its headwords. On success
-// the record is appended to *cfg and "Lexara.cfg" is written.
+// the record is appended to *cfg, "Lexara.cfg" is written, and
+// "Lexara.json" names `from` as the new dictionary's source (unless that
+// file is damaged).
 //
 // Memory: the distinct forms and one small record for each word's first
 // place in each entry, whatever the length of the entries; the entries

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include "base/text.h"
+#include "config/settings.h"
 #include "res/ids.h"
 #include "ui/input_pane.h"
 #include "ui/url_guard.h"
@@ -254,6 +255,14 @@ bool CForgiving::FollowLink(const std::u16string& word) {
   }
   if (hits.empty()) return false;
   if (hits.size() == 1) return OpenThere(hits.front().dict, word);
+  // A dictionary made from another (a reversed one) links that one's
+  // headwords: the link leads there when it has the word.
+  const Settings settings = ReadSettings(env_, folder_);
+  if (const auto it = settings.source.find(config_->CurrentDict().m_strName);
+      it != settings.source.end()) {
+    for (const OtherHit& hit : hits)
+      if (hit.name == it->second) return OpenThere(hit.dict, word);
+  }
   // The miss page of the word here, whose "Found in" line names them all;
   // the script of the word does not pick one of them.
   no_pick_ = true;

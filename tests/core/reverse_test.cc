@@ -8,11 +8,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/text.h"
 #include "cli_runner.h"
+#include "config/settings.h"
 #include "test_util.h"
 #include "wordbase/word_string.h"
 
@@ -79,6 +81,9 @@ TEST(Reverse, ThreeEntriesTheOtherWayRound) {
   EXPECT_EQ(counts.source_entries, 3u);
   EXPECT_EQ(counts.entries, 11u);  // the Russian words, "зоол." not among them
   EXPECT_EQ(ReadFile(f.dir.File("ER.DIC")), source);  // only read
+  // Its links lead to the source: "Lexara.json" names it.
+  EXPECT_EQ(ReadSettings(Env::Default(), f.dir.path()).source,
+            (std::map<std::u16string, std::u16string>{{u"RE", u"ER"}}));
 
   struct Case {
     std::u16string key;

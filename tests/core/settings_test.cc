@@ -112,6 +112,7 @@ TEST(SettingsTest, WrittenAndReadBack) {
   Settings s;
   s.follow_input_language = false;
   s.hunspell = {{u"RusEng", "ru_RU"}, {u"EngRus", kNoHunspell}, {u"\u0410\u0440\u043c", "hy_AM"}};
+  s.source = {{u"RusEng", u"EngRus"}};
   ASSERT_TRUE(WriteSettings(Env::Default(), dir.path(), s).ok());
   EXPECT_EQ(ReadSettings(Env::Default(), dir.path()), s);
   // The layout the documentation gives.
@@ -119,6 +120,7 @@ TEST(SettingsTest, WrittenAndReadBack) {
   EXPECT_EQ(doc["follow_input_language"], false);
   EXPECT_EQ(doc["dictionaries"]["RusEng"]["hunspell"], "ru_RU");
   EXPECT_EQ(doc["dictionaries"]["EngRus"]["hunspell"], "none");
+  EXPECT_EQ(doc["dictionaries"]["RusEng"]["source"], "EngRus");
   EXPECT_EQ(doc["dictionaries"]["\xd0\x90\xd1\x80\xd0\xbc"]["hunspell"], "hy_AM");
   EXPECT_EQ(Listing(dir), std::vector<std::string>{kSettingsFileName});
 }

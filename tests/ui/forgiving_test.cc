@@ -239,25 +239,35 @@ void ForgivingTest::headwordLinkToOtherDictionaries_data() {
   QTest::addColumn<QString>("answer");   // to the save question: "", "Yes", "Cancel"
   QTest::addColumn<QString>("current");  // afterwards
   QTest::addColumn<QString>("shown");    // the entry pane's text, or the start of it
+  QTest::addColumn<QString>("source");   // the dictionary Demo was made from, as "Lexara.json" says
   QTest::newRow("in one other dictionary") << "colour" << false << ""
                                            << "Extra"
-                                           << "colour n. British";
+                                           << "colour n. British"
+                                           << "";
   QTest::newRow("in one other, another script") << "собака" << false << ""
                                                 << "RusEng"
-                                                << "dog";
+                                                << "dog"
+                                                << "";
   QTest::newRow("in one other, unsaved changes saved") << "colour" << true << "Yes"
                                                        << "Extra"
-                                                       << "colour n. British";
+                                                       << "colour n. British"
+                                                       << "";
   QTest::newRow("in one other, switch cancelled") << "colour" << true << "Cancel"
                                                   << "Demo"
-                                                  << "see colour";
+                                                  << "see colour"
+                                                  << "";
   QTest::newRow("in two others: the miss page")
       << "кошка" << false << ""
       << "Demo"
-      << QString::fromUtf8(kNoEntryText).arg(QStringLiteral("кошка"), QStringLiteral("Demo"));
+      << QString::fromUtf8(kNoEntryText).arg(QStringLiteral("кошка"), QStringLiteral("Demo")) << "";
+  QTest::newRow("in two others, one of them its source: there") << "кошка" << false << ""
+                                                                << "RusEng"
+                                                                << "cat, puss"
+                                                                << "RusEng";
   QTest::newRow("in none: nothing") << "nosuchword" << false << ""
                                     << "Demo"
-                                    << "see colour";
+                                    << "see colour"
+                                    << "";
 }
 
 void ForgivingTest::headwordLinkToOtherDictionaries() {
@@ -266,8 +276,14 @@ void ForgivingTest::headwordLinkToOtherDictionaries() {
   QFETCH(QString, answer);
   QFETCH(QString, current);
   QFETCH(QString, shown);
+  QFETCH(QString, source);
   DataFolder data;
   QVERIFY(data.ok());
+  if (!source.isEmpty())
+    data.Write(QStringLiteral("Lexara.json"),
+               QStringLiteral("{\"dictionaries\": {\"Demo\": {\"source\": \"%1\"}}}")
+                   .arg(source)
+                   .toUtf8());
   // The link as the reversal writes one.
   data.SetEntries({"a@a", "cat@cat n. кошка",
                    QStringLiteral("links@see <a id=\"t\" href=\"#%1\">colour</a>").arg(link),
@@ -295,7 +311,7 @@ void ForgivingTest::headwordLinkToOtherDictionaries() {
     QCOMPARE(lx.MainEdit()->text(), link);
     QCOMPARE(lx.SelectedText(), link);
   }
-  if (link == u"кошка") {
+  if (link == u"кошка" && source.isEmpty()) {
     const QString text = BodyText(lx);
     QVERIFY2(text.contains(QStringLiteral("Found in: Extra, RusEng")), qPrintable(text));
     bool live = false;
