@@ -32,21 +32,6 @@ const QStringList kImported = {
 
 QString BodyText(Lexara& lx) { return ReadBody(lx.View()).text; }
 
-QStringList LinkTexts(Lexara& lx, const QString& selector, bool* all_live) {
-  const QVariantList shown =
-      EvalInDisplay(lx.View(), QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
-                                              "'%1'),function(a){return [a.textContent, a.href];})")
-                                   .arg(selector))
-          .toList();
-  QStringList texts;
-  *all_live = true;
-  for (const QVariant& a : shown) {
-    texts << a.toList().value(0).toString();
-    if (!CommandLinks::IsLive(QUrl(a.toList().value(1).toString()))) *all_live = false;
-  }
-  return texts;
-}
-
 }  // namespace
 
 class DisplayTest : public QObject {
@@ -94,7 +79,8 @@ void DisplayTest::suggestionsShowTheWrittenHeadwords() {
   lx.MainEdit()->setText(QStringLiteral("hxus"));
   QTRY_VERIFY(BodyText(lx).contains(QString::fromUtf8(kDidYouMeanText)));
   bool live = false;
-  const QStringList words = LinkTexts(lx, QStringLiteral("p.did-you-mean a"), &live);
+  const QStringList words =
+      LinkTextsInDisplay(lx.View(), QStringLiteral("p.did-you-mean a"), &live);
   QVERIFY(live);
   QVERIFY2(words.contains(QStringLiteral("Haus")), qPrintable(words.join(u'|')));
   QVERIFY(!words.contains(QStringLiteral("haus")));
@@ -113,7 +99,7 @@ void DisplayTest::missSaysSoAndOffersToAdd() {
   lx.MainEdit()->setText(QStringLiteral("serendipity"));
   QTRY_VERIFY(BodyText(lx).startsWith(QStringLiteral("No entry for “serendipity” in Demo.")));
   bool live = false;
-  QCOMPARE(LinkTexts(lx, QStringLiteral("p.add-word a"), &live),
+  QCOMPARE(LinkTextsInDisplay(lx.View(), QStringLiteral("p.add-word a"), &live),
            QStringList{QStringLiteral("Add “serendipity” to Demo…")});
   QVERIFY(live);
   // In the entry pane's own style: inside the output font's element, as
@@ -154,7 +140,7 @@ void DisplayTest::missEscapesTheWord() {
   QCOMPARE(
       EvalInDisplay(lx.View(), QStringLiteral("document.querySelectorAll('i').length")).toInt(), 0);
   bool live = false;
-  QCOMPARE(LinkTexts(lx, QStringLiteral("p.add-word a"), &live),
+  QCOMPARE(LinkTextsInDisplay(lx.View(), QStringLiteral("p.add-word a"), &live),
            QStringList{QStringLiteral("Add “qq<i>x</i>&amp;” to Demo…")});
 }
 

@@ -79,22 +79,6 @@ QLabel* RulePane(Lexara& lx) {
   return lx.Frame()->statusBar()->findChild<QLabel*>(QString::number(ids::kRulePane));
 }
 
-// The links' texts of the elements `selector` finds, each checked live.
-QStringList LinkTexts(Lexara& lx, const QString& selector, bool* all_live) {
-  const QVariantList shown =
-      EvalInDisplay(lx.View(), QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
-                                              "'%1'),function(a){return [a.textContent, a.href];})")
-                                   .arg(selector))
-          .toList();
-  QStringList texts;
-  *all_live = true;
-  for (const QVariant& a : shown) {
-    texts << a.toList().value(0).toString();
-    if (!CommandLinks::IsLive(QUrl(a.toList().value(1).toString()))) *all_live = false;
-  }
-  return texts;
-}
-
 }  // namespace
 
 class ForgivingTest : public QObject {
@@ -132,9 +116,11 @@ void ForgivingTest::missShowsFoundInAndDidYouMean() {
   const QString text = BodyText(lx);
   QVERIFY2(text.contains(QStringLiteral("Found in: Extra")), qPrintable(text));
   bool live = false;
-  QCOMPARE(LinkTexts(lx, QStringLiteral("p.found-in a"), &live), QStringList{"Extra"});
+  QCOMPARE(LinkTextsInDisplay(lx.View(), QStringLiteral("p.found-in a"), &live),
+           QStringList{"Extra"});
   QVERIFY(live);
-  const QStringList suggested = LinkTexts(lx, QStringLiteral("p.did-you-mean a"), &live);
+  const QStringList suggested =
+      LinkTextsInDisplay(lx.View(), QStringLiteral("p.did-you-mean a"), &live);
   QVERIFY(live);
   QVERIFY2(suggested.contains(QStringLiteral("color")), qPrintable(suggested.join(u'|')));
   QVERIFY(suggested.contains(QStringLiteral("colou<i>")));
@@ -184,7 +170,8 @@ void ForgivingTest::didYouMeanLinkLooksTheWordUp() {
   lx.MainEdit()->setText(QStringLiteral("colr"));
   QTRY_VERIFY(BodyText(lx).contains(QStringLiteral("Did you mean:")));
   bool live = false;
-  const QStringList words = LinkTexts(lx, QStringLiteral("p.did-you-mean a"), &live);
+  const QStringList words =
+      LinkTextsInDisplay(lx.View(), QStringLiteral("p.did-you-mean a"), &live);
   const int i = static_cast<int>(words.indexOf(QStringLiteral("color")));
   QVERIFY2(i >= 0, qPrintable(words.join(u'|')));
   QVERIFY(ClickInDisplay(lx.View(), QStringLiteral("p.did-you-mean a:nth-of-type(%1)").arg(i + 1)));
@@ -315,7 +302,7 @@ void ForgivingTest::headwordLinkToOtherDictionaries() {
     const QString text = BodyText(lx);
     QVERIFY2(text.contains(QStringLiteral("Found in: Extra, RusEng")), qPrintable(text));
     bool live = false;
-    QCOMPARE(LinkTexts(lx, QStringLiteral("p.found-in a"), &live),
+    QCOMPARE(LinkTextsInDisplay(lx.View(), QStringLiteral("p.found-in a"), &live),
              (QStringList{"Extra", "RusEng"}));
     QVERIFY(live);
   }

@@ -19,6 +19,7 @@
 #include "ui/input_pane.h"
 #include "ui/main_frame.h"
 #include "ui/output_pane.h"
+#include "ui/url_guard.h"
 #include "ui/web_view.h"
 
 namespace lexara::test {
@@ -125,6 +126,22 @@ QVariant EvalInDisplay(const CLexaraViewWeb* view, const QString& script) {
                               [result](const QVariant& v) { *result = v; });
   (void)QTest::qWaitFor([result] { return result->has_value(); }, 5000);
   return result->value_or(QVariant());
+}
+
+QStringList LinkTextsInDisplay(const CLexaraViewWeb* view, const QString& selector,
+                               bool* all_live) {
+  const QVariantList shown =
+      EvalInDisplay(view, QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                         "'%1'),function(a){return [a.textContent, a.href];})")
+                              .arg(selector))
+          .toList();
+  QStringList texts;
+  *all_live = true;
+  for (const QVariant& a : shown) {
+    texts << a.toList().value(0).toString();
+    if (!CommandLinks::IsLive(QUrl(a.toList().value(1).toString()))) *all_live = false;
+  }
+  return texts;
 }
 
 bool ClickInDisplay(CLexaraViewWeb* view, const QString& selector) {

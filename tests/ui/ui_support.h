@@ -85,6 +85,9 @@ QVariant EvalInDisplay(const CLexaraViewWeb* view, const QString& script);
 // Clicks the centre of the element that `selector` finds in the display,
 // with the mouse, as the user would; false when there is no such element.
 bool ClickInDisplay(CLexaraViewWeb* view, const QString& selector);
+// The texts of the links that `selector` finds in the display, in page
+// order; *all_live says whether each is a live command link of the window.
+QStringList LinkTextsInDisplay(const CLexaraViewWeb* view, const QString& selector, bool* all_live);
 
 // One application object on a data folder, started without the splash
 // window and the paste socket. Every question and message goes through the
